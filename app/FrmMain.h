@@ -1,0 +1,61 @@
+#pragma once
+// The main window frmMain: its handlers, each named after the control and the event it answers.
+// Start-up is in StartUp.cpp, the close handler in Shutdown.cpp, the rest in FrmMain.cpp.
+
+#include "app/FrmMainDesign.h"
+#include "platform/Form.h"
+
+#include <memory>
+
+namespace fennelpad {
+
+class App;
+
+class FrmMain : public platform::FormEvents {
+public:
+    explicit FrmMain(App& app);
+
+    // Creates the window from its design and runs Form_Load.
+    void load();
+    platform::Form& form() { return *form_; }
+    bool loaded() const { return form_ && form_->loaded(); }
+    platform::Control& ctl(FrmMainControl id) { return form_->control(id); }
+
+    void Form_Load();
+    void Form_QueryUnload(bool& cancel, int unloadMode) override;
+    void Text1_Change();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command7_MouseMove();
+    void Form_Resize() override;
+    void Form_MouseMove(int button, int shift, float x, float y) override;
+    void Timer1_Timer();
+    void Text1_KeyDown(int& keyCode, int shift);
+    void Text1_MouseUp(int button);
+
+    // Dispatch from the platform's events to the handlers above.
+    void Click(int control) override;
+    void Change(int control) override;
+    void MouseMove(int control, int button, int shift, float x, float y) override;
+    void Timer(int control) override;
+    void KeyDown(int control, int& keyCode, int shift) override;
+    void MouseUp(int control, int button, int shift, float x, float y) override;
+
+    // The notification-area record, filled once at start-up.
+    platform::TrayRecord TrayIcon{};
+
+private:
+    void startUp();
+    void closeDown();
+    bool textIsUnsaved();
+
+    App& app_;
+    std::unique_ptr<platform::Form> form_;
+};
+
+}  // namespace fennelpad

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace fennelpad {
+
+class App;
+
+// The longest usable folder path is one code unit shorter than this, its final separator included.
+constexpr unsigned kAppFolderLimit = 233;
+
+// Sets AppFolder from the program's folder. Returns false when the path is too long; the user has
+// then been told and the main window closed, and start-up stops.
+bool InitAppFolder(App& app);
+
+}  // namespace fennelpad

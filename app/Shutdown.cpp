@@ -1,0 +1,56 @@
+// Shutdown: the close handler of frmMain, which every close of the program passes.
+
+#include "app/App.h"
+#include "app/FrmMain.h"
+#include "documents/QuickSave.h"
+#include "settings/Settings.h"
+
+namespace fennelpad {
+
+using namespace platform;
+
+namespace {
+const std::u16string kQuickSaveQuestion = u"簡単保存しますか？";
+}
+
+bool FrmMain::textIsUnsaved() {
+    if (ctl(Text1).textLength() == 0) return false;
+    return ctl(Text1).text() != app_.state.LastSavedText;
+}
+
+void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
+    if (unloadMode != vbAppWindows && textIsUnsaved()) {
+        const int answer = app_.msgBox(kQuickSaveQuestion, vbQuestion);
+        if (answer == vbYes) {
+            QuickSave(app_);  // the close goes on whatever its outcome
+        } else if (answer != vbNo) {
+            cancel = true;
+            return;
+        }
+    }
+    closeDown();
+}
+
+// Each step's failure is ignored and the next step runs.
+void FrmMain::closeDown() {
+    try {
+        app_.frmOshirase.close();
+    } catch (...) {
+    }
+    try {
+        app_.frmMenu.close();
+    } catch (...) {
+    }
+    if (app_.settingsRead) {
+        try {
+            SaveSettings(app_);
+        } catch (...) {
+        }
+    }
+    try {
+        app_.platform.shellNotifyIcon(NIM_DELETE, TrayIcon);  // also when no icon was added
+    } catch (...) {
+    }
+}
+
+}  // namespace fennelpad

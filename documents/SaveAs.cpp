@@ -1,0 +1,42 @@
+#include "documents/SaveAs.h"
+
+#include "app/App.h"
+#include "documents/CommonDialog.h"
+#include "documents/TextFile.h"
+
+namespace fennelpad {
+
+using namespace platform;
+
+namespace {
+const std::u16string kSaveFailed = u"新規保存に失敗しました";
+constexpr int kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 2054
+}  // namespace
+
+void SaveAs(App& app) {
+    Control& text1 = app.frmMain.ctl(Text1);
+    if (text1.textLength() == 0) return;
+
+    CommonDialog& dialog = app.commonDialog1;
+    dialog.CancelError = true;
+    dialog.Flags = kSaveFlags;
+    dialog.Filter = kTextFileFilter;
+    std::optional<std::u16string> chosen;
+    try {
+        chosen = app.platform.showSave({dialog.Flags, dialog.Filter, dialog.FileName});
+    } catch (...) {
+        return;  // a dialog that cannot be shown ends the command silently, as a cancel does
+    }
+    if (!chosen || chosen->empty()) return;
+    dialog.FileName = *chosen;
+
+    try {
+        // Replaced in one step, so a save that fails half-way leaves the old file as it was.
+        app.files.replaceFile(dialog.FileName, TextFileBytes(app.platform, text1.text()));
+        app.state.LastSavedText = text1.text();
+    } catch (...) {
+        app.msgBox(kSaveFailed, vbWarning);
+    }
+}
+
+}  // namespace fennelpad

@@ -1,0 +1,15 @@
+#pragma once
+// The text-file format every save writes and the open command reads: the memo text followed by CR LF
+// in the ANSI code page, no byte-order mark.
+
+#include <string>
+
+namespace fennelpad {
+
+namespace platform {
+class Platform;
+}
+
+std::string TextFileBytes(platform::Platform& platform, const std::u16string& text);
+
+}  // namespace fennelpad

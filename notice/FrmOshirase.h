@@ -1,0 +1,51 @@
+#pragma once
+// The notice window: says the program is free and invites the user to the author's home page.
+
+#include "notice/FrmOshiraseDesign.h"
+#include "platform/Form.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace fennelpad {
+
+class App;
+
+// The author's home page, a build setting.
+extern const std::u16string kHomePage;
+
+class FrmOshirase : public platform::FormEvents {
+public:
+    explicit FrmOshirase(App& app);
+
+    // Loads the window, centres it on the screen and shows it without waiting.
+    void show();
+    void close();
+    bool loaded() const { return form_ && form_->loaded(); }
+    platform::Form& form() { return *form_; }
+    platform::Control& ctl(oshirase::Control id) { return form_->control(id); }
+
+    void Form_Load();
+    void Form_QueryUnload(bool& cancel, int unloadMode) override;
+    void Form_Unload() override;
+    void Form_MouseMove(int button, int shift, float x, float y) override;
+    void Command1_Click();
+    void Command2_Click();
+    void Image1_Click();
+    void Image1_MouseMove();
+    void Command1_MouseMove();
+
+    void Click(int control) override;
+    void MouseMove(int control, int button, int shift, float x, float y) override;
+
+    std::uint8_t Visited = 0;  // 1 once a banner click has opened the home page
+
+private:
+    void bannerHome();
+
+    App& app_;
+    std::unique_ptr<platform::Form> form_;
+};
+
+}  // namespace fennelpad

@@ -1,0 +1,83 @@
+#pragma once
+// The port: every service the core takes from its platform. Plain C++ types only.
+
+#include "platform/FileSystem.h"
+#include "platform/Form.h"
+#include "platform/FormDesign.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fennelpad::platform {
+
+// Open/save dialog flags as Windows counts them.
+enum DialogFlags : int {
+    OFN_OVERWRITEPROMPT = 2,
+    OFN_HIDEREADONLY = 4,
+    OFN_PATHMUSTEXIST = 2048,
+    OFN_FILEMUSTEXIST = 4096,
+};
+
+struct FileDialogRequest {
+    int flags = 0;
+    std::u16string filter;    // description|pattern pairs, "|"-separated
+    std::u16string fileName;  // the initial name: the last chosen path, or empty
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Forms. The window is created hidden; the caller runs the form's Load handler itself.
+    virtual std::unique_ptr<Form> createForm(const FormDesign& design, FormEvents& events) = 0;
+
+    // Modal message box; returns a MsgBoxAnswer.
+    virtual int msgBox(const std::u16string& prompt, int style, const std::u16string& title) = 0;
+
+    // Modal file dialogs; nullopt when cancelled. A failure to show them is a Failure.
+    virtual std::optional<std::u16string> showOpen(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::u16string> showSave(const FileDialogRequest& request) = 0;
+
+    // Clipboard, plain text only; empty when it holds no text.
+    virtual std::u16string clipboardText() = 0;
+    virtual void clipboardClear() = 0;
+    virtual void clipboardSetText(const std::u16string& text) = 0;
+
+    // The three Windows calls.
+    virtual std::int32_t shellNotifyIcon(std::uint32_t message, const TrayRecord& record) = 0;
+    virtual std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb,
+                                       const std::u16string& file, int showCommand) = 0;
+    virtual std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y,
+                                      int cx, int cy, std::uint32_t flags) = 0;
+
+    // Application and screen.
+    virtual bool previousInstance() = 0;
+    virtual std::u16string appPath() = 0;  // the program's folder, no trailing separator unless root
+    virtual void beep() = 0;
+    virtual void endProgram() = 0;  // ends at once; no further events run
+    virtual float screenWidth() = 0;   // twips
+    virtual float screenHeight() = 0;  // twips
+    virtual float twipsPerPixelX() = 0;
+    virtual float twipsPerPixelY() = 0;
+    virtual void doEvents() = 0;  // runs pending events and due timer ticks, then returns
+    // As doEvents, but when nothing is pending it first waits up to maxMilliseconds for an event or a
+    // timer tick, so that a loop of yields does not hold a processor core.
+    virtual void doEventsWaiting(int maxMilliseconds) {
+        (void)maxMilliseconds;
+        doEvents();
+    }
+
+    virtual FileSystem& fileSystem() = 0;
+
+    // The ANSI code page (932 on Linux); a character it cannot hold becomes "?", decoding never fails.
+    virtual std::string toAnsi(std::u16string_view text) = 0;
+    virtual std::u16string fromAnsi(std::string_view bytes) = 0;
+
+    virtual LocalTime now() = 0;
+};
+
+}  // namespace fennelpad::platform

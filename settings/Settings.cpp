@@ -1,0 +1,108 @@
+#include "settings/Settings.h"
+
+#include "app/App.h"
+
+#include <cmath>
+#include <string>
+
+namespace fennelpad {
+
+using namespace platform;
+
+namespace {
+const std::u16string kSettingsMissing = u"「fennelpad.txt」が見つかりません。";
+const std::u16string kSettingsUnreadable = u"ファイルオープンエラー。";
+constexpr std::size_t kSettingsLines = 4;
+
+std::u16string settingsPath(const App& app) { return app.state.AppFolder + kSettingsFileName; }
+
+std::u16string digits(unsigned value) {
+    const std::string ascii = std::to_string(value);
+    return {ascii.begin(), ascii.end()};
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+}  // namespace
+
+double NumberOf(std::u16string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == u' ') ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == u'+' || line[i] == u'-')) negative = line[i++] == u'-';
+    std::string number;
+    bool point = false;
+    for (; i < line.size(); ++i) {
+        if (isDigit(line[i])) {
+            number += static_cast<char>(line[i]);
+        } else if (line[i] == u'.' && !point) {
+            point = true;
+            number += '.';
+        } else {
+            break;
+        }
+    }
+    if (number.find_first_of("0123456789") == std::string::npos) return 0.0;
+    const double value = std::strtod(number.c_str(), nullptr);
+    return negative ? -value : value;
+}
+
+std::uint8_t ByteOf(double number) {
+    const double rounded = std::nearbyint(number);
+    if (!(rounded >= 0.0 && rounded <= 255.0)) throw Failure("value out of byte range");
+    return static_cast<std::uint8_t>(rounded);
+}
+
+std::vector<std::u16string_view> LinesOf(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(u'\r', start);
+        if (end == std::u16string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+        if (start < text.size() && text[start] == u'\n') ++start;
+    }
+    return lines;
+}
+
+void LoadSettings(App& app) {
+    app.settingsRead = true;
+    try {
+        const std::u16string path = settingsPath(app);
+        if (app.files.entryKind(path) == EntryKind::None) {
+            app.msgBox(kSettingsMissing, vbWarning);
+            return;
+        }
+        const std::u16string text = app.platform.fromAnsi(app.files.readAll(path));
+        const auto lines = LinesOf(text);
+        if (lines.size() < kSettingsLines) throw Failure("fewer than four lines");
+
+        // Applied only after all four lines are read; a failing step keeps the earlier ones.
+        app.state.NoticeState = ByteOf(NumberOf(lines[0]));
+        app.frmMain.form().setWidth(static_cast<float>(NumberOf(lines[1])));
+        app.frmMain.form().setHeight(static_cast<float>(NumberOf(lines[2])));
+        app.state.StayOnTop = ByteOf(NumberOf(lines[3]));
+    } catch (...) {
+        app.msgBox(kSettingsUnreadable, vbWarning);
+    }
+}
+
+void SaveSettings(App& app) {
+    AppState& s = app.state;
+    if (s.NoticeState == 2) s.NoticeState = 0;
+    const std::u16string text = digits(s.NoticeState) + u"\r\n" + s.SavedWidth + u"\r\n" + s.SavedHeight +
+                                u"\r\n" + digits(s.StayOnTop) + u"\r\n";
+    try {
+        app.platform.doEvents();
+    } catch (...) {
+    }
+    try {
+        app.files.replaceFile(settingsPath(app), app.platform.toAnsi(text));
+    } catch (...) {
+    }
+}
+
+}  // namespace fennelpad

@@ -1,0 +1,36 @@
+#pragma once
+// What the contract suite needs from an adapter: the platform itself, plus the means to act as the
+// user does (through the adapter's own input path, not by calling the port's setters).
+
+#include "platform/Platform.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fennelpad::contract {
+
+class ContractFixture {
+public:
+    virtual ~ContractFixture() = default;
+    virtual platform::Platform& platform() = 0;
+
+    // The user types text into a text box (UTF-16, may hold Japanese); "\r\n" means pressing Enter.
+    virtual void userTypes(platform::Form& form, int control, const std::u16string& text) = 0;
+    // The user drags the window's border so that its client area gets this size in twips.
+    virtual void userResizes(platform::Form& form, float clientWidth, float clientHeight) = 0;
+    // The user presses the close box.
+    virtual void userCloses(platform::Form& form) = 0;
+    // The user clicks a button.
+    virtual void userClicks(platform::Form& form, int control) = 0;
+
+    // An event from outside that is pending until the next yield runs it.
+    virtual void postEvent(std::function<void()> event) = 0;
+    // Lets wall-clock time pass without running events (so timer ticks become due).
+    virtual void letTimePass(int milliseconds) = 0;
+};
+
+// Each adapter's test executable defines this.
+std::unique_ptr<ContractFixture> makeFixture();
+
+}  // namespace fennelpad::contract

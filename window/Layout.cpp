@@ -1,0 +1,63 @@
+#include "window/Layout.h"
+
+#include "app/App.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace fennelpad {
+
+using namespace platform;
+
+namespace {
+// Packed from the right edge of the text box, right to left.
+constexpr std::array<FrmMainControl, 7> kButtonsFromRight = {Command1, Command2, Command3, Command4,
+                                                             Command5, Command6, Command7};
+
+float buttonWidthsPlusAllowance(FrmMain& frm) {
+    float sum = 0;
+    for (FrmMainControl id : kButtonsFromRight) sum += frm.ctl(id).width();
+    return sum + kMinWidthAllowance;
+}
+}  // namespace
+
+std::u16string SingleText(float value) {
+    char buffer[32];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15f)
+        std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(value));
+    else
+        std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
+    const std::string text = buffer;
+    return {text.begin(), text.end()};
+}
+
+// Every step reads back what the one before it set. The two size corrections raise a nested Resize
+// that returns at once, so this pass keeps the positions it computed for the size before them.
+void Layout(App& app) {
+    FrmMain& frm = app.frmMain;
+    Form& form = frm.form();
+    Control& text1 = frm.ctl(Text1);
+    Control& command1 = frm.ctl(Command1);
+
+    text1.setLeft(kTextMargin);
+    text1.setWidth(form.scaleWidth() - kWidthAllowance);
+    text1.setTop(kTextMargin);
+    text1.setHeight(form.scaleHeight() - (command1.height() + kHeightAllowance));
+    command1.setLeft(text1.width() + text1.left() - command1.width());
+    command1.setTop(text1.height() + text1.top());
+    for (std::size_t i = 1; i < kButtonsFromRight.size(); ++i) {
+        Control& neighbour = frm.ctl(kButtonsFromRight[i - 1]);
+        Control& button = frm.ctl(kButtonsFromRight[i]);
+        button.setTop(neighbour.top());
+        button.setLeft(neighbour.left() - button.width());
+    }
+
+    if (buttonWidthsPlusAllowance(frm) > form.width()) form.setWidth(buttonWidthsPlusAllowance(frm));
+    if (form.height() < kMinHeight) form.setHeight(kMinHeight);
+
+    app.state.SavedWidth = SingleText(form.width());
+    app.state.SavedHeight = SingleText(form.height());
+}
+
+}  // namespace fennelpad

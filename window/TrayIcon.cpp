@@ -1,0 +1,34 @@
+#include "window/TrayIcon.h"
+
+#include "app/App.h"
+
+namespace fennelpad {
+
+using namespace platform;
+
+namespace {
+void put32(TrayRecord& record, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) record[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+}  // namespace
+
+TrayRecord MakeTrayIcon(App& app) {
+    TrayRecord record{};
+    put32(record, 0, kTrayRecordSize);
+    put32(record, 4, app.frmMain.form().hWnd());
+    put32(record, 8, kTrayIconId);
+    put32(record, 12, kTrayFlags);
+    put32(record, 16, kTrayCallbackMessage);
+    put32(record, 20, app.frmMain.form().iconHandle());
+
+    std::u16string tip = kAppTitle;
+    tip.push_back(u'\0');
+    const std::string bytes = app.platform.toAnsi(tip);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i >= kTrayTipLength) throw Failure("tray tip longer than 65 bytes");
+        record[kTrayTipOffset + i] = static_cast<std::uint8_t>(bytes[i]);
+    }
+    return record;
+}
+
+}  // namespace fennelpad

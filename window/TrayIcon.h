@@ -1,0 +1,24 @@
+#pragma once
+// The notification-area record of frmMain, laid out as Shell_NotifyIconA takes it: 89 bytes,
+// little-endian, no padding, a 65-byte tip.
+
+#include "platform/Types.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fennelpad {
+
+class App;
+
+constexpr std::uint32_t kTrayRecordSize = 89;  // not 88: the tip is 65 bytes long
+constexpr std::uint32_t kTrayIconId = 1;
+constexpr std::uint32_t kTrayFlags = 7;         // message + icon + tip
+constexpr std::uint32_t kTrayCallbackMessage = 512;  // arrives as a mouse move of frmMain
+constexpr std::size_t kTrayTipOffset = 24;
+constexpr std::size_t kTrayTipLength = 65;
+
+// Built once at start-up and never changed; a tip longer than 65 bytes is a Failure.
+platform::TrayRecord MakeTrayIcon(App& app);
+
+}  // namespace fennelpad
