@@ -51,8 +51,8 @@ void FrmMain::startUp() {
     const float top = app_.platform.screenHeight() / 2 - form().height() / 2;
     form().move(left, top);
 
-    // TEMPORARY until the adapter's tray is in: start-up ends with the window shown.
-    form().show();
+    // The Resize this raises adds the tray icon and hides the window.
+    form().setWindowState(vbMinimized);
 }
 
 }  // namespace fennelpad

@@ -12,6 +12,10 @@ std::size_t CallLog::add(std::string line) {
     return lines_.size() - 1;
 }
 
+void CallLog::amend(std::size_t index, std::string_view suffix) {
+    if (index < lines_.size()) lines_[index] += suffix;
+}
+
 std::vector<std::string> CallLog::startingWith(std::string_view prefix) const {
     std::vector<std::string> found;
     for (const auto& line : lines_)

@@ -17,6 +17,8 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     std::size_t size() const { return lines_.size(); }
     void clear() { lines_.clear(); }
+    // Adds to the end of an existing line (the outcome of a call, known only after it ran).
+    void amend(std::size_t index, std::string_view suffix);
     // The lines that start with `prefix`, in order.
     std::vector<std::string> startingWith(std::string_view prefix) const;
     // The index of the first line at or after `from` that starts with `prefix`, or npos.

@@ -85,7 +85,9 @@ class Desktop:
         runtime = os.path.join(self.workdir, "runtime")
         os.mkdir(runtime, 0o700)
         self.runtime_dir = runtime
-        self.env = self._clean_environment(runtime)
+        home = os.path.join(self.workdir, "home")
+        os.mkdir(home, 0o700)
+        self.env = self._clean_environment(runtime, home)
         self._start_x_server()
         self._start_window_manager()
         if self.with_tray:
@@ -113,13 +115,15 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 continue
 
-    def _clean_environment(self, runtime):
+    def _clean_environment(self, runtime, home):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("XDG_", "QT_", "GTK_", "GNOME_", "KDE_", "WAYLAND_", "DBUS_", "LC_"))
                and key not in ("DISPLAY", "XAUTHORITY", "DESKTOP_SESSION", "SESSION_MANAGER", "LANG", "LANGUAGE")}
         # xdotool type drops everything after the first non-ASCII character unless the locale exists.
         env["LANG"] = "C.UTF-8"
         env["LC_ALL"] = "C.UTF-8"
+        # Per-user state of any kind (locks, caches, toolkit settings) stays inside this desktop.
+        env["HOME"] = home
         env["XDG_RUNTIME_DIR"] = runtime
         env["TMPDIR"] = runtime
         # No session bus: the tray icon must take the XEmbed path to trayer, not a desktop's D-Bus watcher.

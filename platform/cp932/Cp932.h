@@ -1,0 +1,15 @@
+#pragma once
+// Code page 932 (Windows-31J) converted exactly as the Windows conversion functions do it.
+
+#include <string>
+#include <string_view>
+
+namespace fennelpad::cp932 {
+
+// Every code unit without a code becomes "?" (no best fit), and so does each surrogate.
+std::string encode(std::u16string_view text);
+
+// Never fails: a lead byte whose pair has no character becomes U+30FB.
+std::u16string decode(std::string_view bytes);
+
+}  // namespace fennelpad::cp932

@@ -1,0 +1,96 @@
+#include "platform/fake/FakeFileSystem.h"
+
+namespace fennelpad::fake {
+
+using platform::EntryKind;
+using platform::Failure;
+
+const char* name(FsOp op) {
+    switch (op) {
+        case FsOp::EntryKind: return "entryKind";
+        case FsOp::CreateFolder: return "createFolder";
+        case FsOp::FileLength: return "fileLength";
+        case FsOp::ReadAll: return "readAll";
+        case FsOp::WriteFile: return "writeFile";
+        case FsOp::ReplaceFile: return "replaceFile";
+    }
+    return "?";
+}
+
+FakeFileSystem::FakeFileSystem(CallLog& log, std::unique_ptr<platform::FileSystem> disk)
+    : log_(log), disk_(std::move(disk)) {}
+
+char16_t FakeFileSystem::separator() const { return disk_->separator(); }
+
+void FakeFileSystem::failNext(FsOp op, PathMatch match, std::string message) {
+    rules_.push_back({op, std::move(match), false, std::move(message), std::nullopt});
+}
+
+void FakeFileSystem::failEvery(FsOp op, PathMatch match, std::string message) {
+    rules_.push_back({op, std::move(match), true, std::move(message), std::nullopt});
+}
+
+void FakeFileSystem::failWriteAfter(std::size_t bytes, PathMatch match, std::string message) {
+    rules_.push_back({FsOp::WriteFile, std::move(match), false, std::move(message), bytes});
+}
+
+int FakeFileSystem::count(FsOp op) const {
+    int n = 0;
+    for (const auto& call : calls_) n += call.op == op;
+    return n;
+}
+
+template <class Real>
+auto FakeFileSystem::run(FsOp op, const std::u16string& path, std::string_view bytes, Real real) {
+    std::optional<Rule> failing;
+    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+        if (it->op != op || (it->match && !it->match(path))) continue;
+        failing = *it;
+        if (!it->every) rules_.erase(it);
+        break;
+    }
+    calls_.push_back({op, path, std::string(bytes), failing.has_value()});
+    std::string line = std::string(name(op)) + "(" + quoted(path);
+    if (op == FsOp::WriteFile || op == FsOp::ReplaceFile)
+        line += ", " + std::to_string(bytes.size()) + " bytes";
+    const std::size_t logIndex = log_.add(line + ")");
+    if (failing) {
+        if (failing->partial) disk_->writeFile(path, bytes.substr(0, *failing->partial));
+        log_.amend(logIndex, " -> Failure (injected)");
+        throw Failure(failing->message);
+    }
+    const std::size_t callIndex = calls_.size() - 1;
+    try {
+        return real();
+    } catch (...) {
+        calls_[callIndex].failed = true;
+        log_.amend(logIndex, " -> Failure");
+        throw;
+    }
+}
+
+EntryKind FakeFileSystem::entryKind(const std::u16string& path) {
+    return run(FsOp::EntryKind, path, {}, [&] { return disk_->entryKind(path); });
+}
+
+void FakeFileSystem::createFolder(const std::u16string& path) {
+    run(FsOp::CreateFolder, path, {}, [&] { disk_->createFolder(path); });
+}
+
+std::uint64_t FakeFileSystem::fileLength(const std::u16string& path) {
+    return run(FsOp::FileLength, path, {}, [&] { return disk_->fileLength(path); });
+}
+
+std::string FakeFileSystem::readAll(const std::u16string& path) {
+    return run(FsOp::ReadAll, path, {}, [&] { return disk_->readAll(path); });
+}
+
+void FakeFileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
+    run(FsOp::WriteFile, path, bytes, [&] { disk_->writeFile(path, bytes); });
+}
+
+void FakeFileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
+    run(FsOp::ReplaceFile, path, bytes, [&] { disk_->replaceFile(path, bytes); });
+}
+
+}  // namespace fennelpad::fake

@@ -1,0 +1,75 @@
+#pragma once
+// The file system the fake hands to the core: the real disk (tests use a temporary folder) behind a
+// decorator that records every call and fails the calls a test picks.
+
+#include "platform/FileSystem.h"
+#include "platform/fake/CallLog.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fennelpad::fake {
+
+enum class FsOp { EntryKind, CreateFolder, FileLength, ReadAll, WriteFile, ReplaceFile };
+
+const char* name(FsOp op);
+
+struct FsCall {
+    FsOp op;
+    std::u16string path;
+    std::string bytes;  // what writeFile / replaceFile were given
+    bool failed = false;
+};
+
+// Which paths a failure applies to; an empty one matches every path.
+using PathMatch = std::function<bool(const std::u16string& path)>;
+
+class FakeFileSystem : public platform::FileSystem {
+public:
+    FakeFileSystem(CallLog& log, std::unique_ptr<platform::FileSystem> disk);
+
+    char16_t separator() const override;
+    platform::EntryKind entryKind(const std::u16string& path) override;
+    void createFolder(const std::u16string& path) override;
+    std::uint64_t fileLength(const std::u16string& path) override;
+    std::string readAll(const std::u16string& path) override;
+    void writeFile(const std::u16string& path, std::string_view bytes) override;
+    void replaceFile(const std::u16string& path, std::string_view bytes) override;
+
+    // The next matching call of `op` fails (one-shot rules are used up in the order they were made).
+    void failNext(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
+    // Every matching call of `op` fails until stopFailures().
+    void failEvery(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
+    // The next matching writeFile writes only the first `bytes` bytes, then fails (what was written stays).
+    void failWriteAfter(std::size_t bytes, PathMatch match = {},
+                        std::string message = "injected failure while writing");
+    void stopFailures() { rules_.clear(); }
+
+    const std::vector<FsCall>& calls() const { return calls_; }
+    int count(FsOp op) const;
+    platform::FileSystem& disk() { return *disk_; }
+
+private:
+    struct Rule {
+        FsOp op;
+        PathMatch match;
+        bool every;
+        std::string message;
+        std::optional<std::size_t> partial;
+    };
+    // Records the call, applies the failure rules, then runs `real` on the disk; a failure of the disk
+    // itself is recorded too.
+    template <class Real>
+    auto run(FsOp op, const std::u16string& path, std::string_view bytes, Real real);
+
+    CallLog& log_;
+    std::unique_ptr<platform::FileSystem> disk_;
+    std::vector<Rule> rules_;
+    std::vector<FsCall> calls_;
+};
+
+}  // namespace fennelpad::fake

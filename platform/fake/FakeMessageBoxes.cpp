@@ -1,0 +1,32 @@
+#include "platform/fake/FakeMessageBoxes.h"
+
+#include "platform/Types.h"
+
+namespace fennelpad::fake {
+
+using namespace platform;
+
+FakeMessageBoxes::FakeMessageBoxes(CallLog& log)
+    : log_(log), defaults_{{vbWarning, vbOK}, {vbInformation, vbOK}, {vbQuestion, vbCancel}} {}
+
+void FakeMessageBoxes::answer(int answer, std::function<void()> whileOpen) {
+    answers_.push_back({answer, std::move(whileOpen)});
+}
+
+int FakeMessageBoxes::show(const std::u16string& prompt, int style, const std::u16string& title) {
+    Answer next{vbOK, {}};
+    if (!answers_.empty()) {
+        next = std::move(answers_.front());
+        answers_.pop_front();
+    } else if (const auto found = defaults_.find(style); found != defaults_.end()) {
+        next.answer = found->second;
+    }
+    const std::size_t logIndex = log_.add("msgBox(" + std::to_string(style) + ", " + quoted(prompt) + ")");
+    calls_.push_back({prompt, style, title, next.answer, logIndex});
+    const MsgBoxCall call = calls_.back();  // the hooks may show further boxes
+    if (next.whileOpen) next.whileOpen();
+    if (whileOpen_) whileOpen_(call);
+    return next.answer;
+}
+
+}  // namespace fennelpad::fake

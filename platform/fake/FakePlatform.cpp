@@ -1,0 +1,211 @@
+#include "platform/fake/FakePlatform.h"
+
+#include "platform/cp932/Cp932.h"
+#include "platform/fake/Utf8.h"
+#include "platform/posix/PosixFileSystem.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fennelpad::fake {
+
+using namespace platform;
+
+namespace {
+
+std::u16string defaultAppPath() {
+    std::string path = std::filesystem::temp_directory_path().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return fromUtf8(path);
+}
+
+}  // namespace
+
+FakePlatform::FakePlatform()
+    : loop_(log_),
+      msgBoxes_(log_),
+      fileDialogs_(log_),
+      clipboard_(log_),
+      shell_(log_),
+      files_(log_, std::make_unique<posix::PosixFileSystem>()),
+      appPath_(defaultAppPath()) {}
+
+FakePlatform::~FakePlatform() = default;
+
+std::unique_ptr<Form> FakePlatform::createForm(const FormDesign& design, FormEvents& events) {
+    log_.add("createForm(" + quoted(std::string_view(design.name)) + ")");
+    ++created_[design.name];
+    const auto hWnd = static_cast<std::uint32_t>(0x10000 + 0x10 * nextSerial_);
+    return std::make_unique<FakeForm>(*this, design, events, hWnd, frame_);
+}
+
+int FakePlatform::addForm(FakeForm& form) {
+    forms_[nextSerial_] = &form;
+    return nextSerial_++;
+}
+
+void FakePlatform::removeForm(int serial) { forms_.erase(serial); }
+
+FakeForm& FakePlatform::form(std::string_view name) {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        if (it->second->name() == name) return *it->second;
+    throw std::out_of_range("no form " + std::string(name) + " exists");
+}
+
+bool FakePlatform::hasForm(std::string_view name) const {
+    for (const auto& [serial, form] : forms_)
+        if (form->name() == name) return true;
+    return false;
+}
+
+int FakePlatform::formsCreated(std::string_view name) const {
+    const auto found = created_.find(name);
+    return found == created_.end() ? 0 : found->second;
+}
+
+FakeForm* FakePlatform::formWithHandle(std::uint32_t hWnd) {
+    for (const auto& [serial, form] : forms_)
+        if (form->hWnd() == hWnd) return form;
+    return nullptr;
+}
+
+FakeForm& FakePlatform::of(Form& form) { return dynamic_cast<FakeForm&>(form); }
+
+bool FakePlatform::userPressesTrayIcon(int message, int button) {
+    if (!shell_.trayIconShown() || programEnded()) return false;
+    FakeForm* owner = formWithHandle(shell_.trayOwner());
+    if (!owner || !owner->loaded()) return false;
+    log_.add("user presses the tray icon (" + std::to_string(message) + ")");
+    const float x = static_cast<float>(message) * twipsPerPixelX_;
+    loop_.deliver([&] {
+        owner->raise("Form_MouseMove(" + std::to_string(button) + ", 0, " + number(x) + ", 0)",
+                     [&](FormEvents& events) { events.Form_MouseMove(button, 0, x, 0); });
+    });
+    return true;
+}
+
+bool FakePlatform::endSession() {
+    std::vector<int> serials;
+    for (const auto& [serial, form] : forms_) serials.push_back(serial);
+    for (const int serial : serials) {
+        const auto found = forms_.find(serial);
+        if (found == forms_.end() || !found->second->loaded()) continue;
+        if (programEnded()) break;
+        if (!found->second->sessionEnds()) return false;
+    }
+    return true;
+}
+
+int FakePlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+    return msgBoxes_.show(prompt, style, title);
+}
+
+std::optional<std::u16string> FakePlatform::showOpen(const FileDialogRequest& request) {
+    return fileDialogs_.show(false, request);
+}
+
+std::optional<std::u16string> FakePlatform::showSave(const FileDialogRequest& request) {
+    return fileDialogs_.show(true, request);
+}
+
+std::int32_t FakePlatform::shellNotifyIcon(std::uint32_t message, const TrayRecord& record) {
+    return shell_.shellNotifyIcon(message, record);
+}
+
+std::intptr_t FakePlatform::shellExecute(std::uint32_t owner, const std::u16string& verb,
+                                         const std::u16string& file, int showCommand) {
+    return shell_.shellExecute(owner, verb, file, showCommand);
+}
+
+std::int32_t FakePlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx,
+                                        int cy, std::uint32_t flags) {
+    const std::int32_t result = shell_.setWindowPos(hWnd, insertAfter, x, y, cx, cy, flags);
+    if (FakeForm* form = formWithHandle(hWnd);
+        form && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
+        form->setTopmost(insertAfter == HWND_TOPMOST);
+    return result;
+}
+
+bool FakePlatform::previousInstance() {
+    log_.add("previousInstance");
+    return previousInstance_;
+}
+
+void FakePlatform::setAppPath(std::u16string path) {
+    appPath_ = std::move(path);
+    appPathFailure_.reset();
+}
+
+void FakePlatform::failAppPath(std::string message) { appPathFailure_ = std::move(message); }
+
+std::u16string FakePlatform::appPath() {
+    const std::size_t line = log_.add("appPath");
+    if (appPathFailure_) {
+        log_.amend(line, " -> Failure");
+        throw Failure(*appPathFailure_);
+    }
+    return appPath_;
+}
+
+void FakePlatform::beep() {
+    log_.add("beep");
+    ++beeps_;
+}
+
+void FakePlatform::endProgram() {
+    log_.add("endProgram");
+    ++endProgramCalls_;
+    loop_.stop();
+}
+
+void FakePlatform::setScreenSize(float widthTwips, float heightTwips) {
+    screenWidth_ = widthTwips;
+    screenHeight_ = heightTwips;
+}
+
+void FakePlatform::setTwipsPerPixel(float x, float y) {
+    twipsPerPixelX_ = x;
+    twipsPerPixelY_ = y;
+}
+
+float FakePlatform::screenWidth() {
+    log_.add("screenWidth");
+    return screenWidth_;
+}
+
+float FakePlatform::screenHeight() {
+    log_.add("screenHeight");
+    return screenHeight_;
+}
+
+float FakePlatform::twipsPerPixelX() {
+    log_.add("twipsPerPixelX");
+    return twipsPerPixelX_;
+}
+
+float FakePlatform::twipsPerPixelY() {
+    log_.add("twipsPerPixelY");
+    return twipsPerPixelY_;
+}
+
+std::string FakePlatform::toAnsi(std::u16string_view text) {
+    log_.add("toAnsi(" + quoted(text) + ")");
+    return cp932::encode(text);
+}
+
+std::u16string FakePlatform::fromAnsi(std::string_view bytes) {
+    log_.add("fromAnsi(" + std::to_string(bytes.size()) + " bytes)");
+    return cp932::decode(bytes);
+}
+
+LocalTime FakePlatform::now() {
+    log_.add("now");
+    ++nowReadings_;
+    if (!times_.empty()) {
+        lastTime_ = times_.front();
+        times_.pop_front();
+    }
+    return lastTime_;
+}
+
+}  // namespace fennelpad::fake

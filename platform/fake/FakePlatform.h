@@ -1,0 +1,146 @@
+#pragma once
+// The fake platform: in-process, no display, deterministic. The test scripts every answer (message
+// boxes, file dialogs, clipboard, the Windows calls, clock readings, the events that arrive during a
+// yield) and every port call is recorded in one call log. Forms keep the runtime contract of
+// platform/Form.h. The FakePlatform must outlive every form it created.
+
+#include "platform/Platform.h"
+#include "platform/fake/CallLog.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeEventLoop.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeFileSystem.h"
+#include "platform/fake/FakeForm.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeShell.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fennelpad::fake {
+
+class FakePlatform : public platform::Platform {
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
+                                               platform::FormEvents& events) override;
+    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
+    std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
+    std::u16string clipboardText() override { return clipboard_.text(); }
+    void clipboardClear() override { clipboard_.clear(); }
+    void clipboardSetText(const std::u16string& text) override { clipboard_.setText(text); }
+    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                               int showCommand) override;
+    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                              std::uint32_t flags) override;
+    bool previousInstance() override;
+    std::u16string appPath() override;
+    void beep() override;
+    void endProgram() override;
+    float screenWidth() override;
+    float screenHeight() override;
+    float twipsPerPixelX() override;
+    float twipsPerPixelY() override;
+    void doEvents() override { loop_.yield(); }
+    FakeFileSystem& fileSystem() override { return files_; }
+    std::string toAnsi(std::u16string_view text) override;
+    std::u16string fromAnsi(std::string_view bytes) override;
+    platform::LocalTime now() override;
+
+    // The parts a test scripts and inspects.
+    CallLog& log() { return log_; }
+    const CallLog& log() const { return log_; }
+    FakeEventLoop& loop() { return loop_; }
+    const FakeEventLoop& loop() const { return loop_; }
+    FakeMessageBoxes& msgBoxes() { return msgBoxes_; }
+    const FakeMessageBoxes& msgBoxes() const { return msgBoxes_; }
+    FakeFileDialogs& fileDialogs() { return fileDialogs_; }
+    const FakeFileDialogs& fileDialogs() const { return fileDialogs_; }
+    FakeClipboard& clipboard() { return clipboard_; }
+    const FakeClipboard& clipboard() const { return clipboard_; }
+    FakeShell& shell() { return shell_; }
+    const FakeShell& shell() const { return shell_; }
+    const FakeFileSystem& files() const { return files_; }
+
+    // Forms. form(name) is the newest existing form made from the design of that name.
+    FakeForm& form(std::string_view name);
+    bool hasForm(std::string_view name) const;
+    int formsCreated(std::string_view name) const;
+    FakeForm* formWithHandle(std::uint32_t hWnd);
+    static FakeForm& of(platform::Form& form);
+    // The frame of the forms created from now on.
+    void setFrame(const Frame& frame) { frame_ = frame; }
+    // The user presses the tray icon: its window's MouseMove gets X = message × twips per pixel.
+    bool userPressesTrayIcon(int message = 513, int button = 0);
+    // The desktop session ends: every loaded form closes with mode 2, in the order they were created,
+    // until one cancels. True when none cancelled.
+    bool endSession();
+
+    // Application and screen.
+    void setPreviousInstance(bool running) { previousInstance_ = running; }
+    void setAppPath(std::u16string path);
+    void failAppPath(std::string message = "the program's folder cannot be found");
+    int beeps() const { return beeps_; }
+    int endProgramCalls() const { return endProgramCalls_; }
+    // endProgram ran, or the start-up form was unloaded.
+    bool programEnded() const { return loop_.stopped(); }
+    void setScreenSize(float widthTwips, float heightTwips);
+    void setTwipsPerPixel(float x, float y);
+    float twipsPerPixelXValue() const { return twipsPerPixelX_; }
+    float twipsPerPixelYValue() const { return twipsPerPixelY_; }
+
+    // The event loop, for short.
+    void advance(std::int64_t milliseconds) { loop_.advance(milliseconds); }
+    void post(std::function<void()> event) { loop_.post(std::move(event)); }
+    void atYield(int number, std::function<void()> event) { loop_.atYield(number, std::move(event)); }
+    void runIdle() { loop_.runIdle(); }
+    void idleFor(std::int64_t milliseconds) { loop_.idleFor(milliseconds); }
+    int yields() const { return loop_.yields(); }
+
+    // The clock: each now() takes the next reading; the last one repeats when they run out.
+    void pushTime(const platform::LocalTime& reading) { times_.push_back(reading); }
+    int nowReadings() const { return nowReadings_; }
+
+    // For FakeForm.
+    int addForm(FakeForm& form);
+    void removeForm(int serial);
+
+private:
+    CallLog log_;
+    FakeEventLoop loop_;
+    FakeMessageBoxes msgBoxes_;
+    FakeFileDialogs fileDialogs_;
+    FakeClipboard clipboard_;
+    FakeShell shell_;
+    FakeFileSystem files_;
+
+    std::map<int, FakeForm*> forms_;  // by serial, which is the order of creation
+    int nextSerial_ = 1;
+    std::map<std::string, int, std::less<>> created_;
+    Frame frame_;
+
+    bool previousInstance_ = false;
+    std::u16string appPath_;
+    std::optional<std::string> appPathFailure_;
+    int beeps_ = 0;
+    int endProgramCalls_ = 0;
+    float screenWidth_ = 19200;
+    float screenHeight_ = 10800;
+    float twipsPerPixelX_ = 15;
+    float twipsPerPixelY_ = 15;
+
+    std::deque<platform::LocalTime> times_;
+    platform::LocalTime lastTime_{2024, 1, 1, 9, 0, 0};
+    int nowReadings_ = 0;
+};
+
+}  // namespace fennelpad::fake

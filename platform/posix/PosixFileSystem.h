@@ -1,0 +1,23 @@
+#pragma once
+// The file system through POSIX calls. Paths are UTF-16 with "/" between names and reach the
+// operating system as UTF-8; every failure is a platform::Failure carrying the system's reason.
+
+#include "platform/FileSystem.h"
+
+namespace fennelpad::posix {
+
+class PosixFileSystem : public platform::FileSystem {
+public:
+    char16_t separator() const override;
+    // Follows symbolic links; a dangling link names nothing.
+    platform::EntryKind entryKind(const std::u16string& path) override;
+    void createFolder(const std::u16string& path) override;
+    std::uint64_t fileLength(const std::u16string& path) override;
+    std::string readAll(const std::u16string& path) override;
+    void writeFile(const std::u16string& path, std::string_view bytes) override;
+    // Refuses a target that is not a regular file or that we may not write. Through a symbolic link
+    // it replaces the file the link points to and keeps the link.
+    void replaceFile(const std::u16string& path, std::string_view bytes) override;
+};
+
+}  // namespace fennelpad::posix

@@ -1,0 +1,377 @@
+#include "platform/qt/QtControl.h"
+
+#include "platform/Geometry.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/QtForm.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QFile>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <limits>
+
+namespace fennelpad::qt {
+
+using platform::ControlKind;
+using platform::pixelsToTwips;
+using platform::twipsToPixels;
+
+int virtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Backspace: return 0x08;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return 0x09;
+        case Qt::Key_Clear: return 0x0C;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 0x0D;
+        case Qt::Key_Shift: return 0x10;
+        case Qt::Key_Control: return 0x11;
+        case Qt::Key_Alt: return 0x12;
+        case Qt::Key_Pause: return 0x13;
+        case Qt::Key_CapsLock: return 0x14;
+        case Qt::Key_Escape: return 0x1B;
+        case Qt::Key_Space: return 0x20;
+        case Qt::Key_PageUp: return 0x21;
+        case Qt::Key_PageDown: return 0x22;
+        case Qt::Key_End: return 0x23;
+        case Qt::Key_Home: return 0x24;
+        case Qt::Key_Left: return 0x25;
+        case Qt::Key_Up: return 0x26;
+        case Qt::Key_Right: return 0x27;
+        case Qt::Key_Down: return 0x28;
+        case Qt::Key_Print: return 0x2C;
+        case Qt::Key_Insert: return 0x2D;
+        case Qt::Key_Delete: return 0x2E;
+        case Qt::Key_Meta: return 0x5B;
+        case Qt::Key_Menu: return 0x5D;
+        case Qt::Key_NumLock: return 0x90;
+        case Qt::Key_ScrollLock: return 0x91;
+        case Qt::Key_Semicolon:
+        case Qt::Key_Colon: return 0xBA;
+        case Qt::Key_Equal:
+        case Qt::Key_Plus: return 0xBB;
+        case Qt::Key_Comma:
+        case Qt::Key_Less: return 0xBC;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: return 0xBD;
+        case Qt::Key_Period:
+        case Qt::Key_Greater: return 0xBE;
+        case Qt::Key_Slash:
+        case Qt::Key_Question: return 0xBF;
+        case Qt::Key_QuoteLeft:
+        case Qt::Key_AsciiTilde: return 0xC0;
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BraceLeft: return 0xDB;
+        case Qt::Key_Backslash:
+        case Qt::Key_Bar: return 0xDC;
+        case Qt::Key_BracketRight:
+        case Qt::Key_BraceRight: return 0xDD;
+        case Qt::Key_Apostrophe:
+        case Qt::Key_QuoteDbl: return 0xDE;
+        default: return 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers modifiers) {
+    int shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= platform::vbShiftMask;
+    if (modifiers & Qt::ControlModifier) shift |= platform::vbCtrlMask;
+    if (modifiers & Qt::AltModifier) shift |= platform::vbAltMask;
+    return shift;
+}
+
+int mouseButtons(Qt::MouseButtons buttons) {
+    int result = 0;
+    if (buttons & Qt::LeftButton) result |= platform::vbLeftButton;
+    if (buttons & Qt::RightButton) result |= platform::vbRightButton;
+    if (buttons & Qt::MiddleButton) result |= platform::vbMiddleButton;
+    return result;
+}
+
+namespace {
+
+QString colorName(std::uint32_t rgb) {
+    return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                  static_cast<int>(rgb & 0xFF))
+        .name();
+}
+
+void fillBackground(QWidget* widget, std::uint32_t rgb) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(colorName(rgb)));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// A flat button on its own background colour, bordered thinly; the focus shows as a coloured border.
+QString buttonStyle(std::uint32_t rgb) {
+    return QStringLiteral(
+               "QPushButton { background-color: %1; border: 1px solid #8a8a8a; padding: 0px 2px; }"
+               "QPushButton:hover { border-color: #3c7fb1; }"
+               "QPushButton:focus { border: 1px solid #1e64c8; }"
+               "QPushButton:pressed { background-color: #d8d8d8; }"
+               "QPushButton:disabled { color: #9a9a9a; border-color: #c4c4c4; }")
+        .arg(colorName(rgb));
+}
+
+}  // namespace
+
+QtControl::QtControl(QtForm& form, int index, const platform::ControlDesign& design)
+    : form_(form),
+      index_(index),
+      design_(design),
+      left_(twipsToPixels(design.left, form.twipsPerPixelX())),
+      top_(twipsToPixels(design.top, form.twipsPerPixelY())),
+      width_(std::max(0, twipsToPixels(design.width, form.twipsPerPixelX()))),
+      height_(std::max(0, twipsToPixels(design.height, form.twipsPerPixelY()))),
+      enabled_(design.enabled),
+      caption_(design.caption),
+      toolTip_(design.toolTip) {}
+
+QtControl::~QtControl() = default;
+
+QPlainTextEdit* QtControl::textBox() const {
+    return design_.kind == ControlKind::TextBox ? static_cast<QPlainTextEdit*>(widget_.data()) : nullptr;
+}
+
+void QtControl::build(QWidget* parent) {
+    switch (design_.kind) {
+        case ControlKind::TextBox: buildTextBox(parent); break;
+        case ControlKind::CommandButton: buildButton(parent); break;
+        case ControlKind::Label: buildLabel(parent); break;
+        case ControlKind::Frame: buildFrame(parent); break;
+        case ControlKind::Image: buildImage(parent); break;
+        case ControlKind::Timer: buildTimer(parent); return;
+    }
+    widget_->setObjectName(QString::fromStdString(design_.name));
+    if (design_.hasFont) widget_->setFont(makeFont(design_.font));
+    if (!toolTip_.empty()) widget_->setToolTip(toQString(toolTip_));
+    widget_->setEnabled(enabled_);
+    applyGeometry();
+    widget_->setVisible(design_.visible);
+}
+
+void QtControl::buildTextBox(QWidget* parent) {
+    auto* edit = new TextBoxWidget(*this, parent);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { userChangedText(); });
+    widget_ = edit;
+}
+
+void QtControl::buildButton(QWidget* parent) {
+    auto* button = new ButtonWidget(*this, parent);
+    button->setStyleSheet(buttonStyle(design_.backColor));
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [this] { form_.deliver([&](platform::FormEvents& events) { events.Click(index_); }); });
+    widget_ = button;
+    applyCaption();
+}
+
+void QtControl::buildLabel(QWidget* parent) {
+    auto* label = new LabelWidget(*this, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (!design_.transparent) fillBackground(label, design_.backColor);
+    widget_ = label;
+    applyCaption();
+}
+
+void QtControl::buildFrame(QWidget* parent) {
+    auto* frame = new FrameWidget(*this, parent);
+    fillBackground(frame, design_.backColor);
+    widget_ = frame;
+    applyCaption();
+}
+
+void QtControl::buildImage(QWidget* parent) {
+    auto* image = new LabelWidget(*this, parent);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Resources may be missing in a build without them; the image is then empty.
+    const QString path = QStringLiteral(":/fennelpad/") + QString::fromStdString(design_.picture);
+    if (!design_.picture.empty() && QFile::exists(path)) image->setPixmap(QPixmap(path));
+    widget_ = image;
+}
+
+void QtControl::buildTimer(QWidget* parent) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromStdString(design_.name));
+    // Precise, so that an interval that has passed is due at the next yield.
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(design_.interval);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [this] { form_.deliver([&](platform::FormEvents& events) { events.Timer(index_); }); });
+    timer_ = timer;
+    if (enabled_ && design_.interval > 0) timer->start();
+}
+
+void QtControl::stop() {
+    if (timer_) timer_->stop();
+}
+
+void QtControl::applyGeometry() {
+    if (widget_) widget_->setGeometry(left_, top_, width_, height_);
+}
+
+void QtControl::applyCaption() {
+    if (!widget_) return;
+    const QString caption = toQString(caption_);
+    switch (design_.kind) {
+        case ControlKind::CommandButton: static_cast<QPushButton*>(widget_.data())->setText(caption); break;
+        case ControlKind::Label: static_cast<QLabel*>(widget_.data())->setText(caption); break;
+        case ControlKind::Frame: static_cast<QGroupBox*>(widget_.data())->setTitle(caption); break;
+        default: break;
+    }
+}
+
+float QtControl::left() const { return pixelsToTwips(left_, form_.twipsPerPixelX()); }
+float QtControl::top() const { return pixelsToTwips(top_, form_.twipsPerPixelY()); }
+float QtControl::width() const { return pixelsToTwips(width_, form_.twipsPerPixelX()); }
+float QtControl::height() const { return pixelsToTwips(height_, form_.twipsPerPixelY()); }
+
+void QtControl::setLeft(float twips) {
+    left_ = twipsToPixels(twips, form_.twipsPerPixelX());
+    applyGeometry();
+}
+
+void QtControl::setTop(float twips) {
+    top_ = twipsToPixels(twips, form_.twipsPerPixelY());
+    applyGeometry();
+}
+
+void QtControl::setWidth(float twips) {
+    width_ = std::max(0, twipsToPixels(twips, form_.twipsPerPixelX()));
+    applyGeometry();
+}
+
+void QtControl::setHeight(float twips) {
+    height_ = std::max(0, twipsToPixels(twips, form_.twipsPerPixelY()));
+    applyGeometry();
+}
+
+void QtControl::setEnabled(bool on) {
+    enabled_ = on;
+    if (timer_) {
+        if (on && design_.interval > 0 && form_.loaded()) {
+            if (!timer_->isActive()) timer_->start();
+        } else {
+            timer_->stop();
+        }
+    }
+    if (widget_) widget_->setEnabled(on);
+}
+
+void QtControl::setCaption(const std::u16string& caption) {
+    caption_ = caption;
+    applyCaption();
+}
+
+void QtControl::setToolTip(const std::u16string& tip) {
+    toolTip_ = tip;
+    if (widget_) widget_->setToolTip(toQString(tip));
+}
+
+std::u16string QtControl::text() const {
+    const QPlainTextEdit* edit = textBox();
+    return edit ? fromDocument(*edit->document()) : std::u16string();
+}
+
+void QtControl::setText(const std::u16string& text) {
+    QPlainTextEdit* edit = textBox();
+    if (!edit) return;
+    // The toolkit reports its own change; Change is raised here instead, exactly once, even for equal text.
+    settingText_ = true;
+    edit->setPlainText(toDocumentText(text));
+    settingText_ = false;
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(0);
+    edit->setTextCursor(cursor);
+    form_.raise([&](platform::FormEvents& events) { events.Change(index_); });
+}
+
+void QtControl::userChangedText() {
+    if (settingText_) return;
+    form_.deliver([&](platform::FormEvents& events) { events.Change(index_); });
+}
+
+std::size_t QtControl::textLength() const {
+    const QPlainTextEdit* edit = textBox();
+    return edit ? qt::textLength(*edit->document()) : 0;
+}
+
+std::size_t QtControl::selStart() const {
+    const QPlainTextEdit* edit = textBox();
+    if (!edit) return 0;
+    return textPosition(*edit->document(), edit->textCursor().selectionStart());
+}
+
+std::size_t QtControl::selLength() const {
+    const QPlainTextEdit* edit = textBox();
+    if (!edit) return 0;
+    const QTextCursor cursor = edit->textCursor();
+    const QTextDocument& document = *edit->document();
+    return textPosition(document, cursor.selectionEnd()) - textPosition(document, cursor.selectionStart());
+}
+
+void QtControl::setSelStart(std::size_t start) {
+    QPlainTextEdit* edit = textBox();
+    if (!edit) return;
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(documentPosition(*edit->document(), start));
+    edit->setTextCursor(cursor);
+}
+
+void QtControl::setSelLength(std::size_t length) {
+    QPlainTextEdit* edit = textBox();
+    if (!edit) return;
+    const QTextDocument& document = *edit->document();
+    const std::size_t start = selStart();
+    const std::size_t end = length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(documentPosition(document, start));
+    cursor.setPosition(documentPosition(document, end), QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+void QtControl::mouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) {
+    const float x = static_cast<float>(position.x()) * form_.twipsPerPixelX();
+    const float y = static_cast<float>(position.y()) * form_.twipsPerPixelY();
+    form_.deliver([&](platform::FormEvents& events) {
+        events.MouseMove(index_, mouseButtons(buttons), shiftState(modifiers), x, y);
+    });
+}
+
+void QtControl::mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers, QPointF) {
+    if (button == Qt::LeftButton) pressed_ = true;
+}
+
+void QtControl::mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position,
+                              bool inside) {
+    const float x = static_cast<float>(position.x()) * form_.twipsPerPixelX();
+    const float y = static_cast<float>(position.y()) * form_.twipsPerPixelY();
+    const bool click = button == Qt::LeftButton && pressed_ && inside;
+    if (button == Qt::LeftButton) pressed_ = false;
+    form_.deliver([&](platform::FormEvents& events) {
+        events.MouseUp(index_, mouseButtons(button), shiftState(modifiers), x, y);
+    });
+    // A button reports its click itself; labels, frames and images click on a left release over them.
+    const bool clicksItself = design_.kind == ControlKind::CommandButton || design_.kind == ControlKind::TextBox;
+    if (click && !clicksItself) form_.deliver([&](platform::FormEvents& events) { events.Click(index_); });
+}
+
+bool QtControl::keyPressed(int key, Qt::KeyboardModifiers modifiers) {
+    const int original = virtualKey(key);
+    int keyCode = original;
+    form_.deliver([&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shiftState(modifiers)); });
+    // A key without a code of its own is passed as 0 and always goes on to the text box.
+    return original == 0 || keyCode != 0;
+}
+
+}  // namespace fennelpad::qt

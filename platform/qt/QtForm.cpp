@@ -1,0 +1,374 @@
+#include "platform/qt/QtForm.h"
+
+#include "platform/Geometry.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace fennelpad::qt {
+
+using platform::pixelsToTwips;
+using platform::twipsToPixels;
+
+namespace {
+
+float twipsPerPixelOf(double (QScreen::*dpi)() const) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double logical = screen ? (screen->*dpi)() : 96.0;
+    return platform::twipsPerPixel(logical > 0 ? logical : 96.0);
+}
+
+}  // namespace
+
+float screenTwipsPerPixelX() { return twipsPerPixelOf(&QScreen::logicalDotsPerInchX); }
+float screenTwipsPerPixelY() { return twipsPerPixelOf(&QScreen::logicalDotsPerInchY); }
+
+QtForm::QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design,
+               platform::FormEvents& events)
+    : registry_(std::move(registry)),
+      design_(design),
+      events_(events),
+      tppX_(screenTwipsPerPixelX()),
+      tppY_(screenTwipsPerPixelY()) {
+    windowHandle_ = registry_->nextWindow++;
+    registry_->windows[windowHandle_] = this;
+    if (design_.hasIcon) {
+        iconHandle_ = registry_->nextIcon++;
+        registry_->icons[iconHandle_] = this;
+    }
+    buildWindow();
+    reported_ = current();
+}
+
+QtForm::~QtForm() {
+    registry_->windows.erase(windowHandle_);
+    registry_->icons.erase(iconHandle_);
+    for (auto& control : controls_) control->stop();
+    for (auto& entry : menus_) delete entry.menu;
+    delete window_;
+}
+
+QIcon QtForm::icon() const { return design_.hasIcon ? registry_->programIcon : QIcon(); }
+
+void QtForm::buildWindow() {
+    window_ = new FormWindow(*this);
+    window_->setObjectName(QString::fromStdString(design_.name));
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (design_.minButton) flags |= Qt::WindowMinimizeButtonHint;
+    if (design_.maxButton && design_.border == platform::BorderStyle::Sizable) flags |= Qt::WindowMaximizeButtonHint;
+    // Set before the native window exists; changing flags later would recreate it.
+    window_->setWindowFlags(flags);
+    window_->setWindowTitle(toQString(design_.caption));
+    if (design_.hasIcon) window_->setWindowIcon(registry_->programIcon);
+    window_->setFont(makeFont(design_.font));
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, QColor(static_cast<int>((design_.backColor >> 16) & 0xFF),
+                                              static_cast<int>((design_.backColor >> 8) & 0xFF),
+                                              static_cast<int>(design_.backColor & 0xFF)));
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+
+    const int width = std::max(1, twipsToPixels(design_.clientWidth, tppX_));
+    const int height = std::max(1, twipsToPixels(design_.clientHeight, tppY_));
+    if (design_.border == platform::BorderStyle::FixedSingle)
+        window_->setFixedSize(width, height);
+    else
+        window_->resize(width, height);
+
+    controls_.reserve(design_.controls.size());
+    for (std::size_t i = 0; i < design_.controls.size(); ++i)
+        controls_.push_back(std::make_unique<QtControl>(*this, static_cast<int>(i), design_.controls[i]));
+    std::vector<bool> built(controls_.size(), false);
+    for (std::size_t i = 0; i < controls_.size(); ++i) buildControl(i, built);
+    buildTabOrder();
+    buildMenus();
+}
+
+// A control inside a frame is built after its frame, whatever their order in the design.
+void QtForm::buildControl(std::size_t index, std::vector<bool>& built) {
+    if (built[index]) return;
+    built[index] = true;
+    QWidget* parent = window_;
+    const int container = design_.controls[index].container;
+    if (container >= 0 && static_cast<std::size_t>(container) < controls_.size() &&
+        static_cast<std::size_t>(container) != index) {
+        buildControl(static_cast<std::size_t>(container), built);
+        if (QWidget* frame = controls_[static_cast<std::size_t>(container)]->widget()) parent = frame;
+    }
+    controls_[index]->build(parent);
+}
+
+void QtForm::buildTabOrder() {
+    std::vector<QtControl*> ordered;
+    for (auto& control : controls_) {
+        QWidget* widget = control->widget();
+        if (!widget) continue;
+        if (control->design().tabIndex < 0) {
+            if (control->design().kind == platform::ControlKind::CommandButton) widget->setFocusPolicy(Qt::NoFocus);
+            continue;
+        }
+        ordered.push_back(control.get());
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](QtControl* a, QtControl* b) { return a->design().tabIndex < b->design().tabIndex; });
+    for (std::size_t i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1]->widget(), ordered[i]->widget());
+}
+
+void QtForm::buildMenus() {
+    for (const platform::MenuDesign& design : design_.menus) {
+        MenuEntry entry;
+        entry.menu = new QMenu(window_);
+        entry.menu->setObjectName(QString::fromStdString(design.name));
+        entry.menu->setTitle(toQString(design.caption));
+        for (const platform::MenuItemDesign& item : design.items) {
+            // The access key works while the menu is open; no item has a shortcut.
+            QAction* action = entry.menu->addAction(toQString(item.caption));
+            action->setObjectName(QString::fromStdString(item.name));
+            entry.items.push_back(action);
+        }
+        menus_.push_back(std::move(entry));
+    }
+}
+
+// The first enabled control in tab order takes the focus, as a freshly shown window gives it.
+void QtForm::firstShown() {
+    if (!window_ || window_->focusWidget()) return;
+    const QtControl* first = nullptr;
+    for (auto& control : controls_) {
+        const QWidget* widget = control->widget();
+        if (!widget || control->design().tabIndex < 0 || !control->enabled() || !widget->isVisibleTo(window_))
+            continue;
+        if (!first || control->design().tabIndex < first->design().tabIndex) first = control.get();
+    }
+    if (first) first->widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void QtForm::show() {
+    if (!loaded_ || !window_) return;
+    window_->show();
+    if (!(window_->windowState() & Qt::WindowMinimized)) {
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+bool QtForm::close(int unloadMode) {
+    if (!loaded_) return true;
+    // A close asked for while this one runs (a second click on the close box while a question is open)
+    // is refused; the first one decides.
+    if (closing_) return false;
+    closing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{closing_};
+
+    bool cancel = false;
+    raise([&](platform::FormEvents& events) { events.Form_QueryUnload(cancel, unloadMode); });
+    if (cancel) return false;
+    raise([](platform::FormEvents& events) { events.Form_Unload(); });
+    unload();
+    return true;
+}
+
+void QtForm::unload() {
+    loaded_ = false;
+    registry_->windows.erase(windowHandle_);
+    registry_->icons.erase(iconHandle_);
+    for (auto& control : controls_) control->stop();
+    if (window_) {
+        window_->hide();
+        // The close may run inside an event of this very window, so the widgets go when the loop is next
+        // free (or with this object).
+        window_->deleteLater();
+    }
+    // Unloading the start-up form ends the program. Before the event loop runs there is nothing to end:
+    // main then does not enter it.
+    if (design_.startupForm && QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+void QtForm::closeRequested() {
+    deliver([&](platform::FormEvents&) { close(platform::vbFormControlMenu); });
+}
+
+bool QtForm::visible() const { return window_ && window_->isVisible(); }
+
+void QtForm::setVisible(bool on) {
+    if (on)
+        show();
+    else if (window_)
+        window_->hide();
+}
+
+int QtForm::windowState() const {
+    if (!window_) return platform::vbNormal;
+    const Qt::WindowStates state = window_->windowState();
+    if (state & Qt::WindowMinimized) return platform::vbMinimized;
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) return platform::vbMaximized;
+    return platform::vbNormal;
+}
+
+void QtForm::setWindowState(int state) {
+    if (state != platform::vbNormal && state != platform::vbMinimized && state != platform::vbMaximized)
+        throw platform::Failure("invalid window state");
+    if (window_ && loaded_) {
+        ++applying_;
+        if (window_->isVisible()) {
+            if (state == platform::vbMinimized)
+                window_->showMinimized();
+            else if (state == platform::vbMaximized)
+                window_->showMaximized();
+            else
+                window_->showNormal();
+        } else {
+            // A hidden window keeps the state and shows in it.
+            Qt::WindowStates states = window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+            if (state == platform::vbMinimized) states |= Qt::WindowMinimized;
+            if (state == platform::vbMaximized) states |= Qt::WindowMaximized;
+            window_->setWindowState(states);
+        }
+        --applying_;
+        reported_ = current();
+    }
+    raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+QMargins QtForm::frameMargins() const {
+    if (window_ && window_->isVisible()) {
+        if (const QWindow* native = window_->windowHandle()) {
+            const QMargins margins = native->frameMargins();
+            if (!margins.isNull()) lastMargins_ = margins;
+        }
+    }
+    return lastMargins_;
+}
+
+float QtForm::left() const { return window_ ? pixelsToTwips(window_->pos().x(), tppX_) : 0.0f; }
+float QtForm::top() const { return window_ ? pixelsToTwips(window_->pos().y(), tppY_) : 0.0f; }
+
+float QtForm::width() const {
+    if (!window_) return 0.0f;
+    const QMargins m = frameMargins();
+    return pixelsToTwips(window_->width() + m.left() + m.right(), tppX_);
+}
+
+float QtForm::height() const {
+    if (!window_) return 0.0f;
+    const QMargins m = frameMargins();
+    return pixelsToTwips(window_->height() + m.top() + m.bottom(), tppY_);
+}
+
+float QtForm::scaleWidth() const { return window_ ? pixelsToTwips(window_->width(), tppX_) : 0.0f; }
+float QtForm::scaleHeight() const { return window_ ? pixelsToTwips(window_->height(), tppY_) : 0.0f; }
+
+void QtForm::move(float left, float top) {
+    // A window's position is its frame's.
+    if (window_) window_->move(twipsToPixels(left, tppX_), twipsToPixels(top, tppY_));
+}
+
+void QtForm::setWidth(float twips) {
+    if (window_ && loaded_) {
+        const QMargins m = frameMargins();
+        applyClientSize(std::max(1, twipsToPixels(twips, tppX_) - m.left() - m.right()), window_->height());
+    }
+    raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+void QtForm::setHeight(float twips) {
+    if (window_ && loaded_) {
+        const QMargins m = frameMargins();
+        applyClientSize(window_->width(), std::max(1, twipsToPixels(twips, tppY_) - m.top() - m.bottom()));
+    }
+    raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+void QtForm::applyClientSize(int width, int height) {
+    ++applying_;
+    if (design_.border == platform::BorderStyle::FixedSingle)
+        window_->setFixedSize(width, height);
+    else
+        window_->resize(width, height);
+    --applying_;
+    reported_ = current();
+}
+
+void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight, bool moveIt, bool sizeIt) {
+    if (!window_ || !loaded_ || !window_->isVisible()) return;
+    if (moveIt) window_->move(x, y);
+    if (!sizeIt) return;
+    const QMargins m = frameMargins();
+    const Snapshot before = current();
+    applyClientSize(std::max(1, outerWidth - m.left() - m.right()), std::max(1, outerHeight - m.top() - m.bottom()));
+    if (!(current() == before)) raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+QtForm::Snapshot QtForm::current() const {
+    if (!window_) return reported_;
+    return Snapshot{window_->width(), window_->height(), windowState()};
+}
+
+// The toolkit reports size and state changes, the setters' own echoes among them. The check runs once
+// the events of the moment are through, so one change by the user raises Resize once, and an echo of
+// what a setter already reported raises nothing.
+void QtForm::geometryChanged() {
+    if (applying_ > 0 || checkPending_ || !window_ || !loaded_) return;
+    checkPending_ = true;
+    QMetaObject::invokeMethod(
+        window_,
+        [this] {
+            checkPending_ = false;
+            checkUserChange();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtForm::checkUserChange() {
+    if (!loaded_) return;
+    const Snapshot now = current();
+    if (now == reported_) return;
+    reported_ = now;
+    deliver([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+void QtForm::formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) {
+    const float x = static_cast<float>(position.x()) * tppX_;
+    const float y = static_cast<float>(position.y()) * tppY_;
+    deliver([&](platform::FormEvents& events) {
+        events.Form_MouseMove(mouseButtons(buttons), shiftState(modifiers), x, y);
+    });
+}
+
+void QtForm::trayMessage(int mouseMessage) {
+    const float x = pixelsToTwips(mouseMessage, tppX_);
+    deliver([&](platform::FormEvents& events) { events.Form_MouseMove(0, 0, x, 0.0f); });
+}
+
+platform::Control& QtForm::control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
+
+void QtForm::setMenuItemEnabled(int menu, int item, bool on) {
+    menus_.at(static_cast<std::size_t>(menu)).items.at(static_cast<std::size_t>(item))->setEnabled(on);
+}
+
+void QtForm::popupMenu(int menu) {
+    MenuEntry& entry = menus_.at(static_cast<std::size_t>(menu));
+    if (!entry.menu) return;
+    QAction* chosen = entry.menu->exec(QCursor::pos());
+    if (!chosen) return;
+    const auto found = std::find(entry.items.begin(), entry.items.end(), chosen);
+    if (found == entry.items.end()) return;
+    const int item = static_cast<int>(found - entry.items.begin());
+    raise([&](platform::FormEvents& events) { events.MenuClick(menu, item); });
+}
+
+}  // namespace fennelpad::qt

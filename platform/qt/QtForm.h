@@ -1,0 +1,138 @@
+#pragma once
+// A form as a Qt top-level window, built from its design, keeping the runtime contract:
+// - a setter raises its event before it returns and lets a handler's failure reach its caller;
+//   Width, Height and WindowState raise Resize, nested when set inside Resize;
+// - the user's own changes (dragging the border, minimising, restoring, the close box) raise the same
+//   events once, from the event loop, and a handler's failure stops there;
+// - the toolkit's later echo of a change that a setter made raises nothing: Resize follows the client
+//   size and window state that the core last saw, not the toolkit's events.
+//
+// Outer size: the client size plus the frame margins that the window manager reports for the shown
+// window; while the window is not framed (hidden, not yet mapped) the last margins seen are used, and
+// 0 before the window was ever framed.
+
+#include "platform/Form.h"
+#include "platform/FormDesign.h"
+#include "platform/qt/QtControl.h"
+#include "platform/qt/Registry.h"
+#include "platform/qt/Widgets.h"
+
+#include <QMargins>
+#include <QMenu>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fennelpad::qt {
+
+class QtForm final : public platform::Form, private FormInput {
+public:
+    QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design, platform::FormEvents& events);
+    ~QtForm() override;
+    QtForm(const QtForm&) = delete;
+    QtForm& operator=(const QtForm&) = delete;
+
+    void show() override;
+    bool close(int unloadMode) override;
+    bool loaded() const override { return loaded_; }
+
+    bool visible() const override;
+    void setVisible(bool on) override;
+    int windowState() const override;
+    void setWindowState(int state) override;
+
+    float left() const override;
+    float top() const override;
+    float width() const override;
+    float height() const override;
+    void move(float left, float top) override;
+    void setWidth(float twips) override;
+    void setHeight(float twips) override;
+    float scaleWidth() const override;
+    float scaleHeight() const override;
+
+    std::uint32_t hWnd() const override { return windowHandle_; }
+    std::uint32_t iconHandle() const override { return iconHandle_; }
+
+    platform::Control& control(int index) override;
+
+    void setMenuItemEnabled(int menu, int item, bool on) override;
+    void popupMenu(int menu) override;
+
+    // For the platform and the tests.
+    const platform::FormDesign& design() const { return design_; }
+    QWidget* window() const { return window_; }
+    QtControl& qtControl(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
+    QMenu* menu(int index) const { return menus_.at(static_cast<std::size_t>(index)).menu; }
+    QIcon icon() const;
+    float twipsPerPixelX() const { return tppX_; }
+    float twipsPerPixelY() const { return tppY_; }
+    // The frame margins that the outer size adds, as described above.
+    QMargins frameMargins() const;
+    // SetWindowPos: outer size and frame position in pixels; Resize is raised when the size changes.
+    void setOuterGeometry(int x, int y, int outerWidth, int outerHeight, bool move, bool size);
+    // A tray icon's callback: the mouse message arrives as MouseMove's X in pixels.
+    void trayMessage(int mouseMessage);
+
+    // Runs a handler for something the user or the toolkit did: a failure ends here, the program goes on.
+    template <class Handler>
+    void deliver(Handler&& handler) {
+        if (!loaded_) return;
+        try {
+            handler(events_);
+        } catch (...) {
+        }
+    }
+    // Runs a handler for a port call: a failure reaches the core's caller.
+    template <class Handler>
+    void raise(Handler&& handler) {
+        handler(events_);
+    }
+
+private:
+    struct Snapshot {
+        int width = 0;
+        int height = 0;
+        int state = 0;
+        bool operator==(const Snapshot&) const = default;
+    };
+    struct MenuEntry {
+        QPointer<QMenu> menu;
+        std::vector<QAction*> items;
+    };
+
+    void closeRequested() override;
+    void geometryChanged() override;
+    void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) override;
+    void firstShown() override;
+
+    void buildWindow();
+    void buildControl(std::size_t index, std::vector<bool>& built);
+    void buildTabOrder();
+    void buildMenus();
+    void applyClientSize(int width, int height);
+    Snapshot current() const;
+    void checkUserChange();
+    void unload();
+
+    std::shared_ptr<Registry> registry_;
+    const platform::FormDesign design_;
+    platform::FormEvents& events_;
+    const float tppX_;
+    const float tppY_;
+    std::uint32_t windowHandle_ = 0;
+    std::uint32_t iconHandle_ = 0;
+    QPointer<FormWindow> window_;
+    std::vector<std::unique_ptr<QtControl>> controls_;
+    std::vector<MenuEntry> menus_;
+    bool loaded_ = true;
+    bool closing_ = false;
+    int applying_ = 0;
+    bool checkPending_ = false;
+    Snapshot reported_;
+    mutable QMargins lastMargins_;
+};
+
+}  // namespace fennelpad::qt

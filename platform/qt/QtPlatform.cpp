@@ -1,0 +1,437 @@
+#include "platform/qt/QtPlatform.h"
+
+#include "platform/Geometry.h"
+#include "platform/cp932/Cp932.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/QtForm.h"
+#include "platform/qt/SessionEnd.h"
+#include "platform/qt/TextMapping.h"
+#include "platform/qt/TrayRecord.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace fennelpad::qt {
+
+namespace {
+
+// Shell_NotifyIconA record flags and the callback message that reaches MouseMove.
+constexpr std::uint32_t kNifMessage = 1;
+constexpr std::uint32_t kNifIcon = 2;
+constexpr std::uint32_t kNifTip = 4;
+constexpr std::uint32_t kWmMouseMove = 512;
+
+// SetWindowPos flags.
+constexpr std::uint32_t kSwpNoSize = 0x0001;
+constexpr std::uint32_t kSwpNoMove = 0x0002;
+constexpr std::uint32_t kSwpNoZOrder = 0x0004;
+
+// ShellExecuteA results: above 32 is success; 2 is "file not found".
+constexpr std::intptr_t kShellExecuteDone = 42;
+constexpr std::intptr_t kShellExecuteFailed = 2;
+
+// The window icon, drawn when the program was built without its icon resource.
+QIcon drawnIcon() {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        const int edge = size / 8;
+        painter.setPen(QColor(0x40, 0x40, 0x40));
+        painter.setBrush(QColor(0xFF, 0xF8, 0xC0));
+        painter.drawRect(edge, 0, size - 2 * edge - 1, size - 1);
+        painter.setPen(QColor(0x30, 0x80, 0x30));
+        for (int y = size / 4; y < size - edge; y += std::max(2, size / 6))
+            painter.drawLine(edge * 2, y, size - edge * 3, y);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon programIcon() {
+    for (const char* path : {":/fennelpad/icon.ico", ":/fennelpad/icon.png", ":/fennelpad/icon"}) {
+        if (QFile::exists(QString::fromLatin1(path))) {
+            QIcon icon(QString::fromLatin1(path));
+            if (!icon.availableSizes().isEmpty()) return icon;
+        }
+    }
+    return drawnIcon();
+}
+
+// Where a message box or a dialog belongs: the window the user works in, so that it stays above it even
+// when that window stays on top.
+QWidget* dialogParent(const Registry& registry) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    for (const auto& [handle, form] : registry.windows) {
+        (void)handle;
+        if (QWidget* window = form->window(); window && window->isVisible() && !window->isMinimized()) return window;
+    }
+    return nullptr;
+}
+
+// "description|pattern|description|pattern" as Qt's "description (pattern);;...". Windows separates the
+// patterns of one filter by ";", Qt by spaces.
+QString qtFilter(const std::u16string& filter) {
+    const QStringList parts = toQString(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(u';', u' ');
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], pattern.simplified());
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+// Qt's own dialog, which refuses a name in a folder that does not exist when asked to.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, bool pathMustExist) : QFileDialog(parent), pathMustExist_(pathMustExist) {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+    }
+
+protected:
+    void accept() override {
+        if (pathMustExist_) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) {
+                const QFileInfo chosen(files.first());
+                if (!chosen.exists() && !QFileInfo(chosen.absolutePath()).isDir()) {
+                    QMessageBox::warning(this, windowTitle(),
+                                         QStringLiteral("%1\nパスが存在しません。\nパスを確認してください。")
+                                             .arg(QDir::toNativeSeparators(chosen.absoluteFilePath())));
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool pathMustExist_;
+};
+
+int answerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+        case QMessageBox::Ok: return platform::vbOK;
+        case QMessageBox::Cancel: return platform::vbCancel;
+        case QMessageBox::Abort: return 3;
+        case QMessageBox::Retry: return 4;
+        case QMessageBox::Ignore: return 5;
+        case QMessageBox::Yes: return platform::vbYes;
+        case QMessageBox::No: return platform::vbNo;
+        default: return platform::vbCancel;
+    }
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform() : registry_(std::make_shared<Registry>()) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The user interface is Japanese whatever the environment says, the toolkit's own buttons included.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    translator_ = std::make_unique<QTranslator>();
+    if (translator_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator_.get());
+    installFontSubstitutes();
+    registry_->programIcon = programIcon();
+    QApplication::setWindowIcon(registry_->programIcon);
+    sessionEnd_ = std::make_unique<SessionEnd>([this] { return closeStartupForm(platform::vbAppWindows); });
+}
+
+QtPlatform::~QtPlatform() {
+    sessionEnd_.reset();
+    for (auto& [key, icon] : trayIcons_) {
+        (void)key;
+        delete icon;
+    }
+    QCoreApplication::removeTranslator(translator_.get());
+}
+
+bool QtPlatform::closeStartupForm(int unloadMode) {
+    for (const auto& [handle, form] : registry_->windows) {
+        (void)handle;
+        if (!form->design().startupForm) continue;
+        try {
+            return form->close(unloadMode);
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<platform::Form> QtPlatform::createForm(const platform::FormDesign& design,
+                                                       platform::FormEvents& events) {
+    return std::make_unique<QtForm>(registry_, design, events);
+}
+
+int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+    QPointer<QMessageBox> box = new QMessageBox(dialogParent(*registry_));
+    box->setWindowTitle(toQString(title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(toQString(prompt));
+    box->setWindowIcon(registry_->programIcon);
+    switch (style & 0x70) {
+        case 16: box->setIcon(QMessageBox::Critical); break;
+        case 32: box->setIcon(QMessageBox::Question); break;
+        case 48: box->setIcon(QMessageBox::Warning); break;
+        case 64: box->setIcon(QMessageBox::Information); break;
+        default: box->setIcon(QMessageBox::NoIcon); break;
+    }
+    QList<QMessageBox::StandardButton> buttons;
+    switch (style & 0x0F) {
+        case 1: buttons = {QMessageBox::Ok, QMessageBox::Cancel}; break;
+        case 2: buttons = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}; break;
+        case 3: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+        case 4: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
+        case 5: buttons = {QMessageBox::Retry, QMessageBox::Cancel}; break;
+        default: buttons = {QMessageBox::Ok}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const auto button : buttons) all |= button;
+    box->setStandardButtons(all);
+    const auto defaultIndex = static_cast<qsizetype>((style >> 8) & 0x3);
+    box->setDefaultButton(buttons.value(defaultIndex, buttons.front()));
+    if (all & QMessageBox::Cancel)
+        box->setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.size() == 1)
+        box->setEscapeButton(buttons.front());
+
+    box->exec();
+    // The box may have gone with its parent window while it was open.
+    if (!box) return (all & QMessageBox::Cancel) || buttons.size() > 1 ? platform::vbCancel : platform::vbOK;
+    const QAbstractButton* clicked = box->clickedButton();
+    int answer = platform::vbCancel;
+    if (clicked)
+        answer = answerOf(box->standardButton(const_cast<QAbstractButton*>(clicked)));
+    else if (buttons.size() == 1)
+        answer = answerOf(buttons.front());
+    delete box;
+    return answer;
+}
+
+std::optional<std::u16string> QtPlatform::showFileDialog(const platform::FileDialogRequest& request, bool save) {
+    QPointer<FileDialog> dialog =
+        new FileDialog(dialogParent(*registry_), (request.flags & platform::OFN_PATHMUSTEXIST) != 0);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        dialog->setFileMode(QFileDialog::AnyFile);
+    else
+        dialog->setFileMode((request.flags & platform::OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                           : QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & platform::OFN_OVERWRITEPROMPT));
+    const QString filter = qtFilter(request.filter);
+    if (!filter.isEmpty()) dialog->setNameFilter(filter);
+    if (!request.fileName.empty()) {
+        const QFileInfo initial(toQString(request.fileName));
+        if (initial.absoluteDir().exists()) dialog->setDirectory(initial.absolutePath());
+        dialog->selectFile(initial.fileName());
+    }
+    const int result = dialog->exec();
+    if (!dialog) return std::nullopt;
+    std::optional<std::u16string> chosen;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = fromQString(dialog->selectedFiles().first());
+    delete dialog;
+    return chosen;
+}
+
+std::optional<std::u16string> QtPlatform::showOpen(const platform::FileDialogRequest& request) {
+    return showFileDialog(request, false);
+}
+
+std::optional<std::u16string> QtPlatform::showSave(const platform::FileDialogRequest& request) {
+    return showFileDialog(request, true);
+}
+
+std::u16string QtPlatform::clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText()) return {};
+    return withCrLf(data->text());
+}
+
+void QtPlatform::clipboardClear() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+
+void QtPlatform::clipboardSetText(const std::u16string& text) {
+    QGuiApplication::clipboard()->setText(withLf(text), QClipboard::Clipboard);
+}
+
+QSystemTrayIcon* QtPlatform::trayIcon(std::uint32_t hWnd, std::uint32_t id) const {
+    const auto found = trayIcons_.find({hWnd, id});
+    return found == trayIcons_.end() ? nullptr : found->second;
+}
+
+std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
+    const TrayRequest request = parseTrayRecord(record);
+    const std::pair<std::uint32_t, std::uint32_t> key{request.window, request.id};
+    const auto existing = trayIcons_.find(key);
+
+    if (message == platform::NIM_DELETE) {
+        if (existing == trayIcons_.end()) return 0;
+        QSystemTrayIcon* icon = existing->second;
+        trayIcons_.erase(existing);
+        icon->hide();
+        // The delete may come from the icon's own click.
+        icon->deleteLater();
+        return 1;
+    }
+    if (message != platform::NIM_ADD && message != platform::NIM_MODIFY) return 0;
+    if (message == platform::NIM_MODIFY && existing == trayIcons_.end()) return 0;
+
+    QtForm* form = registry_->window(request.window);
+    if (!form) return 0;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return 0;
+
+    QSystemTrayIcon* icon = existing != trayIcons_.end() ? existing->second : nullptr;
+    if (!icon) {
+        icon = new QSystemTrayIcon();
+        trayIcons_[key] = icon;
+        const std::uint32_t window = request.window;
+        const bool callback = (request.flags & kNifMessage) && request.callbackMessage == kWmMouseMove;
+        if (callback) {
+            QObject::connect(icon, &QSystemTrayIcon::activated, icon,
+                             [this, window](QSystemTrayIcon::ActivationReason reason) {
+                                 int mouseMessage = 0;
+                                 switch (reason) {
+                                     case QSystemTrayIcon::Trigger: mouseMessage = kWmLButtonDown; break;
+                                     case QSystemTrayIcon::DoubleClick: mouseMessage = kWmLButtonDblClk; break;
+                                     case QSystemTrayIcon::Context: mouseMessage = kWmRButtonDown; break;
+                                     case QSystemTrayIcon::MiddleClick: mouseMessage = kWmMButtonDown; break;
+                                     default: return;
+                                 }
+                                 if (QtForm* target = registry_->window(window)) target->trayMessage(mouseMessage);
+                             });
+        }
+    }
+    QIcon picture;
+    if (request.flags & kNifIcon) {
+        if (const QtForm* owner = registry_->iconOwner(request.icon)) picture = owner->icon();
+    }
+    icon->setIcon(picture.isNull() ? registry_->programIcon : picture);
+    icon->setToolTip((request.flags & kNifTip) ? toQString(cp932::decode(request.tip)) : QString());
+    icon->show();
+    return 1;
+}
+
+std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                                       int showCommand) {
+    (void)owner;
+    (void)showCommand;
+    const QString action = toQString(verb).toLower();
+    if (action != QStringLiteral("explore") && action != QStringLiteral("open")) return kShellExecuteFailed;
+    const QString target = toQString(file);
+    if (target.isEmpty()) return kShellExecuteFailed;
+    // An address with a scheme of its own opens as it is; anything else is a local path. Either way the
+    // desktop's default handler gets it as one argument; no shell sees it.
+    const QUrl address(target, QUrl::StrictMode);
+    const bool web = address.isValid() && address.scheme().size() > 1 && !QFileInfo::exists(target);
+    const QUrl url = web ? address : QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    return QDesktopServices::openUrl(url) ? kShellExecuteDone : kShellExecuteFailed;
+}
+
+std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                      std::uint32_t flags) {
+    QtForm* form = registry_->window(hWnd);
+    if (!form || !form->window()) return 0;
+    QWidget* window = form->window();
+    const bool topmost = insertAfter == platform::HWND_TOPMOST;
+    if ((topmost || insertAfter == platform::HWND_NOTOPMOST) && !(flags & kSwpNoZOrder)) {
+        // The flag goes to the native window as it is: QWidget::setWindowFlags would recreate it hidden.
+        if (!window->windowHandle()) window->createWinId();
+        if (QWindow* native = window->windowHandle()) native->setFlag(Qt::WindowStaysOnTopHint, topmost);
+    }
+    form->setOuterGeometry(x, y, cx, cy, !(flags & kSwpNoMove), !(flags & kSwpNoSize));
+    return 1;
+}
+
+QString QtPlatform::instanceLockPath() const {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime + QStringLiteral("/fennelpad.lock");
+    return QDir::tempPath() + QStringLiteral("/fennelpad-%1.lock").arg(::getuid());
+}
+
+bool QtPlatform::previousInstance() {
+    if (previousInstance_) return *previousInstance_;
+    auto lock = std::make_unique<QLockFile>(instanceLockPath());
+    // Only a live process holds the lock; a lock left by a process that died is taken over.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        instanceLock_ = std::move(lock);
+        previousInstance_ = false;
+    } else {
+        // A lock that cannot be made at all (no writable folder) lets the program run rather than refuse.
+        previousInstance_ = lock->error() == QLockFile::LockFailedError;
+    }
+    return *previousInstance_;
+}
+
+std::u16string QtPlatform::appPath() {
+    QString folder = QCoreApplication::applicationDirPath();
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() || !info.isReadable())
+        throw platform::Failure("the program's folder cannot be read");
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    return fromQString(folder);
+}
+
+void QtPlatform::beep() { QApplication::beep(); }
+
+void QtPlatform::endProgram() {
+    std::fflush(nullptr);
+    // No destructor, handler or event of the toolkit may run any more.
+    std::_Exit(0);
+}
+
+float QtPlatform::screenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? platform::pixelsToTwips(screen->geometry().width(), twipsPerPixelX()) : 0.0f;
+}
+
+float QtPlatform::screenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? platform::pixelsToTwips(screen->geometry().height(), twipsPerPixelY()) : 0.0f;
+}
+
+float QtPlatform::twipsPerPixelX() { return screenTwipsPerPixelX(); }
+float QtPlatform::twipsPerPixelY() { return screenTwipsPerPixelY(); }
+
+void QtPlatform::doEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+std::string QtPlatform::toAnsi(std::u16string_view text) { return cp932::encode(text); }
+std::u16string QtPlatform::fromAnsi(std::string_view bytes) { return cp932::decode(bytes); }
+
+platform::LocalTime QtPlatform::now() {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    if (!::localtime_r(&seconds, &local)) throw platform::Failure("the local time cannot be read");
+    return platform::LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                               local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
+}
+
+}  // namespace fennelpad::qt

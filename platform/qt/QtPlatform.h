@@ -1,0 +1,81 @@
+#pragma once
+// The port on Qt 6 Widgets. Construct it after the QApplication (preferably qt::Application) exists.
+
+#include "platform/Platform.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/qt/Registry.h"
+
+#include <QLockFile>
+#include <QSystemTrayIcon>
+#include <QTranslator>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace fennelpad::qt {
+
+class QtForm;
+class SessionEnd;
+
+class QtPlatform final : public platform::Platform {
+public:
+    QtPlatform();
+    ~QtPlatform() override;
+    QtPlatform(const QtPlatform&) = delete;
+    QtPlatform& operator=(const QtPlatform&) = delete;
+
+    std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
+                                               platform::FormEvents& events) override;
+
+    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
+    std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
+
+    std::u16string clipboardText() override;
+    void clipboardClear() override;
+    void clipboardSetText(const std::u16string& text) override;
+
+    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                               int showCommand) override;
+    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                              std::uint32_t flags) override;
+
+    bool previousInstance() override;
+    std::u16string appPath() override;
+    void beep() override;
+    [[noreturn]] void endProgram() override;
+    float screenWidth() override;
+    float screenHeight() override;
+    float twipsPerPixelX() override;
+    float twipsPerPixelY() override;
+    void doEvents() override;
+
+    platform::FileSystem& fileSystem() override { return files_; }
+    std::string toAnsi(std::u16string_view text) override;
+    std::u16string fromAnsi(std::string_view bytes) override;
+    platform::LocalTime now() override;
+
+    // For the tests: the form behind a handle, and a tray icon that is shown.
+    QtForm* form(std::uint32_t hWnd) const { return registry_->window(hWnd); }
+    QSystemTrayIcon* trayIcon(std::uint32_t hWnd, std::uint32_t id) const;
+    // Where the single-instance lock lives.
+    QString instanceLockPath() const;
+
+private:
+    std::optional<std::u16string> showFileDialog(const platform::FileDialogRequest& request, bool save);
+    bool closeStartupForm(int unloadMode);
+
+    std::shared_ptr<Registry> registry_;
+    posix::PosixFileSystem files_;
+    std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<QLockFile> instanceLock_;
+    std::optional<bool> previousInstance_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, QSystemTrayIcon*> trayIcons_;
+    std::unique_ptr<SessionEnd> sessionEnd_;
+};
+
+}  // namespace fennelpad::qt

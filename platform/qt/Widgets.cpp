@@ -1,0 +1,84 @@
+#include "platform/qt/Widgets.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace fennelpad::qt {
+
+TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent) : QPlainTextEdit(parent), input_(input) {
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setMouseTracking(true);
+    setMouseTracking(true);
+}
+
+void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
+    if (!input_.keyPressed(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(),
+                        static_cast<ushort>(e->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+QPointF TextBoxWidget::inEdit(QPointF viewportPosition) const {
+    return viewportPosition + QPointF(viewport()->geometry().topLeft());
+}
+
+void TextBoxWidget::mouseMoveEvent(QMouseEvent* e) {
+    QPlainTextEdit::mouseMoveEvent(e);
+    input_.mouseMoved(e->buttons(), e->modifiers(), inEdit(e->position()));
+    e->accept();
+}
+
+void TextBoxWidget::mousePressEvent(QMouseEvent* e) {
+    QPlainTextEdit::mousePressEvent(e);
+    input_.mousePressed(e->button(), e->modifiers(), inEdit(e->position()));
+    e->accept();
+}
+
+void TextBoxWidget::mouseReleaseEvent(QMouseEvent* e) {
+    QPlainTextEdit::mouseReleaseEvent(e);
+    input_.mouseReleased(e->button(), e->modifiers(), inEdit(e->position()),
+                         viewport()->rect().contains(e->position().toPoint()));
+    e->accept();
+}
+
+FormWindow::FormWindow(FormInput& input) : QWidget(nullptr), input_(input) { setMouseTracking(true); }
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+    // The close box runs the program's own close, which may be cancelled; the window never closes itself.
+    e->ignore();
+    input_.closeRequested();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    input_.geometryChanged();
+}
+
+void FormWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) input_.geometryChanged();
+}
+
+void FormWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        input_.firstShown();
+    }
+}
+
+void FormWindow::mouseMoveEvent(QMouseEvent* e) {
+    QWidget::mouseMoveEvent(e);
+    input_.formMouseMoved(e->buttons(), e->modifiers(), e->position());
+}
+
+}  // namespace fennelpad::qt

@@ -1,0 +1,110 @@
+#pragma once
+// The widgets a form is built from. Each passes the user's input to its control or form object, which
+// turns it into the core's events; none of them calls the core directly.
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace fennelpad::qt {
+
+// What a control widget reports. Positions are in the control's own pixels.
+class ControlInput {
+public:
+    virtual void mouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) = 0;
+    virtual void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position) = 0;
+    virtual void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position,
+                               bool inside) = 0;
+    // False when the core swallowed the key.
+    virtual bool keyPressed(int key, Qt::KeyboardModifiers modifiers) = 0;
+
+protected:
+    ~ControlInput() = default;
+};
+
+// What a form's window reports.
+class FormInput {
+public:
+    virtual void closeRequested() = 0;
+    virtual void geometryChanged() = 0;
+    virtual void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) = 0;
+    virtual void firstShown() = 0;
+
+protected:
+    ~FormInput() = default;
+};
+
+// A control widget of kind Base that reports the mouse to its control. The events stop here: a move
+// over a control is that control's, not its container's.
+template <class Base>
+class InputWidget : public Base {
+public:
+    template <class... Args>
+    explicit InputWidget(ControlInput& input, Args&&... args) : Base(std::forward<Args>(args)...), input_(input) {
+        this->setMouseTracking(true);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override {
+        Base::mouseMoveEvent(e);
+        input_.mouseMoved(e->buttons(), e->modifiers(), e->position());
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        Base::mousePressEvent(e);
+        input_.mousePressed(e->button(), e->modifiers(), e->position());
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        Base::mouseReleaseEvent(e);
+        input_.mouseReleased(e->button(), e->modifiers(), e->position(),
+                             this->rect().contains(e->position().toPoint()));
+        e->accept();
+    }
+
+    ControlInput& input_;
+};
+
+using ButtonWidget = InputWidget<QPushButton>;
+using LabelWidget = InputWidget<QLabel>;
+using FrameWidget = InputWidget<QGroupBox>;
+
+// The memo text box: a plain text edit without the toolkit's own context menu. Key presses reach the
+// core's KeyDown first; Shift+Enter breaks the line as Enter does (the text holds no soft line breaks).
+class TextBoxWidget : public QPlainTextEdit {
+public:
+    TextBoxWidget(ControlInput& input, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QPointF inEdit(QPointF viewportPosition) const;
+
+    ControlInput& input_;
+};
+
+// A form's top-level window.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(FormInput& input);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    FormInput& input_;
+    bool shownOnce_ = false;
+};
+
+}  // namespace fennelpad::qt

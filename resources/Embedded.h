@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+// The committed pictures as bytes, defined in sources generated at build time by embed.cmake.
+namespace fennelpad::resources::embedded {
+
+extern const unsigned char bannerGif[];
+extern const std::size_t bannerGifSize;
+extern const unsigned char icon32Png[];
+extern const std::size_t icon32PngSize;
+extern const unsigned char icon16Png[];
+extern const std::size_t icon16PngSize;
+extern const unsigned char iconIco[];
+extern const std::size_t iconIcoSize;
+
+}  // namespace fennelpad::resources::embedded

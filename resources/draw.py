@@ -1,0 +1,785 @@
+#!/usr/bin/env python3
+"""Draws fennelpad's window icon and notice banner and writes them as ICO, PNG and GIF files.
+
+Standard library only, and deterministic: every run writes the same bytes, so the committed files can be
+checked against a fresh run.  Usage: draw.py [--out DIR] (DIR defaults to this script's folder).
+"""
+
+import argparse
+import math
+import os
+import struct
+import sys
+import zlib
+
+# ---------------------------------------------------------------------------------------------------------
+# Window icon: hand-drawn pixel maps over the classic 16-colour palette.
+
+WINDOWS16 = [
+    (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00), (0x80, 0x80, 0x00),
+    (0x00, 0x00, 0x80), (0x80, 0x00, 0x80), (0x00, 0x80, 0x80), (0xC0, 0xC0, 0xC0),
+    (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
+    (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+
+# One letter per palette index; '.' is transparent.
+ICON_KEY = {
+    'K': 0, 'm': 1, 'g': 2, 'o': 3, 'n': 4, 'p': 5, 't': 6, 's': 7,
+    'd': 8, 'r': 9, 'G': 10, 'y': 11, 'b': 12, 'f': 13, 'c': 14, 'w': 15,
+}
+
+ICON32 = """
+................................
+.......d...d...d...d............
+.......s...s...s...s............
+...KKKKsKKKsKKKsKKKsKKKK........
+...KGGGKGGGKGGGKGGGKGGGKd.......
+...KgggggggggggggggggggKd.......
+...KgggggggggggggggggggKd.......
+...KgggggggggggggggggggKd.......
+...KKKKKKKKKKKKKKKKKKKKKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwnnnnwnnnwnnnnwKd.......
+...KsssrsssssssssssssssKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwnnnwnnnnnwnnnwKd.......
+...KsssrsssssssssssssssKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwnnnnnwnnnnwwwwKd.......
+...KsssrsssssssssssssssKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwnnnwnnnnwnnwwwKd.......
+...KsssrsssssssssssssssKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KsssrsssssssssssssssKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KwwwrwwwwwwwwwwwwwwwKd.......
+...KsssrsssssssssssssssKd.......
+...KKKKKKKKKKKKKKKKKKKKKd.......
+....ddddddddddddddddddddd.......
+................................
+................................
+"""
+
+ICON16 = """
+................
+....s..s..s.....
+.KKKsKKsKKsKK...
+.KGGGGGGGGGGKd..
+.KggggggggggKd..
+.KKKKKKKKKKKKd..
+.KwwrwwwwwwwKd..
+.KwwrwnnnwnwKd..
+.KssrsssssssKd..
+.KwwrwnnwnnwKd..
+.KssrsssssssKd..
+.KwwrwnnnnwwKd..
+.KssrsssssssKd..
+.KwwrwwwwwwwKd..
+.KKKKKKKKKKKKd..
+..dddddddddddd..
+"""
+
+# A fennel sprig laid over the lower right corner of the pad: the last layer of each map.
+SPRIG32 = """
+................................
+................................
+................................
+................................
+................................
+................................
+................................
+.......................yy.yy.yy.
+.......................oy.oy.oy.
+........................g.g.g...
+.........................ggg....
+..........................g.....
+........................G.g.G...
+.........................GgG....
+.......................G..g..G..
+........................G.g.G...
+.........................GgG....
+.......................G..g..G..
+........................G.g.G...
+.........................GgG....
+.......................G..g..G..
+........................G.g.G...
+.........................GgG....
+..........................g.....
+........................G.g.G...
+.........................GgG....
+..........................g.....
+.........................g......
+.........................g......
+........................g.......
+........................g.......
+.......................g........
+"""
+
+SPRIG16 = """
+................
+................
+................
+................
+................
+................
+............y.y.
+............ogo.
+.............g..
+............GgG.
+.............g..
+...........G.g.G
+............GgG.
+.............g..
+............g...
+............g...
+"""
+
+
+def parse_icon(art, sprig):
+    """Returns rows of palette indices, None for a transparent pixel."""
+    rows = art.strip('\n').split('\n')
+    over = sprig.strip('\n').split('\n')
+    size = len(rows)
+    assert len(over) == size and all(len(r) == size for r in rows + over), 'icon maps must be square'
+    pixels = []
+    for row, top in zip(rows, over):
+        line = []
+        for base, mark in zip(row, top):
+            letter = mark if mark != '.' else base
+            line.append(None if letter == '.' else ICON_KEY[letter])
+        pixels.append(line)
+    return pixels
+
+
+def ico_image(pixels):
+    """One BMP-in-ICO image: a 4-bit colour bitmap and the 1-bit AND mask, both bottom-up."""
+    size = len(pixels)
+    xor_stride = ((size * 4 + 31) // 32) * 4
+    and_stride = ((size + 31) // 32) * 4
+    xor_rows, and_rows = [], []
+    for row in reversed(pixels):
+        colour = bytearray(xor_stride)
+        mask = bytearray(and_stride)
+        for x, index in enumerate(row):
+            nibble = 0 if index is None else index
+            colour[x // 2] |= nibble << (4 if x % 2 == 0 else 0)
+            if index is None:
+                mask[x // 8] |= 0x80 >> (x % 8)
+        xor_rows.append(bytes(colour))
+        and_rows.append(bytes(mask))
+    bits = b''.join(xor_rows) + b''.join(and_rows)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 4, 0, len(bits), 0, 0, 16, 0)
+    palette = b''.join(struct.pack('BBBB', b, g, r, 0) for r, g, b in WINDOWS16)
+    return header + palette + bits
+
+
+def write_ico(images):
+    directory = struct.pack('<HHH', 0, 1, len(images))
+    blobs = [ico_image(pixels) for pixels in images]
+    offset = len(directory) + 16 * len(images)
+    entries = b''
+    for pixels, blob in zip(images, blobs):
+        size = len(pixels)
+        entries += struct.pack('<BBBBHHII', size % 256, size % 256, 16, 0, 1, 4, len(blob), offset)
+        offset += len(blob)
+    return directory + entries + b''.join(blobs)
+
+
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+
+def stored_zlib(data):
+    """A zlib stream of stored deflate blocks, so the bytes do not depend on the zlib build."""
+    out = bytearray(b'\x78\x01')
+    pos = 0
+    while True:
+        block = data[pos:pos + 65535]
+        pos += len(block)
+        final = 1 if pos >= len(data) else 0
+        out += struct.pack('<BHH', final, len(block), len(block) ^ 0xFFFF) + block
+        if final:
+            break
+    out += struct.pack('>I', zlib.adler32(data))
+    return bytes(out)
+
+
+def write_icon_png(pixels):
+    """An indexed PNG: the 16 colours plus one fully transparent entry."""
+    size = len(pixels)
+    transparent = len(WINDOWS16)
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)
+        raw += bytes(transparent if index is None else index for index in row)
+    palette = b''.join(bytes(rgb) for rgb in WINDOWS16) + b'\x00\x00\x00'
+    alpha = b'\xff' * len(WINDOWS16) + b'\x00'
+    return (b'\x89PNG\r\n\x1a\n'
+            + png_chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 3, 0, 0, 0))
+            + png_chunk(b'PLTE', palette)
+            + png_chunk(b'tRNS', alpha)
+            + png_chunk(b'IDAT', stored_zlib(bytes(raw)))
+            + png_chunk(b'IEND', b''))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Pixel font: glyphs are 7 rows above the baseline and 2 below; '#' is ink.
+
+FONT_SOURCE = {
+    'A': ".###. #...# #...# ##### #...# #...# #...#",
+    'B': "####. #...# #...# ####. #...# #...# ####.",
+    'C': ".###. #...# #.... #.... #.... #...# .###.",
+    'D': "####. #...# #...# #...# #...# #...# ####.",
+    'E': "##### #.... #.... ####. #.... #.... #####",
+    'F': "##### #.... #.... ####. #.... #.... #....",
+    'G': ".###. #...# #.... #.### #...# #...# .####",
+    'H': "#...# #...# #...# ##### #...# #...# #...#",
+    'I': "### .#. .#. .#. .#. .#. ###",
+    'J': "..### ...#. ...#. ...#. #..#. #..#. .##..",
+    'K': "#...# #..#. #.#.. ##... #.#.. #..#. #...#",
+    'L': "#.... #.... #.... #.... #.... #.... #####",
+    'M': "#...# ##.## #.#.# #.#.# #...# #...# #...#",
+    'N': "#...# #...# ##..# #.#.# #..## #...# #...#",
+    'O': ".###. #...# #...# #...# #...# #...# .###.",
+    'P': "####. #...# #...# ####. #.... #.... #....",
+    'Q': ".###. #...# #...# #...# #.#.# #..#. .##.#",
+    'R': "####. #...# #...# ####. #.#.. #..#. #...#",
+    'S': ".#### #.... #.... .###. ....# ....# ####.",
+    'T': "##### ..#.. ..#.. ..#.. ..#.. ..#.. ..#..",
+    'U': "#...# #...# #...# #...# #...# #...# .###.",
+    'V': "#...# #...# #...# #...# #...# .#.#. ..#..",
+    'W': "#...# #...# #...# #.#.# #.#.# #.#.# .#.#.",
+    'X': "#...# #...# .#.#. ..#.. .#.#. #...# #...#",
+    'Y': "#...# #...# .#.#. ..#.. ..#.. ..#.. ..#..",
+    'Z': "##### ....# ...#. ..#.. .#... #.... #####",
+    'a': "..... ..... .###. ....# .#### #...# .####",
+    'b': "#.... #.... ####. #...# #...# #...# ####.",
+    'c': "..... ..... .###. #.... #.... #.... .###.",
+    'd': "....# ....# .#### #...# #...# #...# .####",
+    'e': "..... ..... .###. #...# ##### #.... .###.",
+    'f': "..## .#.. #### .#.. .#.. .#.. .#..",
+    'g': "..... ..... .#### #...# #...# #...# .#### ....# .###.",
+    'h': "#.... #.... ####. #...# #...# #...# #...#",
+    'i': "# . # # # # #",
+    'j': "..# ... ..# ..# ..# ..# ..# #.# .#.",
+    'k': "#... #... #..# #.#. ##.. #.#. #..#",
+    'l': "#. #. #. #. #. #. .#",
+    'm': "..... ..... ##.#. #.#.# #.#.# #.#.# #.#.#",
+    'n': "..... ..... ####. #...# #...# #...# #...#",
+    'o': "..... ..... .###. #...# #...# #...# .###.",
+    'p': "..... ..... ####. #...# #...# #...# ####. #.... #....",
+    'q': "..... ..... .#### #...# #...# #...# .#### ....# ....#",
+    'r': "..... ..... #.##. ##..# #.... #.... #....",
+    's': "..... ..... .#### #.... .###. ....# ####.",
+    't': ".#.. .#.. #### .#.. .#.. .#.. ..##",
+    'u': "..... ..... #...# #...# #...# #...# .####",
+    'v': "..... ..... #...# #...# #...# .#.#. ..#..",
+    'w': "..... ..... #...# #...# #.#.# #.#.# .#.#.",
+    'x': "..... ..... #...# .#.#. ..#.. .#.#. #...#",
+    'y': "..... ..... #...# #...# #...# #...# .#### ....# .###.",
+    'z': "..... ..... ##### ...#. ..#.. .#... #####",
+    ' ': "... ... ... ... ... ... ...",
+    '!': "# # # # # . #",
+    '.': ". . . . . . #",
+    '-': ".... .... .... #### .... .... ....",
+    '>': "#... .#.. ..#. ...# ..#. .#.. #...",
+}
+
+
+def build_font():
+    font = {}
+    for char, source in FONT_SOURCE.items():
+        rows = source.split()
+        assert len({len(r) for r in rows}) == 1 and len(rows) in (7, 9), f'bad glyph {char!r}'
+        rows += ['.' * len(rows[0])] * (9 - len(rows))
+        font[char] = rows
+    return font
+
+
+FONT = build_font()
+
+
+def text_pixels(text, scale, spacing=1):
+    """The ink cells of a line of text as (x, y) pixel squares, and the line's width in pixels."""
+    cells = []
+    pen = 0
+    for char in text:
+        rows = FONT[char]
+        for gy, row in enumerate(rows):
+            for gx, ink in enumerate(row):
+                if ink == '#':
+                    cells.append((pen + gx * scale, gy * scale))
+        pen += (len(rows[0]) + spacing) * scale
+    return cells, pen - spacing * scale
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Banner: a small true-colour canvas with anti-aliased shapes, reduced to 256 colours at the end.
+
+WIDTH, HEIGHT = 250, 150
+
+
+def mix(a, b, t):
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
+
+
+def hex_colour(text):
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+class Canvas:
+    def __init__(self, width, height, colour):
+        self.width, self.height = width, height
+        self.pixels = [[colour] * width for _ in range(height)]
+
+    def blend(self, x, y, colour, alpha):
+        if 0 <= x < self.width and 0 <= y < self.height and alpha > 0:
+            if alpha >= 1:
+                self.pixels[y][x] = colour
+            else:
+                self.pixels[y][x] = mix(self.pixels[y][x], colour, alpha)
+
+    def rect(self, x0, y0, x1, y1, colour, alpha=1.0):
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                self.blend(x, y, colour, alpha)
+
+    def shade(self, box, shader, samples=4):
+        """Runs shader(x, y) -> (colour, alpha) or None over sub-pixel samples inside box."""
+        x0, y0, x1, y1 = (int(math.floor(v)) for v in box)
+        step = 1.0 / samples
+        for y in range(max(0, y0), min(self.height, y1 + 1)):
+            for x in range(max(0, x0), min(self.width, x1 + 1)):
+                total = [0.0, 0.0, 0.0]
+                weight = 0.0
+                for sy in range(samples):
+                    for sx in range(samples):
+                        hit = shader(x + (sx + 0.5) * step, y + (sy + 0.5) * step)
+                        if hit is not None:
+                            colour, alpha = hit
+                            for i in range(3):
+                                total[i] += colour[i] * alpha
+                            weight += alpha
+                if weight > 0:
+                    colour = tuple(c / weight for c in total)
+                    self.blend(x, y, colour, weight / (samples * samples))
+
+    def segment(self, p0, p1, width, colour, alpha=1.0):
+        """A line with round ends, its edge anti-aliased from the distance to the centre line."""
+        (ax, ay), (bx, by) = p0, p1
+        dx, dy = bx - ax, by - ay
+        length2 = dx * dx + dy * dy or 1e-9
+        half = width / 2.0
+        for y in range(int(min(ay, by) - half - 2), int(max(ay, by) + half + 3)):
+            for x in range(int(min(ax, bx) - half - 2), int(max(ax, bx) + half + 3)):
+                px, py = x + 0.5, y + 0.5
+                t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+                dist = math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+                cover = max(0.0, min(1.0, half + 0.5 - dist))
+                self.blend(x, y, colour, cover * alpha)
+
+    def disc(self, cx, cy, radius, colour, alpha=1.0):
+        self.segment((cx, cy), (cx, cy), radius * 2, colour, alpha)
+
+    def text(self, text, x, y, scale, colour, spacing=1):
+        cells, _ = text_pixels(text, scale, spacing)
+        for cx, cy in cells:
+            self.rect(x + cx, y + cy, x + cx + scale, y + cy + scale, colour)
+
+
+def rotated(cx, cy, angle):
+    """Maps canvas points to the local frame of a shape turned by angle (radians) about (cx, cy)."""
+    c, s = math.cos(angle), math.sin(angle)
+
+    def to_local(x, y):
+        dx, dy = x - cx, y - cy
+        return dx * c + dy * s, -dx * s + dy * c
+    return to_local
+
+
+def to_canvas(cx, cy, angle, u, v):
+    c, s = math.cos(angle), math.sin(angle)
+    return cx + u * c - v * s, cy + u * s + v * c
+
+
+def rounded_inside(u, v, half_w, half_h, radius):
+    qx = abs(u) - (half_w - radius)
+    qy = abs(v) - (half_h - radius)
+    if qx <= 0 or qy <= 0:
+        return abs(u) <= half_w and abs(v) <= half_h
+    return qx * qx + qy * qy <= radius * radius
+
+
+def draw_background(canvas):
+    top, bottom = hex_colour('fff4d2'), hex_colour('bfe6a2')
+    for y in range(canvas.height):
+        t = y / (canvas.height - 1)
+        row = mix(top, bottom, t * t * (3 - 2 * t))
+        for x in range(canvas.width):
+            canvas.pixels[y][x] = row
+    # Soft rays from the upper right give the flat gradient some life.
+    for y in range(canvas.height):
+        for x in range(canvas.width):
+            angle = math.atan2(y + 40, x - 260)
+            if int(angle * 18 / math.pi) % 2 == 0:
+                canvas.blend(x, y, (255, 255, 255), 0.16)
+    # A meadow of two rolling hills along the bottom.
+    for x in range(canvas.width):
+        back = 128 + 6 * math.sin(x / 23.0 + 1.0)
+        front = 136 + 5 * math.sin(x / 31.0 + 3.5)
+        for y in range(int(back) - 1, canvas.height):
+            cover = max(0.0, min(1.0, y + 1 - back))
+            canvas.blend(x, y, hex_colour('93cf6e'), cover)
+        for y in range(int(front) - 1, canvas.height):
+            cover = max(0.0, min(1.0, y + 1 - front))
+            canvas.blend(x, y, hex_colour('6fb54d'), cover)
+
+
+def draw_memo_pad(canvas):
+    cx, cy, angle = 54.0, 96.0, math.radians(-7)
+    half_w, half_h = 34.0, 42.0
+    paper, band, band_light = hex_colour('fffdf2'), hex_colour('4f9e3f'), hex_colour('7cc463')
+    rule, margin = hex_colour('a9cbe8'), hex_colour('ee9a9a')
+    ink, edge = hex_colour('35508f'), hex_colour('4a5a44')
+    scribbles = [(0.0, 0.78), (1.0, 0.55), (2.0, 0.68), (3.0, 0.40)]
+
+    shadow = rotated(cx + 3, cy + 4, angle)
+
+    def pad_shadow(x, y):
+        return ((40, 70, 30), 0.28) if rounded_inside(*shadow(x, y), half_w, half_h, 4) else None
+
+    canvas.shade((cx - 50, cy - 55, cx + 54, cy + 58), pad_shadow, samples=3)
+
+    local = rotated(cx, cy, angle)
+
+    def pad(x, y):
+        u, v = local(x, y)
+        if not rounded_inside(u, v, half_w, half_h, 4):
+            return None
+        if not rounded_inside(u, v, half_w - 1.2, half_h - 1.2, 3):
+            return edge, 1.0
+        top = v + half_h
+        if top < 14:
+            return (band_light if top < 4 else band), 1.0
+        if top < 15.2:
+            return edge, 1.0
+        left = u + half_w
+        for line, length in scribbles:
+            base = 27 + line * 10
+            if 16 <= left <= 16 + length * (2 * half_w - 22):
+                wave = base - 3.2 + 1.4 * math.sin(left * 0.75 + line)
+                if abs(top - wave) < 0.75:
+                    return ink, 1.0
+        if 12.5 <= left <= 13.7:
+            return margin, 1.0
+        if top > 20 and (top - 20) % 10 < 1.0:
+            return rule, 1.0
+        return paper, 1.0
+
+    canvas.shade((cx - 46, cy - 50, cx + 46, cy + 50), pad)
+    # Rings of the binding over the band.
+    for i in range(5):
+        u = -half_w + 10 + i * 12
+        hx, hy = to_canvas(cx, cy, angle, u, -half_h + 7)
+        tx, ty = to_canvas(cx, cy, angle, u, -half_h - 5)
+        canvas.disc(hx, hy, 2.2, hex_colour('2f5f27'))
+        canvas.segment((hx, hy), (tx, ty), 2.4, hex_colour('8f9a98'))
+        canvas.segment((hx - 0.5, hy), (tx - 0.5, ty), 0.9, hex_colour('e9eeee'))
+
+
+def draw_fennel(canvas):
+    stem, frond, frond_dark = hex_colour('3a8a2c'), hex_colour('4fae36'), hex_colour('2f7a25')
+    flower, flower_dark = hex_colour('ffd83d'), hex_colour('d99a12')
+
+    def curve(t):
+        # A gentle arc from the foot of the sprig up to its flower head.
+        return 108 - 16 * t + 7 * math.sin(t * math.pi), 147 - 86 * t
+
+    points = [curve(i / 30.0) for i in range(31)]
+    # Side stems carry the thread-like leaves, alternating left and right of the main stem.
+    for n, i in enumerate(range(5, 25, 3)):
+        bx, by = points[i]
+        side = 1 if n % 2 == 0 else -1
+        length = 22 - n * 1.6
+        ex, ey = bx + side * length, by - length * 0.75
+        canvas.segment((bx, by), (ex, ey), 1.1, stem)
+        for k in range(1, 7):
+            t = k / 6.5
+            sx, sy = bx + (ex - bx) * t, by + (ey - by) * t
+            leaf = 8.0 - k * 0.8
+            colour = frond_dark if k % 2 else frond
+            canvas.segment((sx, sy), (sx + side * leaf * 0.15, sy - leaf), 0.95, colour)
+            canvas.segment((sx, sy), (sx + side * leaf, sy + leaf * 0.1), 0.95, colour)
+        canvas.segment((ex, ey), (ex + side * 3, ey - 4), 0.95, frond)
+    for a, b in zip(points, points[1:]):
+        canvas.segment(a, b, 2.0, stem)
+    # The umbel: rays fanning upwards, each ending in a cluster of tiny yellow flowers.
+    hx, hy = points[-1]
+    for k in range(9):
+        a = math.radians(-165 + k * 18.75)
+        rx, ry = hx + 12 * math.cos(a), hy + 8 * math.sin(a) - 3
+        canvas.segment((hx, hy), (rx, ry), 0.9, stem)
+        for ox, oy in ((-1.6, 0.4), (1.6, 0.4), (0.0, -1.2)):
+            canvas.disc(rx + ox, ry + oy, 1.5, flower_dark)
+        for ox, oy in ((-1.6, 0.4), (1.6, 0.4), (0.0, -1.2)):
+            canvas.disc(rx + ox - 0.3, ry + oy - 0.3, 0.9, flower)
+
+
+def draw_title(canvas):
+    title = 'fennelpad'
+    scale = 4
+    cells, width = text_pixels(title, scale)
+    x0, y0 = (WIDTH - width) // 2, 8
+    outline, shadow = hex_colour('ffffff'), hex_colour('6b8f4e')
+    top, bottom = hex_colour('4eab35'), hex_colour('1f6a1f')
+    for cx, cy in cells:
+        canvas.rect(x0 + cx + 3, y0 + cy + 3, x0 + cx + scale + 3, y0 + cy + scale + 3, shadow, 0.55)
+    for cx, cy in cells:
+        canvas.rect(x0 + cx - 2, y0 + cy - 2, x0 + cx + scale + 2, y0 + cy + scale + 2, outline)
+    for cx, cy in cells:
+        for dy in range(scale):
+            t = (cy + dy) / (9.0 * scale)
+            canvas.rect(x0 + cx, y0 + cy + dy, x0 + cx + scale, y0 + cy + dy + 1, mix(top, bottom, t))
+
+
+def rounded_box(canvas, left, top, right, bottom, radius, paint):
+    """Fills an anti-aliased rounded rectangle; paint(x, y) gives the colour and alpha inside it."""
+    cx, cy = (left + right) / 2, (top + bottom) / 2
+    half_w, half_h = (right - left) / 2, (bottom - top) / 2
+
+    def shader(x, y):
+        return paint(x, y) if rounded_inside(x - cx, y - cy, half_w, half_h, radius) else None
+
+    canvas.shade((left - 1, top - 1, right + 1, bottom + 1), shader)
+
+
+def draw_caption(canvas):
+    # "HOME PAGE" on a ribbon, then a line that invites the click.
+    left, right, top = 124, 242, 60
+    ribbon, ribbon_dark = hex_colour('e8632b'), hex_colour('b8461b')
+    rounded_box(canvas, left, top, right, top + 22, 5, lambda x, y: (ribbon, 1.0))
+    canvas.rect(left + 4, top + 21, right - 4, top + 22, ribbon_dark)
+    _, width = text_pixels('HOME PAGE', 2)
+    tx = (left + right - width) // 2
+    canvas.text('HOME PAGE', tx + 1, top + 5, 2, ribbon_dark)
+    canvas.text('HOME PAGE', tx, top + 4, 2, (255, 255, 255))
+    for line, y in (('a free little', 94), ('memo pad', 106)):
+        _, width = text_pixels(line, 1)
+        canvas.text(line, (left + right - width) // 2, y, 1, hex_colour('2d5a26'))
+    # A click-me button with a soft shadow and a top-to-bottom sheen.
+    left, right, top, bottom = 146, 220, 120, 137
+    light, dark = hex_colour('ffe27a'), hex_colour('f5b82e')
+    rounded_box(canvas, left + 1.5, top + 1.5, right + 1.5, bottom + 1.5, 6,
+                lambda x, y: ((30, 70, 30), 0.35))
+    rounded_box(canvas, left, top, right, bottom, 6,
+                lambda x, y: (mix(light, dark, max(0.0, min(1.0, (y - top) / (bottom - top)))), 1.0))
+    _, width = text_pixels('CLICK >', 1)
+    canvas.text('CLICK >', (left + right - width) // 2, top + 6, 1, hex_colour('6a3d05'))
+
+
+def draw_banner():
+    canvas = Canvas(WIDTH, HEIGHT, (255, 255, 255))
+    draw_background(canvas)
+    draw_memo_pad(canvas)
+    draw_fennel(canvas)
+    draw_title(canvas)
+    draw_caption(canvas)
+    border = hex_colour('5f9a45')
+    canvas.rect(0, 0, WIDTH, 1, border)
+    canvas.rect(0, HEIGHT - 1, WIDTH, HEIGHT, border)
+    canvas.rect(0, 0, 1, HEIGHT, border)
+    canvas.rect(WIDTH - 1, 0, WIDTH, HEIGHT, border)
+    return [[tuple(int(round(c)) for c in pixel) for pixel in row] for row in canvas.pixels]
+
+
+def median_cut(counts, size):
+    """Reduces a colour histogram to at most size colours; ties are broken by the colours themselves."""
+    boxes = [sorted(counts)]
+
+    def spread(box):
+        return max(max(c[i] for c in box) - min(c[i] for c in box) for i in range(3))
+
+    while len(boxes) < size:
+        splittable = [b for b in boxes if len(b) > 1]
+        if not splittable:
+            break
+        box = max(splittable, key=lambda b: (spread(b) * math.log2(1 + sum(counts[c] for c in b)), b[0]))
+        channel = max(range(3), key=lambda i: (max(c[i] for c in box) - min(c[i] for c in box), -i))
+        box.sort(key=lambda c: (c[channel], c))
+        total = sum(counts[c] for c in box)
+        running, cut = 0, 1
+        for i, c in enumerate(box[:-1]):
+            running += counts[c]
+            cut = i + 1
+            if running * 2 >= total:
+                break
+        boxes.remove(box)
+        boxes += [box[:cut], box[cut:]]
+    palette = []
+    for box in boxes:
+        weight = sum(counts[c] for c in box)
+        palette.append(tuple(int(round(sum(c[i] * counts[c] for c in box) / weight)) for i in range(3)))
+    return sorted(set(palette))
+
+
+def quantise(pixels):
+    counts = {}
+    for row in pixels:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    palette = sorted(counts) if len(counts) <= 256 else median_cut(counts, 256)
+    nearest = {}
+    for colour in counts:
+        nearest[colour] = min(range(len(palette)),
+                              key=lambda i: (sum((a - b) ** 2 for a, b in zip(colour, palette[i])), i))
+    indices = [[nearest[pixel] for pixel in row] for row in pixels]
+    palette += [(0, 0, 0)] * (256 - len(palette))
+    return palette, indices
+
+
+# ---------------------------------------------------------------------------------------------------------
+# GIF with a variable-width LZW encoder, and the decoder that checks it.
+
+def lzw_encode(data, min_size):
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    out = bytearray()
+    acc = nbits = 0
+
+    def emit(code, width):
+        nonlocal acc, nbits
+        acc |= code << nbits
+        nbits += width
+        while nbits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            nbits -= 8
+
+    width = min_size + 1
+    table = {}
+    next_code = end + 1
+    emit(clear, width)
+    prefix = None
+    for value in data:
+        if prefix is None:
+            prefix = value
+            continue
+        key = (prefix, value)
+        if key in table:
+            prefix = table[key]
+            continue
+        emit(prefix, width)
+        # The decoder adds an entry one code later than we do, and widens its codes when its
+        # next free code reaches the current width's limit.
+        if next_code < 4096:
+            if next_code == (1 << width) and width < 12:
+                width += 1
+            table[key] = next_code
+            next_code += 1
+        else:
+            emit(clear, width)
+            width = min_size + 1
+            table = {}
+            next_code = end + 1
+        prefix = value
+    if prefix is not None:
+        emit(prefix, width)
+        if next_code == (1 << width) and width < 12:
+            width += 1
+    emit(end, width)
+    if nbits:
+        out.append(acc & 0xFF)
+    return bytes(out)
+
+
+def lzw_decode(stream, min_size):
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    pos = 0
+    width = min_size + 1
+    table = []
+    previous = None
+    out = bytearray()
+
+    def reset():
+        return [bytes([i]) for i in range(clear)] + [b'', b'']
+
+    table = reset()
+    while True:
+        if pos + width > len(stream) * 8:
+            raise ValueError('LZW stream ends without an end code')
+        code = (int.from_bytes(stream[pos // 8:pos // 8 + 3], 'little') >> (pos % 8)) & ((1 << width) - 1)
+        pos += width
+        if code == clear:
+            table = reset()
+            width = min_size + 1
+            previous = None
+            continue
+        if code == end:
+            return bytes(out)
+        if previous is None:
+            if code >= clear:
+                raise ValueError('LZW stream starts with a non-literal code')
+            entry = table[code]
+        else:
+            if code < len(table):
+                entry = table[code]
+            elif code == len(table):
+                entry = previous + previous[:1]
+            else:
+                raise ValueError('LZW code out of range')
+            if len(table) < 4096:
+                table.append(previous + entry[:1])
+            if len(table) == (1 << width) and width < 12:
+                width += 1
+        out += entry
+        previous = entry
+
+
+def sub_blocks(data):
+    out = bytearray()
+    for pos in range(0, len(data), 255):
+        block = data[pos:pos + 255]
+        out.append(len(block))
+        out += block
+    out.append(0)
+    return bytes(out)
+
+
+def write_gif(palette, indices):
+    height, width = len(indices), len(indices[0])
+    flat = bytes(i for row in indices for i in row)
+    stream = lzw_encode(flat, 8)
+    if lzw_decode(stream, 8) != flat:
+        raise AssertionError('the LZW encoder does not round-trip')
+    screen = struct.pack('<6sHHBBB', b'GIF89a', width, height, 0xF7, 0, 0)
+    table = b''.join(bytes(rgb) for rgb in palette)
+    image = struct.pack('<BHHHHB', 0x2C, 0, 0, width, height, 0)
+    return screen + table + image + bytes([8]) + sub_blocks(stream) + b'\x3b'
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--out', default=os.path.dirname(os.path.abspath(__file__)),
+                        help='folder for the generated files')
+    args = parser.parse_args(argv)
+    os.makedirs(args.out, exist_ok=True)
+
+    icon32 = parse_icon(ICON32, SPRIG32)
+    icon16 = parse_icon(ICON16, SPRIG16)
+    palette, indices = quantise(draw_banner())
+    files = {
+        'fennelpad.ico': write_ico([icon32, icon16]),
+        'fennelpad-32.png': write_icon_png(icon32),
+        'fennelpad-16.png': write_icon_png(icon16),
+        'banner.gif': write_gif(palette, indices),
+    }
+    for name, data in files.items():
+        with open(os.path.join(args.out, name), 'wb') as f:
+            f.write(data)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

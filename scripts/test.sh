@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds fennelpad twice and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, and
+# build-asan/ (AddressSanitizer and UndefinedBehaviorSanitizer) without them. Exits non-zero when a build or
+# any test fails.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+"$root/scripts/deps.sh"
+
+build_tree() {
+    local dir=$1
+    shift
+    echo "== configure and build ${dir#"$root"/}"
+    cmake -S "$root" -B "$dir" -DFENNELPAD_TESTS=ON "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+}
+
+failed=0
+run_tests() {
+    local dir=$1
+    shift
+    echo "== test ${dir#"$root"/}"
+    if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"; then
+        failed=1
+    fi
+}
+
+build_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNELPAD_SANITIZE=OFF
+run_tests "$root/build"
+
+# The end-to-end scenarios drive the same code as build/ through a real display; under the sanitizers they
+# would only be slower.
+build_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DFENNELPAD_SANITIZE=ON
+run_tests "$root/build-asan" -LE e2e
+
+if ((failed)); then
+    echo "== some tests failed" >&2
+    exit 1
+fi
+echo "== all tests passed"

@@ -1,0 +1,174 @@
+// The contract suite on the Qt adapter, offscreen. The user acts through Qt's own input path: key and
+// input-method events into the text box, the platform window's resize, the close event, a button's click.
+#include "tests/contract/ContractFixture.h"
+
+#include "platform/Geometry.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/QtForm.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace fennelpad::contract {
+
+namespace {
+
+// The toolkit for the whole run: a private runtime folder (0700, as Qt wants it) and the application,
+// both gone before main returns, while Qt's own globals still exist.
+class Toolkit : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fennelpad-contract-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a runtime folder");
+        runtime_ = pattern;
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        application_ = std::make_unique<qt::Application>(argc_, argv_);
+    }
+    void TearDown() override {
+        application_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime_, ignored);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[18] = "contract_tests_qt";
+    char* argv_[2] = {name_, nullptr};
+    std::string runtime_;
+    std::unique_ptr<qt::Application> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const toolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
+
+class QtFixture : public ContractFixture {
+public:
+    QtFixture() : platform_(std::make_unique<qt::QtPlatform>()) {}
+
+    platform::Platform& platform() override { return *platform_; }
+
+    void userTypes(platform::Form& form, int control, const std::u16string& text) override {
+        QWidget* widget = usable(form, control, "type into");
+        auto* edit = dynamic_cast<QPlainTextEdit*>(widget);
+        require(edit != nullptr, "type into");
+        edit->setFocus(Qt::OtherFocusReason);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+                pressKey(edit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            } else if (c >= 0x20 && c < 0x7F) {
+                pressAscii(edit, static_cast<char>(c));
+            } else {
+                // Text outside ASCII comes as an input method commits it, a surrogate pair whole.
+                std::size_t length = 1;
+                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) length = 2;
+                QInputMethodEvent commit;
+                commit.setCommitString(qt::toQString(std::u16string_view(text).substr(i, length)));
+                QCoreApplication::sendEvent(edit, &commit);
+                i += length - 1;
+            }
+        }
+    }
+
+    void userResizes(platform::Form& form, float clientWidth, float clientHeight) override {
+        QWidget* window = windowOf(form, "resize");
+        require(window->isVisible(), "resize");
+        const QSize size(platform::twipsToPixels(clientWidth, platform_->twipsPerPixelX()),
+                         platform::twipsToPixels(clientHeight, platform_->twipsPerPixelY()));
+        // The platform window changes size, as a drag on the border makes it; the widget learns it from
+        // the window system in the next yield.
+        if (QWindow* native = window->windowHandle())
+            native->resize(size);
+        else
+            window->resize(size);
+    }
+
+    void userCloses(platform::Form& form) override {
+        QWidget* window = windowOf(form, "close");
+        require(window->isVisible(), "close");
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window, &close);
+    }
+
+    void userClicks(platform::Form& form, int control) override {
+        QWidget* widget = usable(form, control, "click");
+        if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+            button->click();
+            return;
+        }
+        const QPointF centre = QRectF(widget->rect()).center();
+        const QPointF global = widget->mapToGlobal(centre);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &release);
+    }
+
+    void postEvent(std::function<void()> event) override {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(event), Qt::QueuedConnection);
+    }
+
+    void letTimePass(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+private:
+    // The suite only asks for what a user can do; anything else is a mistake in the suite.
+    static void require(bool done, const char* what) {
+        if (!done) throw std::logic_error(std::string("the user cannot ") + what + " that");
+    }
+
+    static QWidget* windowOf(platform::Form& form, const char* what) {
+        auto* qtForm = dynamic_cast<qt::QtForm*>(&form);
+        require(qtForm && qtForm->loaded() && qtForm->window(), what);
+        return qtForm->window();
+    }
+
+    static QWidget* usable(platform::Form& form, int control, const char* what) {
+        QWidget* window = windowOf(form, what);
+        QWidget* widget = dynamic_cast<qt::QtForm&>(form).qtControl(control).widget();
+        require(widget && window->isVisible() && widget->isVisible() && widget->isEnabled(), what);
+        return widget;
+    }
+
+    static void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+
+    static void pressAscii(QWidget* target, char c) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const int key = (c >= 'a' && c <= 'z') ? Qt::Key_A + (c - 'a') : static_cast<unsigned char>(c);
+        pressKey(target, key, upper ? Qt::ShiftModifier : Qt::NoModifier, QString(QChar(c)));
+    }
+
+    std::unique_ptr<qt::QtPlatform> platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractFixture> makeFixture() { return std::make_unique<QtFixture>(); }
+
+}  // namespace fennelpad::contract

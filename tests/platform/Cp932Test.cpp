@@ -1,0 +1,397 @@
+#include "platform/cp932/Cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using fennelpad::cp932::decode;
+using fennelpad::cp932::encode;
+
+constexpr char16_t noCharacter = u'\u30FB';
+
+std::string bytesOf(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) {
+        out += static_cast<char>(v);
+    }
+    return out;
+}
+
+std::string hex(std::string_view bytes) {
+    std::string out;
+    char buffer[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02X", b);
+        out += buffer;
+    }
+    return out;
+}
+
+std::string hex(std::u16string_view text) {
+    std::string out;
+    char buffer[8];
+    for (char16_t unit : text) {
+        std::snprintf(buffer, sizeof buffer, "%s%04X", out.empty() ? "" : " ", static_cast<unsigned>(unit));
+        out += buffer;
+    }
+    return out;
+}
+
+struct DecodeRow {
+    std::string bytes;
+    char16_t unit;
+};
+
+struct EncodeRow {
+    char16_t unit;
+    std::string bytes;
+};
+
+std::string fromHex(const std::string& digits) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+// Each data line is two hex fields separated by a tab; lines starting with '#' are comments.
+std::vector<std::pair<std::string, std::string>> readTable(const std::string& name) {
+    const std::string path = std::string(FENNELPAD_CP932_DATA) + "/" + name;
+    std::ifstream in(path);
+    if (!in) {
+        ADD_FAILURE() << "cannot open " << path;
+        return {};
+    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::size_t tab = line.find('\t');
+        rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return rows;
+}
+
+const std::vector<DecodeRow>& decodeRows() {
+    static const std::vector<DecodeRow> rows = [] {
+        std::vector<DecodeRow> out;
+        for (const auto& [bytes, unit] : readTable("decode.tsv")) {
+            out.push_back({fromHex(bytes), static_cast<char16_t>(std::stoi(unit, nullptr, 16))});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+const std::vector<EncodeRow>& encodeRows() {
+    static const std::vector<EncodeRow> rows = [] {
+        std::vector<EncodeRow> out;
+        for (const auto& [unit, bytes] : readTable("encode.tsv")) {
+            out.push_back({static_cast<char16_t>(std::stoi(unit, nullptr, 16)), fromHex(bytes)});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// The bytes that the table does not decode on their own: the first bytes of pairs.
+std::set<int> leadBytes() {
+    std::set<int> leads;
+    for (int b = 0; b < 256; ++b) {
+        leads.insert(b);
+    }
+    for (const DecodeRow& row : decodeRows()) {
+        if (row.bytes.size() == 1) {
+            leads.erase(static_cast<unsigned char>(row.bytes[0]));
+        }
+    }
+    return leads;
+}
+
+// Counts mismatches and reports only the first few, so that a broken table stays readable.
+class Mismatches {
+public:
+    explicit Mismatches(const char* what) : what_(what) {}
+    ~Mismatches() { EXPECT_EQ(count_, 0) << what_ << ": mismatches in all"; }
+    void add(const std::string& message) {
+        if (++count_ <= 20) {
+            ADD_FAILURE() << what_ << ": " << message;
+        }
+    }
+
+private:
+    const char* what_;
+    int count_ = 0;
+};
+
+TEST(Cp932Data, TablesAreComplete) {
+    // A missing or cut-short data file would make the row-by-row tests pass on nothing.
+    EXPECT_EQ(decodeRows().size(), 9800u);
+    EXPECT_EQ(encodeRows().size(), 9402u);
+    std::set<int> expected;
+    for (int b = 0x81; b <= 0x9F; ++b) {
+        expected.insert(b);
+    }
+    for (int b = 0xE0; b <= 0xFC; ++b) {
+        expected.insert(b);
+    }
+    EXPECT_EQ(leadBytes(), expected);
+}
+
+TEST(Cp932Decode, AgreesWithEveryRowOfTheTable) {
+    Mismatches mismatches("decode");
+    for (const DecodeRow& row : decodeRows()) {
+        const std::u16string text = decode(row.bytes);
+        if (text != std::u16string(1, row.unit)) {
+            mismatches.add(hex(row.bytes) + " gave " + hex(text) + ", the table says " +
+                           hex(std::u16string(1, row.unit)));
+        }
+    }
+}
+
+TEST(Cp932Decode, WholeTableInOneString) {
+    std::string bytes;
+    std::u16string expected;
+    for (const DecodeRow& row : decodeRows()) {
+        bytes += row.bytes;
+        expected += row.unit;
+    }
+    EXPECT_EQ(decode(bytes), expected);
+}
+
+TEST(Cp932Decode, EveryOtherByteAfterEveryLeadByte) {
+    std::set<std::string> pairs;
+    std::u16string single(256, u'\0');
+    for (const DecodeRow& row : decodeRows()) {
+        if (row.bytes.size() == 2) {
+            pairs.insert(row.bytes);
+        } else {
+            single[static_cast<unsigned char>(row.bytes[0])] = row.unit;
+        }
+    }
+    Mismatches mismatches("lead byte");
+    for (int lead : leadBytes()) {
+        for (int next = 0; next < 256; ++next) {
+            const std::string bytes = bytesOf({lead, next});
+            if (pairs.count(bytes) != 0) {
+                continue;
+            }
+            const bool trail = next >= 0x40 && next <= 0xFC && next != 0x7F;
+            std::u16string expected(1, noCharacter);
+            if (!trail) {
+                // A byte that cannot end a pair is not swallowed: it decodes as it would alone.
+                expected += single[next];
+            }
+            const std::u16string text = decode(bytes);
+            if (text != expected) {
+                mismatches.add(hex(bytes) + " gave " + hex(text) + ", expected " + hex(expected));
+            }
+        }
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+TEST(Cp932Decode, Cases) {
+    const DecodeCase cases[] = {
+        {"nothing", "", u""},
+        {"ASCII", "abc", u"abc"},
+        {"katakana", bytesOf({0x83, 0x81, 0x83, 0x82}), u"メモ"},
+        {"backslash and tilde stay ASCII", "\\~", u"\\~"},
+        {"halfwidth katakana", bytesOf({0xB1, 0xDF}), u"ｱﾟ"},
+        {"the single bytes outside the characters", bytesOf({0x80, 0xA0, 0xFD, 0xFE, 0xFF}),
+         u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+        {"user-defined area, first and last", bytesOf({0xF0, 0x40, 0xF9, 0xFC}), u"\uE000\uE757"},
+        {"NEC and IBM extensions", bytesOf({0x87, 0x40, 0xED, 0x40, 0xFA, 0x40}), u"①纊ⅰ"},
+        {"lead byte alone", bytesOf({0x81}), u"\u30FB"},
+        {"lead byte at the end", bytesOf({0x61, 0x82}), u"a\u30FB"},
+        {"pair without a character", bytesOf({0x81, 0xAD}), u"\u30FB"},
+        {"pair without a character takes its trail byte", bytesOf({0x85, 0x40, 0x61}), u"\u30FBa"},
+        {"a letter can be a trail byte", bytesOf({0x81, 0x41}), u"、"},
+        {"line feed after a lead byte", bytesOf({0x81, 0x0A, 0x62}), u"\u30FB\nb"},
+        {"CR LF after a lead byte", bytesOf({0x93, 0x0D, 0x0A}), u"\u30FB\r\n"},
+        {"NUL after a lead byte", bytesOf({0x81, 0x00}), u"\u30FB\0"s},
+        {"DEL after a lead byte", bytesOf({0x81, 0x7F}), u"\u30FB\u007F"},
+        {"space after a lead byte", bytesOf({0x81, 0x20, 0x83, 0x81}), u"\u30FB メ"},
+        {"FD after a lead byte", bytesOf({0xE0, 0xFD}), u"\u30FB\uF8F1"},
+        {"a lead byte pairs with the next", bytesOf({0x81, 0x81, 0x81}), u"＝\u30FB"},
+        {"lead byte with no characters at all", bytesOf({0xEF, 0x9F, 0xEB, 0x40}), u"\u30FB\u30FB"},
+        {"mixed", bytesOf({0x61, 0x8A, 0xBF, 0x0D, 0x0A, 0xB1, 0x81}), u"a漢\r\nｱ\u30FB"},
+    };
+    for (const DecodeCase& c : cases) {
+        EXPECT_EQ(hex(decode(c.bytes)), hex(c.text)) << c.name;
+    }
+}
+
+TEST(Cp932Encode, AgreesWithEveryRowOfTheTable) {
+    Mismatches mismatches("encode");
+    for (const EncodeRow& row : encodeRows()) {
+        const std::string bytes = encode(std::u16string(1, row.unit));
+        if (bytes != row.bytes) {
+            mismatches.add(hex(std::u16string(1, row.unit)) + " gave " + hex(bytes) + ", the table says " +
+                           hex(row.bytes));
+        }
+    }
+}
+
+TEST(Cp932Encode, EveryUnitNotInTheTableIsAQuestionMark) {
+    std::set<char16_t> listed;
+    for (const EncodeRow& row : encodeRows()) {
+        listed.insert(row.unit);
+    }
+    Mismatches mismatches("unlisted unit");
+    int unlisted = 0;
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+        if (listed.count(static_cast<char16_t>(unit)) != 0) {
+            continue;
+        }
+        ++unlisted;
+        const std::string bytes = encode(std::u16string(1, static_cast<char16_t>(unit)));
+        if (bytes != "?") {
+            mismatches.add(hex(std::u16string(1, static_cast<char16_t>(unit))) + " gave " + hex(bytes));
+        }
+    }
+    EXPECT_EQ(unlisted, 0x10000 - 9402);
+}
+
+TEST(Cp932Encode, WholeTableInOneString) {
+    std::u16string text;
+    std::string expected;
+    for (const EncodeRow& row : encodeRows()) {
+        text += row.unit;
+        expected += row.bytes;
+    }
+    EXPECT_EQ(hex(encode(text)), hex(expected));
+}
+
+struct EncodeCase {
+    const char* name;
+    std::u16string text;
+    std::string bytes;
+};
+
+TEST(Cp932Encode, Cases) {
+    const EncodeCase cases[] = {
+        {"nothing", u"", ""},
+        {"ASCII", u"abc", "abc"},
+        {"katakana", u"メモ", bytesOf({0x83, 0x81, 0x83, 0x82})},
+        {"NUL stays", u"a\0b"s, "a\0b"s},
+        {"no best fit", u"é", "?"},
+        {"yen sign", u"¥", "?"},
+        {"not sign", u"¬", "?"},
+        {"fullwidth not sign", u"￢", bytesOf({0x81, 0xCA})},
+        {"small roman numeral one", u"ⅰ", bytesOf({0xFA, 0x40})},
+        {"wave dash", u"〜", "?"},
+        {"fullwidth tilde", u"～", bytesOf({0x81, 0x60})},
+        {"katakana middle dot", u"・", bytesOf({0x81, 0x45})},
+        {"halfwidth katakana", u"ｱ", bytesOf({0xB1})},
+        {"user-defined area", u"\uE000\uE757\uE758", bytesOf({0xF0, 0x40, 0xF9, 0xFC, 0x3F})},
+        {"the single bytes outside the characters", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3",
+         bytesOf({0x80, 0xA0, 0xFD, 0xFE, 0xFF})},
+        // The code page has nothing outside the BMP, so each half of a pair has no code of its own.
+        {"surrogate pair", u"\U00020B9F", "??"},
+        {"lone high surrogate", std::u16string{char16_t(0xD842), u'a'}, "?a"},
+        {"lone low surrogate", std::u16string{u'a', char16_t(0xDFB7)}, "a?"},
+        {"pair in the wrong order", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "??"},
+        {"mixed", u"aé漢\r\nｱ", bytesOf({0x61, 0x3F, 0x8A, 0xBF, 0x0D, 0x0A, 0xB1})},
+    };
+    for (const EncodeCase& c : cases) {
+        EXPECT_EQ(hex(encode(c.text)), hex(c.bytes)) << c.name;
+    }
+}
+
+TEST(Cp932RoundTrip, OnlyDuplicateCodesChangeAndTheirTextSurvives) {
+    // Characters with two codes are saved with the one the encoder prefers: NEC row 13 symbols that
+    // are also in JIS row 2 go to row 2, the NEC-selected IBM extensions (ED, EE) to the IBM codes
+    // (FA-FC), and the IBM codes that repeat NEC row 13 or row 2 (FA4A-FA54, FA58-FA5B) go there.
+    const std::pair<int, int> duplicateRanges[] = {
+        {0x8790, 0x8792}, {0x8795, 0x8797}, {0x879A, 0x879C}, {0xED40, 0xEEFC},
+        {0xFA4A, 0xFA54}, {0xFA58, 0xFA5B},
+    };
+    std::set<std::string> expected;
+    std::set<std::string> changed;
+    std::string survivors;
+    for (const DecodeRow& row : decodeRows()) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(row.bytes[i]); };
+        const int code = row.bytes.size() == 2 ? byte(0) * 256 + byte(1) : -1;
+        for (const auto& [first, last] : duplicateRanges) {
+            if (code >= first && code <= last) {
+                expected.insert(hex(row.bytes));
+            }
+        }
+        const std::u16string text = decode(row.bytes);
+        const std::string saved = encode(text);
+        if (saved == row.bytes) {
+            survivors += row.bytes;
+            continue;
+        }
+        changed.insert(hex(row.bytes));
+        EXPECT_EQ(hex(decode(saved)), hex(text)) << hex(row.bytes) << " saved as " << hex(saved);
+    }
+    EXPECT_EQ(expected.size(), 398u);
+    EXPECT_EQ(changed, expected);
+    // A file made of every other code comes back byte for byte.
+    EXPECT_EQ(encode(decode(survivors)), survivors);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Enough UTF-8 for a reference file that is known to be valid.
+std::u16string fromUtf8(std::string_view bytes) {
+    std::u16string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        }
+        i += 1 + extra;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+TEST(Cp932RealFile, ShiftJisSampleOpensAndSavesUnchanged) {
+    const std::string folder = "/usr/lib/python3.11/test/cjkencodings/";
+    const std::string sample = folder + "shift_jis.txt";
+    const std::string reference = folder + "shift_jis-utf8.txt";
+    if (!std::ifstream(sample) || !std::ifstream(reference)) {
+        GTEST_SKIP() << "the Shift-JIS sample files are missing (" << sample
+                     << "); install Debian's package libpython3.11-testsuite";
+    }
+    const std::string bytes = readFile(sample);
+    const std::u16string expected = fromUtf8(readFile(reference));
+    ASSERT_GT(bytes.size(), 500u);
+    const std::u16string text = decode(bytes);
+    EXPECT_EQ(text, expected) << "decoded: " << hex(text);
+    EXPECT_EQ(encode(text), bytes);
+}
+
+}  // namespace
