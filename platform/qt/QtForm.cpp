@@ -335,8 +335,17 @@ void QtForm::geometryChanged() {
 
 void QtForm::checkUserChange() {
     if (!loaded_) return;
-    const Snapshot now = current();
+    Snapshot now = current();
     if (now == reported_) return;
+    // Some window managers (openbox) show a maximise button whatever the window asks for; without one in
+    // the design, maximising by the user is undone, as the missing button would not have allowed it.
+    if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized && !design_.maxButton) {
+        ++applying_;
+        window_->showNormal();
+        --applying_;
+        now = current();
+        if (now == reported_) return;
+    }
     reported_ = now;
     deliver([](platform::FormEvents& events) { events.Form_Resize(); });
 }

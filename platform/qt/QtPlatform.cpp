@@ -194,6 +194,8 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     box->setTextFormat(Qt::PlainText);
     box->setText(toQString(prompt));
     box->setWindowIcon(registry_->programIcon);
+    // A message box has a close box and nothing else.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     switch (style & 0x70) {
         case 16: box->setIcon(QMessageBox::Critical); break;
         case 32: box->setIcon(QMessageBox::Question); break;

@@ -12,15 +12,24 @@ START_TIMEOUT = 30
 BUTTON_COUNT = 7
 
 
-class ProgramFolder:
-    """A fresh folder holding a copy of the program, so that HozonData and fennelpad.txt appear in it."""
+# The settings file of a returning user: notice already shown, a window of 10305 x 6000 twips, not on top.
+# Without one every start would begin with the warning that the file is missing.
+RETURNING_USER = b"1\r\n10305\r\n6000\r\n0\r\n"
 
-    def __init__(self, source_binary, folder):
+
+class ProgramFolder:
+    """A fresh folder holding a copy of the program, so that HozonData and fennelpad.txt appear in it.
+    `settings` is the content of fennelpad.txt to start with, or None for a first start without it."""
+
+    def __init__(self, source_binary, folder, settings=RETURNING_USER):
         self.path = folder
         os.makedirs(folder, exist_ok=True)
         self.program = os.path.join(folder, os.path.basename(source_binary))
         shutil.copy2(source_binary, self.program)
         os.chmod(self.program, 0o755)
+        if settings is not None:
+            with open(self.settings_file, "wb") as out:
+                out.write(settings)
 
     @property
     def settings_file(self):
@@ -140,6 +149,7 @@ class Fennelpad:
         readings = self.message_readings(box)
         assert any(reads_like(expected, reading) for reading in readings), \
             f"the message box should say {expected!r}; OCR read {readings}"
+        print("message box read:", readings)
 
     def dismiss(self, box, key="Return"):
         self.desktop.activate(box)

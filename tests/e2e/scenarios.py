@@ -9,7 +9,7 @@ import os
 from desktop import Desktop
 from ocr import read_line
 from poll import wait_until
-from program import Fennelpad, MainWindowView, ProgramFolder, folder_with_length
+from program import RETURNING_USER, Fennelpad, MainWindowView, ProgramFolder, folder_with_length
 
 SCENARIOS = {}
 
@@ -40,8 +40,8 @@ class Run:
         self.binary = binary
         self.programs = []
 
-    def folder(self, path=None):
-        return ProgramFolder(self.binary, path or os.path.join(self.desktop.workdir, "program"))
+    def folder(self, path=None, settings=RETURNING_USER):
+        return ProgramFolder(self.binary, path or os.path.join(self.desktop.workdir, "program"), settings)
 
     def start(self, folder):
         program = Fennelpad(self.desktop, folder)

@@ -1,0 +1,312 @@
+// Save with dialog, open a text file and the data folder command.
+
+#include "tests/core/CoreFixture.h"
+
+#include "documents/CommonDialog.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fennelpad::test {
+namespace {
+
+using namespace platform;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+const std::string kSaveFailed = "新規保存に失敗しました";
+const std::string kOpenFailed = "ファイルオープンエラー";
+const std::string kDiscard = "現在表示している文字があります、消去してファイルを開きますか？";
+const std::string kCreate = "HozonDataフォルダが見つかりません、フォルダを作成しますか？";
+const std::string kFolderFailed = "フォルダオープンもしくはフォルダ作成のエラーです";
+
+class DocumentsTest : public CoreTest {
+protected:
+    void SetUp() override {
+        startQuietly();
+        restore();
+    }
+    std::u16string path(const std::string& name) { return u16((folder / name).string()); }
+    void saveAs() { app->frmMain.Command3_Click(); }
+    void open() { app->frmMain.Command4_Click(); }
+};
+
+TEST_F(DocumentsTest, SaveWritesTheTextWithCrLfAndSetsLastSavedTextSilently) {
+    ctl(Text1).setText(u"メモ\r\n二行目");
+    fake.fileDialogs().choose(path("a.txt"));
+    const std::size_t boxes = fake.msgBoxes().calls().size();
+    saveAs();
+    EXPECT_EQ(readBytes(folder / "a.txt"), "\x83\x81\x83\x82\r\n\x93\xf1\x8d\x73\x96\xda\r\n");
+    EXPECT_EQ(app->state.LastSavedText, u"メモ\r\n二行目");
+    EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
+    ASSERT_EQ(fake.fileDialogs().calls().size(), 1u);
+    const fake::DialogCall& call = fake.fileDialogs().calls()[0];
+    EXPECT_TRUE(call.save);
+    EXPECT_EQ(call.request.flags, 2054);
+    EXPECT_EQ(utf8(call.request.filter), "テキストファイル(*.txt)|*.txt");
+    EXPECT_EQ(call.request.fileName, u"");
+    EXPECT_EQ(app->state.Busy, 0);
+    // The buttons stay as they were, and closing asks nothing now.
+    EXPECT_TRUE(ctl(Command2).enabled());
+    app->frmMain.Command1_Click();
+    EXPECT_EQ(promptCount("簡単保存しますか？"), 0);
+}
+
+TEST_F(DocumentsTest, SaveWithEmptyTextShowsNoDialog) {
+    saveAs();
+    EXPECT_TRUE(fake.fileDialogs().calls().empty());
+}
+
+TEST_F(DocumentsTest, CancelOrFailureToShowWritesNothingAndSaysNothing) {
+    ctl(Text1).setText(u"abc");
+    fake.fileDialogs().choose(path("first.txt"));
+    saveAs();
+    const std::size_t boxes = fake.msgBoxes().calls().size();
+    ctl(Text1).setText(u"changed");
+    fake.fileDialogs().cancel();
+    saveAs();
+    fake.fileDialogs().failToShow();
+    saveAs();
+    fake.fileDialogs().choose(u"");
+    saveAs();
+    EXPECT_EQ(readBytes(folder / "first.txt"), "abc\r\n");
+    EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
+    EXPECT_EQ(app->state.LastSavedText, u"abc");
+    // Each later dialog started on the path chosen before.
+    EXPECT_EQ(fake.fileDialogs().calls()[1].request.fileName, path("first.txt"));
+    EXPECT_EQ(app->state.Busy, 0);
+}
+
+TEST_F(DocumentsTest, BothDialogsStartOnThePathLastChosenInEither) {
+    writeBytes(folder / "in.txt", "abc\r\n");
+    fake.fileDialogs().choose(path("in.txt"));
+    open();
+    fake.fileDialogs().choose(path("out.txt"));
+    saveAs();
+    fake.msgBoxes().answer(vbYes);
+    fake.fileDialogs().cancel();
+    open();
+    const auto& calls = fake.fileDialogs().calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].request.fileName, u"");
+    EXPECT_FALSE(calls[0].save);
+    EXPECT_EQ(calls[0].request.flags, 4096);
+    EXPECT_EQ(calls[1].request.fileName, path("in.txt"));
+    EXPECT_EQ(calls[2].request.fileName, path("out.txt"));
+    EXPECT_EQ(app->commonDialog1.FileName, path("out.txt"));
+}
+
+TEST_F(DocumentsTest, OverwritingReplacesTheFileAndKeepsItsPermissions) {
+    writeBytes(folder / "a.txt", "old old old\r\n");
+    ::chmod((folder / "a.txt").c_str(), 0640);
+    ctl(Text1).setText(u"new");
+    fake.fileDialogs().choose(path("a.txt"));
+    saveAs();
+    EXPECT_EQ(readBytes(folder / "a.txt"), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Every failing save: the warning, the text and LastSavedText as they were, the old file intact.
+struct SaveFailure {
+    const char* name;
+    bool failHalfWay;
+};
+
+class SaveFailures : public DocumentsTest, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveFailures, LeaveEverythingAsItWas) {
+    writeBytes(folder / "a.txt", "precious\r\n");
+    app->state.LastSavedText = u"before";
+    ctl(Text1).setText(u"new text");
+    if (GetParam().failHalfWay)
+        fake.fileSystem().failEvery(fake::FsOp::ReplaceFile, {}, "disk full");
+    else
+        fake.fileSystem().failNext(fake::FsOp::ReplaceFile);
+    fake.fileDialogs().choose(path("a.txt"));
+    saveAs();
+    EXPECT_EQ(prompts().back(), kSaveFailed);
+    EXPECT_EQ(fake.msgBoxes().calls().back().style, vbWarning);
+    EXPECT_EQ(ctl(Text1).text(), u"new text");
+    EXPECT_EQ(app->state.LastSavedText, u"before");
+    EXPECT_EQ(readBytes(folder / "a.txt"), "precious\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveFailures, ::testing::Values(SaveFailure{"once", false}, SaveFailure{"every", true}));
+
+TEST_F(DocumentsTest, SaveIntoAFolderThatDoesNotExistFailsWithTheWarning) {
+    ctl(Text1).setText(u"abc");
+    fake.fileDialogs().choose(path("missing/a.txt"));
+    saveAs();
+    EXPECT_EQ(prompts().back(), kSaveFailed);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(DocumentsTest, OpenLoadsTheBytesAsTheyStandWithTheSavedCrLf) {
+    writeBytes(folder / "a.txt", "\x83\x81\x83\x82\r\n");
+    fake.fileDialogs().choose(path("a.txt"));
+    open();
+    EXPECT_EQ(ctl(Text1).text(), u"メモ\r\n");
+    EXPECT_TRUE(ctl(Command2).enabled());  // the Change event followed
+    EXPECT_TRUE(fake.msgBoxes().calls().empty() || prompts().back() != kDiscard);
+    EXPECT_EQ(app->state.LastSavedText, u"");
+}
+
+TEST_F(DocumentsTest, OpenAsksFirstWhenTextIsShown) {
+    struct Case {
+        int answer;
+        bool opens;
+    };
+    for (const Case c : {Case{vbYes, true}, Case{vbNo, false}, Case{vbCancel, false}}) {
+        writeBytes(folder / "a.txt", "file\r\n");
+        ctl(Text1).setText(u"shown");
+        fake.msgBoxes().answer(c.answer);
+        if (c.opens) fake.fileDialogs().choose(path("a.txt"));
+        const std::size_t dialogs = fake.fileDialogs().calls().size();
+        open();
+        EXPECT_EQ(prompts().back(), kDiscard);
+        EXPECT_EQ(fake.msgBoxes().calls().back().style, vbQuestion);
+        EXPECT_EQ(fake.fileDialogs().calls().size(), dialogs + (c.opens ? 1 : 0));
+        EXPECT_EQ(ctl(Text1).text(), c.opens ? u"file\r\n" : u"shown");
+    }
+}
+
+TEST_F(DocumentsTest, OpenYieldsOnceBeforeReading) {
+    writeBytes(folder / "a.txt", "abc");
+    fake.fileDialogs().choose(path("a.txt"));
+    const int before = fake.yields();
+    open();
+    EXPECT_EQ(fake.yields(), before + 1);
+    EXPECT_LT(fake.log().find("doEvents", fake.log().find("showOpen")), fake.log().find("fileLength"));
+}
+
+// Files that load as they stand: no byte-order mark is recognised, no byte is lost.
+struct OpenCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class OpenCases : public DocumentsTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenCases, DecodeAsCodePage932) {
+    writeBytes(folder / "a.txt", GetParam().bytes);
+    fake.fileDialogs().choose(path("a.txt"));
+    open();
+    EXPECT_EQ(ctl(Text1).text(), GetParam().text) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenCases,
+    ::testing::Values(OpenCase{"utf8 bom", "\xEF\xBB\xBF" "a", u"\u30FB\uFF7F" u"a"},
+                      OpenCase{"utf16 bom", std::string("\xFF\xFE" "a\0", 4), u"\uF8F3\uF8F2" u"a" u"\0"s},
+                      OpenCase{"binary", std::string("\x00\x01\x81", 3), u"\0\x01\u30FB"s},
+                      OpenCase{"lead byte then ascii", "\x81!", u"\u30FB!"},
+                      OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n\r\n"}));
+
+TEST_F(DocumentsTest, EmptyFileLeavesTheTextAlone) {
+    writeBytes(folder / "empty.txt", "");
+    ctl(Text1).setText(u"");
+    fake.fileDialogs().choose(path("empty.txt"));
+    ctl(Text1).setText(u"");
+    const int reads = fake.fileSystem().count(fake::FsOp::ReadAll);
+    open();
+    EXPECT_EQ(ctl(Text1).text(), u"");
+    EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReadAll), reads);
+    EXPECT_TRUE(fake.msgBoxes().calls().empty());
+}
+
+TEST_F(DocumentsTest, UnreadableFilesShowTheWarningAndKeepTheText) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"vanished after the dialog", [&] { fs::remove(folder / "a.txt"); }},
+        {"a folder", [&] { fs::remove(folder / "a.txt"); fs::create_directory(folder / "a.txt"); }},
+        {"read fails", [&] { fake.fileSystem().failNext(fake::FsOp::ReadAll); }},
+        {"too large for memory", [&] { fake.fileSystem().failNext(fake::FsOp::ReadAll, {}, "std::bad_alloc"); }},
+    };
+    for (const auto& [name, arrange] : cases) {
+        std::error_code ignored;
+        fs::remove_all(folder / "a.txt", ignored);
+        writeBytes(folder / "a.txt", "file");
+        ctl(Text1).setText(u"");
+        fake.fileDialogs().choose(path("a.txt"));
+        arrange();
+        open();
+        EXPECT_EQ(prompts().back(), kOpenFailed) << name;
+        EXPECT_EQ(ctl(Text1).text(), u"") << name;
+        fake.fileSystem().stopFailures();
+    }
+}
+
+TEST_F(DocumentsTest, DataFolderPresentOpensWithoutAQuestion) {
+    fs::create_directory(hozon());
+    app->frmMain.Command6_Click();
+    ASSERT_EQ(fake.shell().shellExecuteCalls().size(), 1u);
+    const auto& call = fake.shell().shellExecuteCalls()[0];
+    EXPECT_EQ(call.owner, main().hWnd());
+    EXPECT_EQ(call.verb, u"Explore");
+    EXPECT_EQ(call.file, u16(hozon().string()));
+    EXPECT_EQ(call.showCommand, SW_RESTORE);
+    EXPECT_TRUE(fake.msgBoxes().calls().empty());
+    EXPECT_EQ(app->state.Busy, 0);
+}
+
+TEST_F(DocumentsTest, DataFolderMissingAsksAndTheAnswerDecides) {
+    struct Case {
+        int answer;
+        bool created;
+    };
+    for (const Case c : {Case{vbYes, true}, Case{vbNo, false}, Case{vbCancel, false}}) {
+        std::error_code ignored;
+        fs::remove_all(hozon(), ignored);
+        const std::size_t calls = fake.shell().shellExecuteCalls().size();
+        fake.msgBoxes().answer(c.answer);
+        app->frmMain.Command6_Click();
+        EXPECT_EQ(prompts().back(), kCreate);
+        EXPECT_EQ(fake.msgBoxes().calls().back().style, vbQuestion);
+        EXPECT_EQ(fs::is_directory(hozon()), c.created);
+        EXPECT_EQ(fake.shell().shellExecuteCalls().size(), calls + (c.created ? 1 : 0));
+        EXPECT_EQ(app->state.Busy, 0);
+    }
+}
+
+TEST_F(DocumentsTest, DataFolderAsPlainFileCountsAsPresent) {
+    writeBytes(hozon(), "file");
+    app->frmMain.Command6_Click();
+    EXPECT_EQ(fake.shell().shellExecuteCalls().size(), 1u);
+    EXPECT_TRUE(fake.msgBoxes().calls().empty());
+}
+
+TEST_F(DocumentsTest, DataFolderFailuresShowTheWarningAndClearBusy) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"folder cannot be created", [&] { fake.fileSystem().failNext(fake::FsOp::CreateFolder); }},
+        {"folder test fails", [&] { fake.fileSystem().failNext(fake::FsOp::EntryKind); }},
+        {"shell call cannot be made", [&] { fake.shell().shellExecuteResults().pushFailure("no shell"); }},
+    };
+    for (const auto& [name, arrange] : cases) {
+        std::error_code ignored;
+        fs::remove_all(hozon(), ignored);
+        fake.msgBoxes().answer(vbYes);
+        arrange();
+        app->frmMain.Command6_Click();
+        EXPECT_EQ(prompts().back(), kFolderFailed) << name;
+        EXPECT_EQ(app->state.Busy, 0) << name;
+        fake.fileSystem().stopFailures();
+    }
+}
+
+TEST_F(DocumentsTest, GuardedCommandsAreRefusedWhileBusy) {
+    ctl(Text1).setText(u"abc");
+    app->state.Busy = 1;
+    app->frmMain.Command2_Click();
+    app->frmMain.Command3_Click();
+    app->frmMain.Command6_Click();
+    EXPECT_FALSE(fs::exists(hozon()));
+    EXPECT_TRUE(fake.fileDialogs().calls().empty());
+    EXPECT_TRUE(fake.msgBoxes().calls().empty());
+    EXPECT_EQ(app->state.Busy, 1);
+    EXPECT_TRUE(ctl(Command2).enabled());
+}
+
+}  // namespace
+}  // namespace fennelpad::test
