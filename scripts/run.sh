@@ -9,7 +9,8 @@ build="$root/build"
 program="$build/bin/fennelpad"
 
 "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Tests are left to scripts/test.sh; this only needs the program.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_TESTS=OFF >/dev/null
 cmake --build "$build" --target fennelpad -j"$(nproc)"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

@@ -197,3 +197,23 @@ TEST_F(CoreTest, SaveSettingsFailureIsSilentAndKeepsTheOldFile) {
 
 }  // namespace
 }  // namespace fennelpad::test
+
+namespace fennelpad::test {
+namespace {
+
+TEST_F(CoreTest, SizesNoScreenCanHoldDoNotCrash) {
+    for (const char* file : {"1\r\n100000000\r\n100000000\r\n0\r\n", "1\r\n6006000000305\r\n600\r\n0\r\n",
+                             "1\r\n-99999999999\r\n1e9\r\n0\r\n"}) {
+        fake::FakePlatform platform;
+        platform.setAppPath(u16(folder.string()));
+        writeBytes(settingsFile(), file);
+        App other(platform);
+        other.start();
+        EXPECT_TRUE(other.frmMain.loaded()) << file;
+        EXPECT_GE(other.frmMain.form().width(), 10305) << file;
+        EXPECT_GE(other.frmMain.form().height(), 6000) << file;
+    }
+}
+
+}  // namespace
+}  // namespace fennelpad::test

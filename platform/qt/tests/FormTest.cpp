@@ -1,0 +1,399 @@
+// The Qt forms beyond the shared contract: what the widgets look like and do, input the core sees,
+// failures of handlers, the end of the program.
+#include "TestSupport.h"
+
+#include "platform/qt/QtForm.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace fennelpad::qt::test {
+namespace {
+
+using platform::vbFormCode;
+
+class QtFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = createForm(testDesign());
+        window()->show();
+        yield();
+        events_.calls.clear();
+    }
+
+    std::unique_ptr<QtForm> createForm(const platform::FormDesign& design) {
+        return std::unique_ptr<QtForm>(static_cast<QtForm*>(platform_.createForm(design, events_).release()));
+    }
+    void yield() { platform_.doEvents(); }
+    QWidget* window() { return form_->window(); }
+    template <class T>
+    T* widget(int id) {
+        return dynamic_cast<T*>(form_->qtControl(id).widget());
+    }
+    QPlainTextEdit* edit() { return widget<QPlainTextEdit>(kText); }
+
+    void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+
+    QtPlatform platform_;
+    Recorder events_;
+    std::unique_ptr<QtForm> form_;
+};
+
+// --- Windows as the design gives them ---
+
+TEST_F(QtFormTest, ASizableWindowHasMinimiseAndCloseButNoMaximise) {
+    const Qt::WindowFlags flags = window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(window()->minimumSize(), window()->maximumSize()) << "the user can resize it";
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("試験"));
+    EXPECT_EQ(window()->size(), QSize(500, 400)) << "client area of 7500 x 6000 twips at 15 twips per pixel";
+}
+
+TEST_F(QtFormTest, AFixedWindowHasItsDesignSizeAndNoSizeButtons) {
+    platform::FormDesign design = testDesign();
+    design.border = platform::BorderStyle::FixedSingle;
+    design.minButton = false;
+    auto fixed = createForm(design);
+    QWidget* w = fixed->window();
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(w->minimumSize(), QSize(500, 400));
+    EXPECT_EQ(w->maximumSize(), QSize(500, 400));
+}
+
+TEST_F(QtFormTest, JapaneseCaptionsGetFacesThatHoldTheirGlyphs) {
+    // The designs ask for faces that Linux lacks; the stand-ins must draw Japanese, not empty boxes.
+    const QFont textFont = edit()->font();
+    const QFont buttonFont = widget<QPushButton>(kButton)->font();
+    for (const QFont& font : {textFont, buttonFont}) {
+        const QFontMetrics metrics(font);
+        for (const char32_t c : {U'保', U'存', U'ー', U'ﾟ', U'①'}) EXPECT_TRUE(metrics.inFontUcs4(c)) << QFontInfo(font).family().toStdString();
+    }
+    EXPECT_TRUE(QFontInfo(textFont).fixedPitch()) << "FixedSys stands for a fixed-pitch face";
+    EXPECT_DOUBLE_EQ(textFont.pointSizeF(), 13.5);
+    EXPECT_DOUBLE_EQ(buttonFont.pointSizeF(), 9.0);
+}
+
+TEST_F(QtFormTest, ControlsSitInsideTheirFrameAtTheirDesignPlace) {
+    auto* frame = widget<QGroupBox>(kFrame);
+    auto* image = widget<QLabel>(kImage);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->parentWidget(), frame);
+    EXPECT_EQ(widget<QLabel>(kLabel)->parentWidget(), frame);
+    EXPECT_EQ(image->geometry(), QRect(16, 24, 250, 144));
+    EXPECT_TRUE(image->pixmap().isNull()) << "a missing picture leaves the image empty";
+    EXPECT_EQ(frame->title(), QStringLiteral("ホームページ"));
+    EXPECT_EQ(widget<QLabel>(kLabel)->text(), QStringLiteral("わーい(ｐ＿・ｑ)"));
+    EXPECT_FALSE(widget<QLabel>(kLabel)->autoFillBackground()) << "transparent";
+}
+
+TEST_F(QtFormTest, ButtonsShowTheCaptionWithItsAccessKeyAndTheTooltip) {
+    auto* button = widget<QPushButton>(kButton);
+    EXPECT_EQ(button->text(), QStringLiteral("終了(&E)"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("閉じます"));
+    form_->control(kButton).setCaption(u"手前解除(&T)");
+    EXPECT_EQ(button->text(), QStringLiteral("手前解除(&T)"));
+    form_->control(kButton).setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(QtFormTest, AltWithTheAccessLetterPressesTheButton) {
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(window(), Qt::Key_H, Qt::AltModifier);
+    for (int i = 0; i < 100 && events_.count("Click(2)") == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(events_.calls, std::vector<std::string>{"Click(2)"});
+
+    form_->control(kSecond).setEnabled(false);
+    events_.calls.clear();
+    QTest::keyClick(window(), Qt::Key_H, Qt::AltModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(events_.count("Click(2)"), 0) << "a disabled button ignores its access key";
+}
+
+TEST_F(QtFormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus) {
+    EXPECT_EQ(QApplication::focusWidget(), widget<QPushButton>(kButton)) << "tab index 0";
+    std::vector<QWidget*> order;
+    QWidget* w = widget<QPushButton>(kButton);
+    for (int i = 0; i < 3; ++i) {
+        order.push_back(w);
+        do {
+            w = w->nextInFocusChain();
+        } while (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window()) || w == window());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{widget<QPushButton>(kButton), widget<QPushButton>(kSecond), edit()}));
+}
+
+// --- Input the core sees ---
+
+TEST_F(QtFormTest, KeysReachKeyDownAsVirtualKeysWithTheShiftState) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_V, Qt::ControlModifier, "KeyDown(0,86,2)"},
+        {Qt::Key_Control, Qt::ControlModifier, "KeyDown(0,17,2)"},
+        {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "KeyDown(0,86,3)"},
+        {Qt::Key_V, Qt::ControlModifier | Qt::AltModifier, "KeyDown(0,86,6)"},
+        {Qt::Key_Return, Qt::NoModifier, "KeyDown(0,13,0)"},
+        {Qt::Key_F5, Qt::NoModifier, "KeyDown(0,116,0)"},
+        {Qt::Key_Delete, Qt::NoModifier, "KeyDown(0,46,0)"},
+        {Qt::Key_7, Qt::NoModifier, "KeyDown(0,55,0)"},
+    };
+    for (const auto& c : cases) {
+        events_.calls.clear();
+        sendKey(edit(), c.key, c.modifiers);
+        EXPECT_EQ(events_.countPrefix("KeyDown"), 1) << c.expected;
+        EXPECT_EQ(events_.count(c.expected), 1) << c.expected;
+    }
+}
+
+TEST_F(QtFormTest, AKeyCodeSetToZeroSwallowsThePaste) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("貼る"));
+    for (const bool swallow : {true, false}) {
+        form_->control(kText).setText(u"ab");
+        form_->control(kText).setSelStart(2);
+        events_.calls.clear();
+        events_.onKeyDown = [&](int, int& keyCode, int shift) {
+            if (swallow && keyCode == 86 && shift == 2) keyCode = 0;
+        };
+        sendKey(edit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(form_->control(kText).text(), swallow ? u"ab" : u"ab貼る");
+        EXPECT_EQ(events_.count("Change(0)"), swallow ? 0 : 1);
+    }
+}
+
+TEST_F(QtFormTest, ShiftEnterBreaksTheLineAsEnterDoes) {
+    form_->control(kText).setText(u"ab");
+    form_->control(kText).setSelStart(1);
+    sendKey(edit(), Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+    EXPECT_EQ(form_->control(kText).text(), u"a\r\nb");
+    EXPECT_EQ(form_->control(kText).selStart(), 3u);
+}
+
+TEST_F(QtFormTest, ARightClickOnTheTextRaisesMouseUpAndNoToolkitMenu) {
+    EXPECT_EQ(edit()->contextMenuPolicy(), Qt::NoContextMenu);
+    QTest::mouseClick(edit()->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(events_.count("MouseUp(0,2)"), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(events_.count("MouseUp(0,1)"), 1);
+}
+
+TEST_F(QtFormTest, AnImageClicksOnAReleaseOverIt) {
+    QWidget* image = widget<QLabel>(kImage);
+    QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(events_.count("Click(4)"), 1);
+
+    events_.calls.clear();
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(-30, -30));
+    EXPECT_EQ(events_.count("Click(4)"), 0) << "released elsewhere";
+}
+
+TEST_F(QtFormTest, AMoveOverAControlIsThatControlsAndNotItsContainers) {
+    QTest::mouseMove(widget<QLabel>(kLabel), QPoint(5, 5));
+    QTest::mouseMove(widget<QPushButton>(kButton), QPoint(5, 5));
+    yield();
+    EXPECT_GE(events_.count("MouseMove(3)"), 1);
+    EXPECT_GE(events_.count("MouseMove(1)"), 1);
+    EXPECT_EQ(events_.count("MouseMove(5)"), 0) << "the frame";
+    EXPECT_EQ(events_.countPrefix("FormMouseMove"), 0);
+
+    events_.calls.clear();
+    QTest::mouseMove(window(), QPoint(490, 390));
+    yield();
+    EXPECT_EQ(events_.count("FormMouseMove(0,0,7350,5850)"), 1) << "bare client area, in twips";
+}
+
+TEST_F(QtFormTest, ThePopupMenuRaisesMenuClickBeforeItReturns) {
+    form_->setMenuItemEnabled(0, 0, false);
+    QMenu* menu = form_->menu(0);
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());
+    EXPECT_TRUE(menu->actions().at(1)->shortcut().isEmpty()) << "no shortcut keys";
+
+    whenShown<QMenu>([](QMenu* shown) { QTest::keyClick(shown, Qt::Key_T); });
+    form_->popupMenu(0);
+    EXPECT_EQ(events_.calls, std::vector<std::string>{"MenuClick(0,1)"});
+
+    events_.calls.clear();
+    whenShown<QMenu>([](QMenu* shown) {
+        QTest::keyClick(shown, Qt::Key_S);  // the disabled item's access key
+        if (shown->isVisible()) QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    form_->popupMenu(0);
+    EXPECT_TRUE(events_.calls.empty());
+}
+
+// --- Size and state changes that the core did not make ---
+
+TEST_F(QtFormTest, AMinimiseOrRestoreByTheUserRaisesResizeOnce) {
+    window()->showMinimized();
+    yield();
+    yield();
+    EXPECT_EQ(events_.count("Resize"), 1);
+    EXPECT_EQ(form_->windowState(), platform::vbMinimized);
+    window()->showNormal();
+    yield();
+    yield();
+    EXPECT_EQ(events_.count("Resize"), 2);
+    EXPECT_EQ(form_->windowState(), platform::vbNormal);
+}
+
+TEST_F(QtFormTest, MaximisingWithoutAMaximiseButtonIsUndone) {
+    const QSize before = window()->size();
+    window()->showMaximized();
+    for (int i = 0; i < 5; ++i) yield();
+    EXPECT_EQ(form_->windowState(), platform::vbNormal);
+    EXPECT_EQ(window()->size(), before);
+
+    // The core itself may still maximise.
+    form_->setWindowState(platform::vbMaximized);
+    for (int i = 0; i < 5; ++i) yield();
+    EXPECT_EQ(form_->windowState(), platform::vbMaximized);
+}
+
+TEST_F(QtFormTest, AHiddenWindowKeepsTheStateItIsGivenAndShowsInIt) {
+    form_->setVisible(false);
+    form_->setWindowState(platform::vbMinimized);
+    EXPECT_FALSE(form_->visible());
+    EXPECT_EQ(form_->windowState(), platform::vbMinimized);
+    form_->setVisible(true);
+    EXPECT_TRUE(window()->isMinimized());
+    EXPECT_THROW(form_->setWindowState(3), platform::Failure);
+}
+
+// --- Failures of handlers ---
+
+TEST_F(QtFormTest, AFailureInAHandlerTheToolkitCalledGoesNoFurther) {
+    events_.onClick = [](int) { throw std::runtime_error("handler failed"); };
+    EXPECT_NO_THROW(widget<QPushButton>(kButton)->click());
+    EXPECT_NO_THROW(widget<QPushButton>(kButton)->click());
+    EXPECT_EQ(events_.count("Click(1)"), 2) << "the program goes on";
+
+    events_.onTimer = [](int) { throw std::runtime_error("tick failed"); };
+    form_->control(kTimer).setEnabled(true);
+    QTest::qSleep(30);
+    EXPECT_NO_THROW(yield());
+    EXPECT_GE(events_.count("Timer(6)"), 1);
+
+    // Something else that throws inside the event loop ends in the application.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { throw std::logic_error("posted"); }, Qt::QueuedConnection);
+    EXPECT_NO_THROW(yield());
+}
+
+TEST_F(QtFormTest, AFailureInAHandlerAPortCallRaisedReachesTheCaller) {
+    events_.onChange = [](int) { throw std::runtime_error("change failed"); };
+    EXPECT_THROW(form_->control(kText).setText(u"x"), std::runtime_error);
+    events_.onResize = [] { throw platform::Failure("resize failed"); };
+    EXPECT_THROW(form_->setWidth(9000), platform::Failure);
+    events_.onQueryUnload = [](bool&, int) { throw platform::Failure("query failed"); };
+    EXPECT_THROW(form_->close(vbFormCode), platform::Failure);
+    EXPECT_TRUE(form_->loaded());
+}
+
+TEST_F(QtFormTest, AnUnloadedFormsTimerStopsTicking) {
+    form_->control(kTimer).setEnabled(true);
+    ASSERT_TRUE(form_->close(vbFormCode));
+    events_.calls.clear();
+    QTest::qSleep(30);
+    yield();
+    EXPECT_EQ(events_.countPrefix("Timer"), 0);
+}
+
+// --- Text ---
+
+TEST_F(QtFormTest, AHundredMegabyteTextGoesInAndOutWhole) {
+    std::u16string line(98, u'あ');
+    line += u"\r\n";
+    std::u16string big;
+    big.reserve(50u * 1024 * 1024 + line.size());
+    while (big.size() < 50u * 1024 * 1024) big += line;  // 50 Mi code units: 100 MB of UTF-16
+    platform::Control& text = form_->control(kText);
+    text.setText(big);
+    EXPECT_EQ(events_.count("Change(0)"), 1);
+    EXPECT_EQ(text.textLength(), big.size());
+    text.setSelStart(big.size() - 3);
+    text.setSelLength(3);
+    EXPECT_EQ(text.selStart(), big.size() - 3);
+    EXPECT_EQ(text.selLength(), 3u);
+    EXPECT_TRUE(text.text() == big);
+}
+
+// --- The end of the program ---
+
+TEST_F(QtFormTest, UnloadingTheStartupFormEndsTheRunningLoopOnly) {
+    platform::FormDesign design = testDesign();
+    design.startupForm = true;
+    Recorder events;
+    auto startup = std::unique_ptr<platform::Form>(platform_.createForm(design, events));
+    startup->show();
+
+    // Before the loop runs, closing leaves nothing behind that would end a later loop.
+    auto early = std::unique_ptr<platform::Form>(platform_.createForm(design, events));
+    ASSERT_TRUE(early->close(vbFormCode));
+    QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+
+    QTimer::singleShot(0, [&] { startup->close(vbFormCode); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(startup->loaded());
+}
+
+TEST_F(QtFormTest, SigtermClosesTheStartupFormAsTheSessionEnding) {
+    platform::FormDesign design = testDesign();
+    design.startupForm = true;
+    Recorder events;
+    auto startup = std::unique_ptr<platform::Form>(platform_.createForm(design, events));
+
+    events.onQueryUnload = [](bool& cancel, int) { cancel = true; };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    for (int i = 0; i < 50 && events.calls.empty(); ++i) {
+        yield();
+        QTest::qSleep(2);
+    }
+    EXPECT_EQ(events.calls, std::vector<std::string>{"QueryUnload(2)"});
+    EXPECT_TRUE(startup->loaded()) << "the user may cancel, as at log-off";
+
+    events.calls.clear();
+    events.onQueryUnload = {};
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    for (int i = 0; i < 50 && events.calls.size() < 2; ++i) {
+        yield();
+        QTest::qSleep(2);
+    }
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(2)", "Unload"}));
+    EXPECT_FALSE(startup->loaded());
+    EXPECT_TRUE(form_->loaded()) << "only the start-up form closes";
+}
+
+}  // namespace
+}  // namespace fennelpad::qt::test
