@@ -70,7 +70,8 @@ void RestoreFromTray(App& app, float x) {
     if (std::llrint(x) / twipsPerPixel != kLeftButtonDown) return;
     Form& form = app.frmMain.form();
     form.setVisible(true);
-    form.setWindowState(vbNormal);
+    // Only a change of state raises Resize: a window already normal is not laid out again here.
+    if (form.windowState() != vbNormal) form.setWindowState(vbNormal);
     app.platform.shellNotifyIcon(NIM_DELETE, app.frmMain.TrayIcon);
     app.state.InTray = 0;
 }
