@@ -36,6 +36,8 @@ trap 'exit 143' TERM
 
 # The server loads every cookie in its file; the client entry is added once the display number is known.
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+: >"$work/server.auth"
+: >"$work/client.auth"
 xauth -q -f "$work/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 Xvfb -displayfd 5 -auth "$work/server.auth" -nolisten tcp -screen 0 1280x1024x24 -dpi 96 \
     5>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -49,16 +51,18 @@ if [[ ! -s "$work/display" ]]; then
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+display=":$(tr -d '\n' <"$work/display")"
+export DISPLAY="$display"
 export XAUTHORITY="$work/client.auth"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# openbox runs its start-up command just before it begins to handle windows.
+openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    [[ -e "$work/openbox-ready" ]] && break
     sleep 0.1
 done
 trayer --edge top --align right --widthtype request --height 24 --transparent false \

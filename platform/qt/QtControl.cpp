@@ -4,8 +4,8 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/TextMapping.h"
+#include "resources/Resources.h"
 
-#include <QFile>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -120,16 +120,24 @@ QString buttonStyle(std::uint32_t rgb) {
         .arg(colorName(rgb));
 }
 
+// What a widget can take: positions and sizes beyond it would overflow the toolkit's rectangles.
+int position(float twips, float perPixel) {
+    return std::clamp(twipsToPixels(twips, perPixel), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+int extent(float twips, float perPixel) {
+    return std::clamp(twipsToPixels(twips, perPixel), 0, QWIDGETSIZE_MAX);
+}
+
 }  // namespace
 
 QtControl::QtControl(QtForm& form, int index, const platform::ControlDesign& design)
     : form_(form),
       index_(index),
       design_(design),
-      left_(twipsToPixels(design.left, form.twipsPerPixelX())),
-      top_(twipsToPixels(design.top, form.twipsPerPixelY())),
-      width_(std::max(0, twipsToPixels(design.width, form.twipsPerPixelX()))),
-      height_(std::max(0, twipsToPixels(design.height, form.twipsPerPixelY()))),
+      left_(position(design.left, form.twipsPerPixelX())),
+      top_(position(design.top, form.twipsPerPixelY())),
+      width_(extent(design.width, form.twipsPerPixelX())),
+      height_(extent(design.height, form.twipsPerPixelY())),
       enabled_(design.enabled),
       caption_(design.caption),
       toolTip_(design.toolTip) {}
@@ -194,9 +202,11 @@ void QtControl::buildFrame(QWidget* parent) {
 void QtControl::buildImage(QWidget* parent) {
     auto* image = new LabelWidget(*this, parent);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Resources may be missing in a build without them; the image is then empty.
-    const QString path = QStringLiteral(":/fennelpad/") + QString::fromStdString(design_.picture);
-    if (!design_.picture.empty() && QFile::exists(path)) image->setPixmap(QPixmap(path));
+    // A picture the program does not hold leaves the image empty. It is shown unscaled.
+    const resources::Bytes bytes = resources::byName(design_.picture);
+    QPixmap picture;
+    if (!bytes.empty() && picture.loadFromData(bytes.data, static_cast<uint>(bytes.size)))
+        image->setPixmap(picture);
     widget_ = image;
 }
 
@@ -237,22 +247,22 @@ float QtControl::width() const { return pixelsToTwips(width_, form_.twipsPerPixe
 float QtControl::height() const { return pixelsToTwips(height_, form_.twipsPerPixelY()); }
 
 void QtControl::setLeft(float twips) {
-    left_ = twipsToPixels(twips, form_.twipsPerPixelX());
+    left_ = position(twips, form_.twipsPerPixelX());
     applyGeometry();
 }
 
 void QtControl::setTop(float twips) {
-    top_ = twipsToPixels(twips, form_.twipsPerPixelY());
+    top_ = position(twips, form_.twipsPerPixelY());
     applyGeometry();
 }
 
 void QtControl::setWidth(float twips) {
-    width_ = std::max(0, twipsToPixels(twips, form_.twipsPerPixelX()));
+    width_ = extent(twips, form_.twipsPerPixelX());
     applyGeometry();
 }
 
 void QtControl::setHeight(float twips) {
-    height_ = std::max(0, twipsToPixels(twips, form_.twipsPerPixelY()));
+    height_ = extent(twips, form_.twipsPerPixelY());
     applyGeometry();
 }
 
@@ -298,7 +308,24 @@ void QtControl::setText(const std::u16string& text) {
 
 void QtControl::userChangedText() {
     if (settingText_) return;
+    if (composing_) {
+        changedWhileComposing_ = true;
+        return;
+    }
     form_.deliver([&](platform::FormEvents& events) { events.Change(index_); });
+}
+
+// The toolkit reports a change for every step of a composition, the text in the making included; the
+// core sees one Change when the input method puts text in, and none while it composes.
+void QtControl::composing(bool inside, bool changesText) {
+    if (inside) {
+        composing_ = true;
+        changedWhileComposing_ = false;
+        return;
+    }
+    composing_ = false;
+    if (changesText && changedWhileComposing_)
+        form_.deliver([&](platform::FormEvents& events) { events.Change(index_); });
 }
 
 std::size_t QtControl::textLength() const {
@@ -333,7 +360,8 @@ void QtControl::setSelLength(std::size_t length) {
     if (!edit) return;
     const QTextDocument& document = *edit->document();
     const std::size_t start = selStart();
-    const std::size_t end = length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
+    const std::size_t end =
+        length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(documentPosition(document, start));
     cursor.setPosition(documentPosition(document, end), QTextCursor::KeepAnchor);
@@ -362,14 +390,16 @@ void QtControl::mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modi
         events.MouseUp(index_, mouseButtons(button), shiftState(modifiers), x, y);
     });
     // A button reports its click itself; labels, frames and images click on a left release over them.
-    const bool clicksItself = design_.kind == ControlKind::CommandButton || design_.kind == ControlKind::TextBox;
+    const bool clicksItself =
+        design_.kind == ControlKind::CommandButton || design_.kind == ControlKind::TextBox;
     if (click && !clicksItself) form_.deliver([&](platform::FormEvents& events) { events.Click(index_); });
 }
 
 bool QtControl::keyPressed(int key, Qt::KeyboardModifiers modifiers) {
     const int original = virtualKey(key);
     int keyCode = original;
-    form_.deliver([&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shiftState(modifiers)); });
+    form_.deliver(
+        [&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shiftState(modifiers)); });
     // A key without a code of its own is passed as 0 and always goes on to the text box.
     return original == 0 || keyCode != 0;
 }

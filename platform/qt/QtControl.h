@@ -69,6 +69,7 @@ private:
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position,
                        bool inside) override;
     bool keyPressed(int key, Qt::KeyboardModifiers modifiers) override;
+    void composing(bool inside, bool changesText) override;
 
     void buildTextBox(QWidget* parent);
     void buildButton(QWidget* parent);
@@ -90,6 +91,8 @@ private:
     QPointer<QWidget> widget_;
     QPointer<QTimer> timer_;
     bool settingText_ = false;
+    bool composing_ = false;
+    bool changedWhileComposing_ = false;
     bool pressed_ = false;
 };
 

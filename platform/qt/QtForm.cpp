@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -25,6 +26,12 @@ float twipsPerPixelOf(double (QScreen::*dpi)() const) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double logical = screen ? (screen->*dpi)() : 96.0;
     return platform::twipsPerPixel(logical > 0 ? logical : 96.0);
+}
+
+// A client extent for an outer one, within what a widget can take.
+int clientExtent(long long outer, int frameBefore, int frameAfter) {
+    return static_cast<int>(
+        std::clamp(outer - frameBefore - frameAfter, 1LL, static_cast<long long>(QWIDGETSIZE_MAX)));
 }
 
 }  // namespace
@@ -65,7 +72,8 @@ void QtForm::buildWindow() {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (design_.minButton) flags |= Qt::WindowMinimizeButtonHint;
-    if (design_.maxButton && design_.border == platform::BorderStyle::Sizable) flags |= Qt::WindowMaximizeButtonHint;
+    if (design_.maxButton && design_.border == platform::BorderStyle::Sizable)
+        flags |= Qt::WindowMaximizeButtonHint;
     // Set before the native window exists; changing flags later would recreate it.
     window_->setWindowFlags(flags);
     window_->setWindowTitle(toQString(design_.caption));
@@ -78,8 +86,8 @@ void QtForm::buildWindow() {
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
 
-    const int width = std::max(1, twipsToPixels(design_.clientWidth, tppX_));
-    const int height = std::max(1, twipsToPixels(design_.clientHeight, tppY_));
+    const int width = clientExtent(twipsToPixels(design_.clientWidth, tppX_), 0, 0);
+    const int height = clientExtent(twipsToPixels(design_.clientHeight, tppY_), 0, 0);
     if (design_.border == platform::BorderStyle::FixedSingle)
         window_->setFixedSize(width, height);
     else
@@ -114,7 +122,8 @@ void QtForm::buildTabOrder() {
         QWidget* widget = control->widget();
         if (!widget) continue;
         if (control->design().tabIndex < 0) {
-            if (control->design().kind == platform::ControlKind::CommandButton) widget->setFocusPolicy(Qt::NoFocus);
+            if (control->design().kind == platform::ControlKind::CommandButton)
+                widget->setFocusPolicy(Qt::NoFocus);
             continue;
         }
         ordered.push_back(control.get());
@@ -156,7 +165,10 @@ void QtForm::firstShown() {
 
 void QtForm::show() {
     if (!loaded_ || !window_) return;
+    const bool wasHidden = !window_->isVisible();
     window_->show();
+    // A window shown minimised or maximised gets there through the window manager, later.
+    if (wasHidden && windowState() != platform::vbNormal) expectState(windowState());
     if (!(window_->windowState() & Qt::WindowMinimized)) {
         window_->raise();
         window_->activateWindow();
@@ -231,6 +243,7 @@ void QtForm::setWindowState(int state) {
                 window_->showMaximized();
             else
                 window_->showNormal();
+            expectState(state);
         } else {
             // A hidden window keeps the state and shows in it.
             Qt::WindowStates states = window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -274,13 +287,15 @@ float QtForm::scaleHeight() const { return window_ ? pixelsToTwips(window_->heig
 
 void QtForm::move(float left, float top) {
     // A window's position is its frame's.
-    if (window_) window_->move(twipsToPixels(left, tppX_), twipsToPixels(top, tppY_));
+    if (window_)
+        window_->move(std::clamp(twipsToPixels(left, tppX_), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                      std::clamp(twipsToPixels(top, tppY_), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 void QtForm::setWidth(float twips) {
     if (window_ && loaded_) {
         const QMargins m = frameMargins();
-        applyClientSize(std::max(1, twipsToPixels(twips, tppX_) - m.left() - m.right()), window_->height());
+        applyClientSize(clientExtent(twipsToPixels(twips, tppX_), m.left(), m.right()), window_->height());
     }
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
@@ -288,7 +303,7 @@ void QtForm::setWidth(float twips) {
 void QtForm::setHeight(float twips) {
     if (window_ && loaded_) {
         const QMargins m = frameMargins();
-        applyClientSize(window_->width(), std::max(1, twipsToPixels(twips, tppY_) - m.top() - m.bottom()));
+        applyClientSize(window_->width(), clientExtent(twipsToPixels(twips, tppY_), m.top(), m.bottom()));
     }
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
@@ -309,7 +324,8 @@ void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight, boo
     if (!sizeIt) return;
     const QMargins m = frameMargins();
     const Snapshot before = current();
-    applyClientSize(std::max(1, outerWidth - m.left() - m.right()), std::max(1, outerHeight - m.top() - m.bottom()));
+    applyClientSize(clientExtent(outerWidth, m.left(), m.right()),
+                    clientExtent(outerHeight, m.top(), m.bottom()));
     if (!(current() == before)) raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
@@ -333,16 +349,51 @@ void QtForm::geometryChanged() {
         Qt::QueuedConnection);
 }
 
+void QtForm::expectState(int state) {
+    expectedState_ = state;
+    expecting_.start();
+    // Whatever the window manager does in the meantime, the core's view and the window's are compared
+    // again once the change has had its time.
+    QTimer::singleShot(kStateSettleMs + 50, window_, [this] { geometryChanged(); });
+}
+
+// While a state change that the core asked for is on its way, the window manager may report the states
+// it passes through (a window shown minimised and restored at once reports minimised first, normal
+// after); those are not the user's doing.
+bool QtForm::awaitingState(const Snapshot& now) {
+    if (!expecting_.isValid()) return false;
+    if (now.state == expectedState_ || expecting_.elapsed() > kStateSettleMs) {
+        expecting_.invalidate();
+        return false;
+    }
+    return true;
+}
+
 void QtForm::checkUserChange() {
     if (!loaded_) return;
     Snapshot now = current();
+    if (expecting_.isValid()) {
+        if (awaitingState(now)) return;
+        if (now.state == expectedState_) {
+            // The change arrived. Maximising and restoring from it bring their own size; a size that
+            // changed otherwise is the user's.
+            const bool sizeComesWithIt =
+                now.state == platform::vbMaximized || reported_.state == platform::vbMaximized;
+            if (sizeComesWithIt || (now.width == reported_.width && now.height == reported_.height)) {
+                reported_ = now;
+                return;
+            }
+        }
+    }
     if (now == reported_) return;
     // Some window managers (openbox) show a maximise button whatever the window asks for; without one in
     // the design, maximising by the user is undone, as the missing button would not have allowed it.
-    if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized && !design_.maxButton) {
+    if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized &&
+        !design_.maxButton) {
         ++applying_;
         window_->showNormal();
         --applying_;
+        expectState(platform::vbNormal);
         now = current();
         if (now == reported_) return;
     }

@@ -5,7 +5,9 @@
 // - the user's own changes (dragging the border, minimising, restoring, the close box) raise the same
 //   events once, from the event loop, and a handler's failure stops there;
 // - the toolkit's later echo of a change that a setter made raises nothing: Resize follows the client
-//   size and window state that the core last saw, not the toolkit's events.
+//   size and window state that the core last saw, compared with what the window system reports (its
+//   spontaneous events only), and the states a window passes through on its way to one that a setter
+//   asked for are not taken for the user's.
 //
 // Outer size: the client size plus the frame margins that the window manager reports for the shown
 // window; while the window is not framed (hidden, not yet mapped) the last margins seen are used, and
@@ -17,6 +19,7 @@
 #include "platform/qt/Registry.h"
 #include "platform/qt/Widgets.h"
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QMenu>
 #include <QPointer>
@@ -29,7 +32,8 @@ namespace fennelpad::qt {
 
 class QtForm final : public platform::Form, private FormInput {
 public:
-    QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design, platform::FormEvents& events);
+    QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design,
+           platform::FormEvents& events);
     ~QtForm() override;
     QtForm(const QtForm&) = delete;
     QtForm& operator=(const QtForm&) = delete;
@@ -115,6 +119,8 @@ private:
     void applyClientSize(int width, int height);
     Snapshot current() const;
     void checkUserChange();
+    void expectState(int state);
+    bool awaitingState(const Snapshot& now);
     void unload();
 
     std::shared_ptr<Registry> registry_;
@@ -132,6 +138,10 @@ private:
     int applying_ = 0;
     bool checkPending_ = false;
     Snapshot reported_;
+    // A window state that a setter asked for and the window manager has not yet confirmed.
+    static constexpr int kStateSettleMs = 1500;
+    int expectedState_ = 0;
+    QElapsedTimer expecting_;
     mutable QMargins lastMargins_;
 };
 

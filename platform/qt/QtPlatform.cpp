@@ -7,12 +7,12 @@
 #include "platform/qt/SessionEnd.h"
 #include "platform/qt/TextMapping.h"
 #include "platform/qt/TrayRecord.h"
+#include "resources/Resources.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -27,10 +27,10 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 namespace fennelpad::qt {
 
@@ -70,24 +70,32 @@ QIcon drawnIcon() {
     return icon;
 }
 
+QPixmap pixmapOf(const resources::Bytes& bytes) {
+    QPixmap pixmap;
+    if (!bytes.empty()) pixmap.loadFromData(bytes.data, static_cast<uint>(bytes.size));
+    return pixmap;
+}
+
+// The window icon built into the program, in both sizes; a drawn one if the build has none.
 QIcon programIcon() {
-    for (const char* path : {":/fennelpad/icon.ico", ":/fennelpad/icon.png", ":/fennelpad/icon"}) {
-        if (QFile::exists(QString::fromLatin1(path))) {
-            QIcon icon(QString::fromLatin1(path));
-            if (!icon.availableSizes().isEmpty()) return icon;
-        }
+    QIcon icon;
+    for (const resources::Bytes& bytes : {resources::windowIcon32Png(), resources::windowIcon16Png()}) {
+        const QPixmap pixmap = pixmapOf(bytes);
+        if (!pixmap.isNull()) icon.addPixmap(pixmap);
     }
-    return drawnIcon();
+    return icon.isNull() ? drawnIcon() : icon;
 }
 
 // Where a message box or a dialog belongs: the window the user works in, so that it stays above it even
 // when that window stays on top.
+// A minimised or hidden window would take its dialogs out of sight with it.
 QWidget* dialogParent(const Registry& registry) {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    const auto onScreen = [](QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+    if (QWidget* modal = QApplication::activeModalWidget(); onScreen(modal)) return modal;
+    if (QWidget* active = QApplication::activeWindow(); onScreen(active)) return active;
     for (const auto& [handle, form] : registry.windows) {
         (void)handle;
-        if (QWidget* window = form->window(); window && window->isVisible() && !window->isMinimized()) return window;
+        if (onScreen(form->window())) return form->window();
     }
     return nullptr;
 }
@@ -195,7 +203,8 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     box->setText(toQString(prompt));
     box->setWindowIcon(registry_->programIcon);
     // A message box has a close box and nothing else.
-    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
     switch (style & 0x70) {
         case 16: box->setIcon(QMessageBox::Critical); break;
         case 32: box->setIcon(QMessageBox::Question); break;
@@ -225,17 +234,18 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     box->exec();
     // The box may have gone with its parent window while it was open.
     if (!box) return (all & QMessageBox::Cancel) || buttons.size() > 1 ? platform::vbCancel : platform::vbOK;
-    const QAbstractButton* clicked = box->clickedButton();
+    QAbstractButton* clicked = box->clickedButton();
     int answer = platform::vbCancel;
     if (clicked)
-        answer = answerOf(box->standardButton(const_cast<QAbstractButton*>(clicked)));
+        answer = answerOf(box->standardButton(clicked));
     else if (buttons.size() == 1)
         answer = answerOf(buttons.front());
     delete box;
     return answer;
 }
 
-std::optional<std::u16string> QtPlatform::showFileDialog(const platform::FileDialogRequest& request, bool save) {
+std::optional<std::u16string> QtPlatform::showFileDialog(const platform::FileDialogRequest& request,
+                                                         bool save) {
     QPointer<FileDialog> dialog =
         new FileDialog(dialogParent(*registry_), (request.flags & platform::OFN_PATHMUSTEXIST) != 0);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -243,7 +253,7 @@ std::optional<std::u16string> QtPlatform::showFileDialog(const platform::FileDia
         dialog->setFileMode(QFileDialog::AnyFile);
     else
         dialog->setFileMode((request.flags & platform::OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                           : QFileDialog::AnyFile);
+                                                                          : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & platform::OFN_OVERWRITEPROMPT));
     const QString filter = qtFilter(request.filter);
     if (!filter.isEmpty()) dialog->setNameFilter(filter);
@@ -319,12 +329,15 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
                                  int mouseMessage = 0;
                                  switch (reason) {
                                      case QSystemTrayIcon::Trigger: mouseMessage = kWmLButtonDown; break;
-                                     case QSystemTrayIcon::DoubleClick: mouseMessage = kWmLButtonDblClk; break;
+                                     case QSystemTrayIcon::DoubleClick:
+                                         mouseMessage = kWmLButtonDblClk;
+                                         break;
                                      case QSystemTrayIcon::Context: mouseMessage = kWmRButtonDown; break;
                                      case QSystemTrayIcon::MiddleClick: mouseMessage = kWmMButtonDown; break;
                                      default: return;
                                  }
-                                 if (QtForm* target = registry_->window(window)) target->trayMessage(mouseMessage);
+                                 if (QtForm* target = registry_->window(window))
+                                     target->trayMessage(mouseMessage);
                              });
         }
     }
@@ -338,8 +351,8 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
     return 1;
 }
 
-std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                                       int showCommand) {
+std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string& verb,
+                                       const std::u16string& file, int showCommand) {
     (void)owner;
     (void)showCommand;
     const QString action = toQString(verb).toLower();
@@ -354,8 +367,8 @@ std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string
     return QDesktopServices::openUrl(url) ? kShellExecuteDone : kShellExecuteFailed;
 }
 
-std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                                      std::uint32_t flags) {
+std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx,
+                                      int cy, std::uint32_t flags) {
     QtForm* form = registry_->window(hWnd);
     if (!form || !form->window()) return 0;
     QWidget* window = form->window();

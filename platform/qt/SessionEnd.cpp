@@ -3,9 +3,10 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace fennelpad::qt {
 
@@ -29,19 +30,22 @@ SessionEnd::SessionEnd(std::function<bool()> closeStartupForm)
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app) {
 #if QT_CONFIG(sessionmanager)
-        QObject::connect(app, &QGuiApplication::commitDataRequest, context_.get(), [this](QSessionManager& manager) {
-            // Closing may ask whether to save; the session manager has to allow that first.
-            manager.allowsInteraction();
-            if (!closeStartupForm_()) manager.cancel();
-            manager.release();
-        });
+        QObject::connect(app, &QGuiApplication::commitDataRequest, context_.get(),
+                         [this](QSessionManager& manager) {
+                             // Closing may ask whether to save; the session manager has to allow that first.
+                             manager.allowsInteraction();
+                             if (!closeStartupForm_()) manager.cancel();
+                             manager.release();
+                         });
 #endif
-        QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(), [this] { closeStartupForm_(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(),
+                         [this] { closeStartupForm_(); });
     }
 
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(), [this] { signalArrived(); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(),
+                     [this] { signalArrived(); });
     struct sigaction action {};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);

@@ -4,7 +4,6 @@
 // (unload mode 2). The signal handler only writes a byte to a pipe; the close runs in the event loop.
 
 #include <QObject>
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "platform/qt/Widgets.h"
 
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace fennelpad::qt {
@@ -18,13 +19,20 @@ void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
     }
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && (e->modifiers() & Qt::ShiftModifier)) {
-        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(),
-                        static_cast<ushort>(e->count()));
+        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
+                        e->isAutoRepeat(), static_cast<ushort>(e->count()));
         QPlainTextEdit::keyPressEvent(&plain);
         e->setAccepted(plain.isAccepted());
         return;
     }
     QPlainTextEdit::keyPressEvent(e);
+}
+
+void TextBoxWidget::inputMethodEvent(QInputMethodEvent* e) {
+    const bool changesText = !e->commitString().isEmpty() || e->replacementLength() > 0;
+    input_.composing(true, changesText);
+    QPlainTextEdit::inputMethodEvent(e);
+    input_.composing(false, changesText);
 }
 
 QPointF TextBoxWidget::inEdit(QPointF viewportPosition) const {
@@ -58,14 +66,16 @@ void FormWindow::closeEvent(QCloseEvent* e) {
     input_.closeRequested();
 }
 
+// Only what the window system reports counts: the widget's own echoes of a resize or a state change
+// (the program's or the toolkit's) come as events that are not spontaneous.
 void FormWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    input_.geometryChanged();
+    if (e->spontaneous()) input_.geometryChanged();
 }
 
 void FormWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange) input_.geometryChanged();
+    if (e->type() == QEvent::WindowStateChange && e->spontaneous()) input_.geometryChanged();
 }
 
 void FormWindow::showEvent(QShowEvent* e) {

@@ -20,6 +20,8 @@ public:
                                bool inside) = 0;
     // False when the core swallowed the key.
     virtual bool keyPressed(int key, Qt::KeyboardModifiers modifiers) = 0;
+    // Around an input method's event; only one that commits or replaces text changes the text.
+    virtual void composing(bool inside, bool changesText) = 0;
 
 protected:
     ~ControlInput() = default;
@@ -30,7 +32,8 @@ class FormInput {
 public:
     virtual void closeRequested() = 0;
     virtual void geometryChanged() = 0;
-    virtual void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) = 0;
+    virtual void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                                QPointF position) = 0;
     virtual void firstShown() = 0;
 
 protected:
@@ -43,7 +46,8 @@ template <class Base>
 class InputWidget : public Base {
 public:
     template <class... Args>
-    explicit InputWidget(ControlInput& input, Args&&... args) : Base(std::forward<Args>(args)...), input_(input) {
+    explicit InputWidget(ControlInput& input, Args&&... args)
+        : Base(std::forward<Args>(args)...), input_(input) {
         this->setMouseTracking(true);
     }
 
@@ -80,6 +84,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

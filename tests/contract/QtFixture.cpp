@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QResizeEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -96,10 +95,9 @@ public:
                          platform::twipsToPixels(clientHeight, platform_->twipsPerPixelY()));
         // The platform window changes size, as a drag on the border makes it; the widget learns it from
         // the window system in the next yield.
-        if (QWindow* native = window->windowHandle())
-            native->resize(size);
-        else
-            window->resize(size);
+        QWindow* native = window->windowHandle();
+        require(native != nullptr, "resize");
+        native->resize(size);
     }
 
     void userCloses(platform::Form& form) override {
@@ -117,7 +115,8 @@ public:
         }
         const QPointF centre = QRectF(widget->rect()).center();
         const QPointF global = widget->mapToGlobal(centre);
-        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);

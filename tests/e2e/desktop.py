@@ -9,6 +9,7 @@ import os
 import re
 import secrets
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -51,8 +52,15 @@ class WindowInfo:
     def is_dialog(self):
         return "_NET_WM_WINDOW_TYPE_DIALOG" in self.types
 
+    @property
+    def is_normal(self):
+        """An ordinary top-level window: not a dialog, and not one of the helper windows such as Qt's tray
+        icon, which carries the application's name too but asks to bypass the window manager."""
+        return self.types[:1] == ["_NET_WM_WINDOW_TYPE_NORMAL"] or not self.types
+
     def __repr__(self):
-        return (f"<window {self.window} {self.name!r} pid={self.pid} {self.width}x{self.height}+{self.x}+{self.y}"
+        return (f"<window {self.window} {self.name!r} pid={self.pid}"
+                f" {self.width}x{self.height}+{self.x}+{self.y}"
                 f" {'viewable' if self.viewable else 'not viewable'} {','.join(self.types) or 'no type'}>")
 
 
@@ -81,6 +89,8 @@ class Desktop:
         return False
 
     def start(self):
+        if self.workdir is not None:
+            raise RuntimeError("a desktop starts once")
         self.workdir = tempfile.mkdtemp(prefix="fennelpad-e2e-")
         runtime = os.path.join(self.workdir, "runtime")
         os.mkdir(runtime, 0o700)
@@ -118,7 +128,8 @@ class Desktop:
     def _clean_environment(self, runtime, home):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("XDG_", "QT_", "GTK_", "GNOME_", "KDE_", "WAYLAND_", "DBUS_", "LC_"))
-               and key not in ("DISPLAY", "XAUTHORITY", "DESKTOP_SESSION", "SESSION_MANAGER", "LANG", "LANGUAGE")}
+               and key not in ("DISPLAY", "XAUTHORITY", "DESKTOP_SESSION", "SESSION_MANAGER", "LANG",
+                               "LANGUAGE")}
         # xdotool type drops everything after the first non-ASCII character unless the locale exists.
         env["LANG"] = "C.UTF-8"
         env["LC_ALL"] = "C.UTF-8"
@@ -166,6 +177,9 @@ class Desktop:
             self._xvfb = self.spawn("Xvfb", [
                 "Xvfb", "-displayfd", str(write_end), "-auth", server_auth, "-nolisten", "tcp",
                 "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-dpi", "96", "-nocursor",
+                # Without -noreset the server resets when its last client leaves, and a client that
+                # connects in that moment is refused.
+                "-noreset",
             ], pass_fds=(write_end,))
             os.close(write_end)
             write_end = -1
@@ -188,7 +202,8 @@ class Desktop:
         while not text.endswith(b"\n"):
             remaining = deadline - time.monotonic()
             if self._xvfb.poll() is not None:
-                raise RuntimeError(f"Xvfb exited with status {self._xvfb.returncode}: {self._log_tail(self._xvfb)}")
+                raise RuntimeError(f"Xvfb exited with status {self._xvfb.returncode}:"
+                                   f" {self._log_tail(self._xvfb)}")
             if remaining <= 0:
                 raise RuntimeError("Xvfb did not report its display number")
             ready, _, _ = select.select([fd], [], [], min(remaining, 0.5))
@@ -200,9 +215,19 @@ class Desktop:
         return int(text.strip())
 
     def _start_window_manager(self):
-        self.spawn("openbox", ["openbox", "--sm-disable"])
-        wait_until(lambda: "window id" in self._output("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                   20, "openbox to manage the screen")
+        # openbox names itself on the root window before it handles requests; a window mapped in between
+        # can stay unmapped for good. Its start-up command runs just before its event loop begins.
+        ready = os.path.join(self.workdir, "openbox-ready")
+        openbox = self.spawn("openbox",
+                             ["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)])
+
+        def managing():
+            if openbox.poll() is not None:
+                raise RuntimeError(f"openbox exited with status {openbox.returncode}:"
+                                   f" {self._log_tail(openbox)}")
+            return os.path.exists(ready)
+
+        wait_until(managing, 20, "openbox to manage the screen")
 
     def _start_tray(self):
         self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
@@ -303,8 +328,9 @@ class Desktop:
         self.xdotool("type", "--delay", "40", "--", text)
 
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
-        self.xdotool("click", str(button))
+        # One xdotool run keeps the move and the click in order; mousemove --sync can wait for many
+        # seconds on Xvfb when nothing reports the pointer's arrival.
+        self.xdotool("mousemove", str(x), str(y), "click", str(button))
 
     # --- screen -----------------------------------------------------------------------------------------
 

@@ -45,7 +45,8 @@ class Image:
         x0, y0 = max(0, x), max(0, y)
         x1, y1 = min(self.width, x + width), min(self.height, y + height)
         if x1 <= x0 or y1 <= y0:
-            raise ValueError(f"region {width}x{height}+{x}+{y} lies outside the {self.width}x{self.height} image")
+            raise ValueError(f"region {width}x{height}+{x}+{y} lies outside the"
+                             f" {self.width}x{self.height} image")
         rows = []
         for row in range(y0, y1):
             start = (row * self.width + x0) * 3
@@ -65,17 +66,11 @@ class Image:
         rgb = self.rgb
         return [(299 * rgb[i] + 587 * rgb[i + 1] + 114 * rgb[i + 2]) // 1000 for i in range(0, len(rgb), 3)]
 
-    def row_luminances(self, y):
-        return self.crop(0, y, self.width, 1).luminances()
-
     def column_luminances(self, x):
         return self.crop(x, 0, 1, self.height).luminances()
 
     def count_darker_than(self, level):
         return sum(1 for value in self.luminances() if value < level)
-
-    def darkest(self):
-        return min(self.luminances())
 
     def is_uniform(self):
         first = self.rgb[:3]

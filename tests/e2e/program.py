@@ -3,6 +3,7 @@
 import os
 import shutil
 import subprocess
+import time
 
 from ocr import read_block, reads_like
 from poll import wait_until, WaitTimeout
@@ -34,10 +35,6 @@ class ProgramFolder:
     @property
     def settings_file(self):
         return os.path.join(self.path, "fennelpad.txt")
-
-    @property
-    def hozon_folder(self):
-        return os.path.join(self.path, "HozonData")
 
     def entries(self):
         return sorted(os.listdir(self.path))
@@ -79,7 +76,8 @@ class Fennelpad:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise WaitTimeout(f"{self.folder.program} (pid {self.pid}) still runs after {timeout} s") from None
+            raise WaitTimeout(f"{self.folder.program} (pid {self.pid}) still runs after {timeout} s") \
+                from None
 
     def log(self):
         with open(self.process.log_path, "rb") as log:
@@ -89,11 +87,13 @@ class Fennelpad:
 
     def _windows(self, dialogs):
         return [info for info in self.desktop.windows_named(f"^{TITLE}$", pid=self.pid, viewable_only=False)
-                if info.is_dialog == dialogs]
+                if (info.is_dialog if dialogs else info.is_normal)]
 
     def main_window(self, timeout=START_TIMEOUT):
         """The main window, on screen. The only place that knows how the program shows it after start-up:
         when it sits hidden behind its tray icon, a click on the icon brings it back."""
+
+        clicked = [float("-inf")]
 
         def probe():
             self._check_running()
@@ -101,8 +101,10 @@ class Fennelpad:
             for info in candidates:
                 if info.viewable:
                     return info
-            if candidates and self.tray_icon_shown():
+            # One click restores the window; another one only if that one was lost.
+            if candidates and self.tray_icon_shown() and time.monotonic() - clicked[0] > 3:
                 self.click_tray_icon()
+                clicked[0] = time.monotonic()
             return None
 
         return wait_until(probe, timeout, f"the {TITLE} main window of pid {self.pid}", interval=0.2)
@@ -226,9 +228,6 @@ class MainWindowView:
         """How many pixels of the button's face are nearly black: many for an enabled caption, none for a
         greyed one."""
         return self.button_image(index).count_darker_than(96)
-
-    def row_image(self):
-        return self.image.crop(0, self.row_top, self.image.width, self.row_bottom - self.row_top + 1)
 
     def text_area(self):
         """A region well inside the text box: the window above the button row, less a margin."""

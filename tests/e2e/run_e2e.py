@@ -59,7 +59,15 @@ def print_logs(desktop):
 
 def run_scenario(name, binary):
     function = SCENARIOS[name]
-    with Desktop() as desktop:
+    desktop = Desktop()
+    try:
+        try:
+            desktop.start()
+        except BaseException:
+            traceback.print_exc()
+            print("the desktop did not start", file=sys.stderr)
+            print_logs(desktop)
+            return 1
         try:
             function(Run(desktop, binary))
         except BaseException:
@@ -69,6 +77,8 @@ def run_scenario(name, binary):
                 print(f"screenshot of the failure: {path}", file=sys.stderr)
             print_logs(desktop)
             return 1
+    finally:
+        desktop.close()
     print(f"{name}: passed")
     return 0
 

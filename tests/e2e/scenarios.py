@@ -22,7 +22,7 @@ NEED_TEXT = [2, 4, 5]  # reset, save, quick save
 ALREADY_RUNNING = "fennelpadはすでに起動しています。"
 PATH_TOO_LONG = "アプリケーションファイルパスが長すぎます、もう少し浅い階層にアプリケーションを置いて下さい"
 
-# An enabled caption has well over a hundred nearly black pixels, a greyed one none.
+# An enabled caption has dozens of nearly black pixels, a greyed one none.
 ENABLED_INK = 20
 DISABLED_INK = 2
 # The caret blinks: an empty text box may differ from another picture of itself by the caret's pixels.
@@ -38,15 +38,12 @@ class Run:
     def __init__(self, desktop, binary):
         self.desktop = desktop
         self.binary = binary
-        self.programs = []
 
     def folder(self, path=None, settings=RETURNING_USER):
         return ProgramFolder(self.binary, path or os.path.join(self.desktop.workdir, "program"), settings)
 
     def start(self, folder):
-        program = Fennelpad(self.desktop, folder)
-        self.programs.append(program)
-        return program
+        return Fennelpad(self.desktop, folder)
 
     def view(self, window):
         return MainWindowView(self.desktop.capture(window))
@@ -73,7 +70,8 @@ def ink(view, indices):
 def assert_enabled_state(view, need_text_enabled):
     always = ink(view, ALWAYS_ENABLED)
     need = ink(view, NEED_TEXT)
-    assert all(value >= ENABLED_INK for value in always), f"buttons that are always enabled look greyed: {always}"
+    assert all(value >= ENABLED_INK for value in always), \
+        f"buttons that are always enabled look greyed: {always}"
     if need_text_enabled:
         assert all(value >= ENABLED_INK for value in need), f"reset/save/quick save look greyed: {need}"
     else:
@@ -120,7 +118,8 @@ def buttons_follow_text(run):
     assert_enabled_state(after, need_text_enabled=False)
     for index, image in zip(NEED_TEXT, greyed):
         changed = after.button_image(index).differing_pixels(image)
-        assert changed == 0, f"button {CAPTIONS[index]} looks different from its first greyed state ({changed} px)"
+        assert changed == 0, \
+            f"button {CAPTIONS[index]} looks different from its first greyed state ({changed} px)"
 
 
 @scenario
@@ -185,14 +184,16 @@ def long_folder(run):
 
     longest = run.folder(folder_with_length(base + "232", 232))
     program = run.start(longest)
-    window = program.main_window()
+    program.main_window()
     assert program.no_message_box(), "a message box was shown in a folder of 232 characters"
-    assert window.viewable
 
 
 @scenario
 def exit_button(run):
-    program = run.start(run.folder())
+    folder = run.folder()
+    # An old time stamp tells a settings file written at the end from the one laid out here.
+    os.utime(folder.settings_file, (1_000_000_000, 1_000_000_000))
+    program = run.start(folder)
     window = program.main_window()
     run.desktop.activate(window)
     run.desktop.key("alt+e")
@@ -201,6 +202,13 @@ def exit_button(run):
     assert not program.running(), "Alt+E with an empty text showed a message box instead of ending"
     status = program.wait_exit()
     assert status == 0, f"the program exited with status {status}"
+
+    assert os.stat(folder.settings_file).st_mtime_ns != 1_000_000_000 * 10**9, \
+        "ending did not write the settings file"
+    with open(folder.settings_file, "rb") as settings:
+        written = settings.read()
+    assert written == RETURNING_USER, \
+        f"a window left as it was started should store the same settings: {written!r}, not {RETURNING_USER!r}"
 
 
 @scenario

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -36,6 +37,7 @@ protected:
         yield();
         events_.calls.clear();
     }
+    void TearDown() override { cancelWatchers(); }
 
     std::unique_ptr<QtForm> createForm(const platform::FormDesign& design) {
         return std::unique_ptr<QtForm>(static_cast<QtForm*>(platform_.createForm(design, events_).release()));
@@ -90,9 +92,14 @@ TEST_F(QtFormTest, JapaneseCaptionsGetFacesThatHoldTheirGlyphs) {
     const QFont buttonFont = widget<QPushButton>(kButton)->font();
     for (const QFont& font : {textFont, buttonFont}) {
         const QFontMetrics metrics(font);
-        for (const char32_t c : {U'保', U'存', U'ー', U'ﾟ', U'①'}) EXPECT_TRUE(metrics.inFontUcs4(c)) << QFontInfo(font).family().toStdString();
+        for (const char32_t c : {U'保', U'存', U'ー', U'ﾟ', U'①'})
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << QFontInfo(font).family().toStdString();
     }
-    EXPECT_TRUE(QFontInfo(textFont).fixedPitch()) << "FixedSys stands for a fixed-pitch face";
+    // FixedSys stands for a fixed-pitch Japanese face: a full-width character takes two half-width ones.
+    const QFontMetrics text(textFont);
+    EXPECT_EQ(text.horizontalAdvance(QStringLiteral("あ")), 2 * text.horizontalAdvance(QStringLiteral("a")))
+        << QFontInfo(textFont).family().toStdString();
+    EXPECT_EQ(text.horizontalAdvance(QStringLiteral("i")), text.horizontalAdvance(QStringLiteral("W")));
     EXPECT_DOUBLE_EQ(textFont.pointSizeF(), 13.5);
     EXPECT_DOUBLE_EQ(buttonFont.pointSizeF(), 9.0);
 }
@@ -106,9 +113,27 @@ TEST_F(QtFormTest, ControlsSitInsideTheirFrameAtTheirDesignPlace) {
     EXPECT_EQ(widget<QLabel>(kLabel)->parentWidget(), frame);
     EXPECT_EQ(image->geometry(), QRect(16, 24, 250, 144));
     EXPECT_TRUE(image->pixmap().isNull()) << "a missing picture leaves the image empty";
+
+    platform::FormDesign design = testDesign();
+    design.controls[kImage].picture = "banner";
+    auto withBanner = createForm(design);
+    EXPECT_EQ(dynamic_cast<QLabel*>(withBanner->qtControl(kImage).widget())->pixmap().size(), QSize(250, 150))
+        << "the program's own banner, unscaled";
     EXPECT_EQ(frame->title(), QStringLiteral("ホームページ"));
     EXPECT_EQ(widget<QLabel>(kLabel)->text(), QStringLiteral("わーい(ｐ＿・ｑ)"));
     EXPECT_FALSE(widget<QLabel>(kLabel)->autoFillBackground()) << "transparent";
+}
+
+TEST_F(QtFormTest, SizesNoScreenHoldsAreClampedNotOverflowed) {
+    platform::Control& button = form_->control(kButton);
+    button.setWidth(3.0e38f);
+    button.setLeft(-3.0e38f);
+    EXPECT_EQ(widget<QPushButton>(kButton)->width(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(widget<QPushButton>(kButton)->x(), -QWIDGETSIZE_MAX);
+    form_->setWidth(-3.0e38f);
+    form_->setHeight(3.0e38f);
+    EXPECT_GE(window()->width(), 1);
+    EXPECT_LE(window()->height(), QWIDGETSIZE_MAX);
 }
 
 TEST_F(QtFormTest, ButtonsShowTheCaptionWithItsAccessKeyAndTheTooltip) {
@@ -145,7 +170,8 @@ TEST_F(QtFormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus)
             w = w->nextInFocusChain();
         } while (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window()) || w == window());
     }
-    EXPECT_EQ(order, (std::vector<QWidget*>{widget<QPushButton>(kButton), widget<QPushButton>(kSecond), edit()}));
+    EXPECT_EQ(order,
+              (std::vector<QWidget*>{widget<QPushButton>(kButton), widget<QPushButton>(kSecond), edit()}));
 }
 
 // --- Input the core sees ---
@@ -158,7 +184,8 @@ TEST_F(QtFormTest, KeysReachKeyDownAsVirtualKeysWithTheShiftState) {
     };
     const std::vector<Case> cases = {
         {Qt::Key_V, Qt::ControlModifier, "KeyDown(0,86,2)"},
-        {Qt::Key_Control, Qt::ControlModifier, "KeyDown(0,17,2)"},
+        // X reports a modifier key's own press with the state before it; Qt adds the key itself.
+        {Qt::Key_Control, Qt::NoModifier, "KeyDown(0,17,2)"},
         {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "KeyDown(0,86,3)"},
         {Qt::Key_V, Qt::ControlModifier | Qt::AltModifier, "KeyDown(0,86,6)"},
         {Qt::Key_Return, Qt::NoModifier, "KeyDown(0,13,0)"},
@@ -187,6 +214,23 @@ TEST_F(QtFormTest, AKeyCodeSetToZeroSwallowsThePaste) {
         EXPECT_EQ(form_->control(kText).text(), swallow ? u"ab" : u"ab貼る");
         EXPECT_EQ(events_.count("Change(0)"), swallow ? 0 : 1);
     }
+}
+
+TEST_F(QtFormTest, AnInputMethodChangesTheTextOnlyWhenItCommits) {
+    form_->control(kText).setText(u"a");
+    form_->control(kText).setSelStart(1);
+    events_.calls.clear();
+    for (const char16_t* composing : {u"め", u"めも"}) {
+        QInputMethodEvent preedit(QString::fromUtf16(composing), {});
+        QCoreApplication::sendEvent(edit(), &preedit);
+    }
+    EXPECT_EQ(events_.count("Change(0)"), 0) << "composing is not yet text";
+    EXPECT_EQ(form_->control(kText).text(), u"a");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("メモ"));
+    QCoreApplication::sendEvent(edit(), &commit);
+    EXPECT_EQ(events_.count("Change(0)"), 1);
+    EXPECT_EQ(form_->control(kText).text(), u"aメモ");
 }
 
 TEST_F(QtFormTest, ShiftEnterBreaksTheLineAsEnterDoes) {
@@ -253,25 +297,50 @@ TEST_F(QtFormTest, ThePopupMenuRaisesMenuClickBeforeItReturns) {
 
 // --- Size and state changes that the core did not make ---
 
+// The window system changes the native window's state; the widget learns it from the platform.
 TEST_F(QtFormTest, AMinimiseOrRestoreByTheUserRaisesResizeOnce) {
-    window()->showMinimized();
+    window()->windowHandle()->showMinimized();
     yield();
     yield();
     EXPECT_EQ(events_.count("Resize"), 1);
     EXPECT_EQ(form_->windowState(), platform::vbMinimized);
-    window()->showNormal();
+    window()->windowHandle()->showNormal();
     yield();
     yield();
     EXPECT_EQ(events_.count("Resize"), 2);
     EXPECT_EQ(form_->windowState(), platform::vbNormal);
 }
 
+TEST_F(QtFormTest, StatesPassedOnTheWayToTheOneAskedForAreNotTheUsers) {
+    // Shown while minimised and restored at once, as the tray restores the window: the window system
+    // reports minimised first and normal after.
+    form_->setVisible(false);
+    form_->setWindowState(platform::vbMinimized);
+    form_->setVisible(true);
+    form_->setWindowState(platform::vbNormal);
+    events_.calls.clear();
+    window()->windowHandle()->showMinimized();
+    yield();
+    EXPECT_EQ(events_.count("Resize"), 0) << "on the way";
+    window()->windowHandle()->showNormal();
+    yield();
+    EXPECT_EQ(events_.count("Resize"), 0) << "arrived";
+
+    // A resize by the user right after the state arrived is still the user's.
+    window()->windowHandle()->resize(QSize(520, 410));
+    yield();
+    yield();
+    EXPECT_EQ(events_.count("Resize"), 1);
+}
+
 TEST_F(QtFormTest, MaximisingWithoutAMaximiseButtonIsUndone) {
+    // Some window managers offer the button anyway; the window system maximises the native window.
     const QSize before = window()->size();
-    window()->showMaximized();
+    window()->windowHandle()->showMaximized();
     for (int i = 0; i < 5; ++i) yield();
     EXPECT_EQ(form_->windowState(), platform::vbNormal);
     EXPECT_EQ(window()->size(), before);
+    EXPECT_EQ(events_.count("Resize"), 0) << "the core never sees the maximised size";
 
     // The core itself may still maximise.
     form_->setWindowState(platform::vbMaximized);
@@ -352,20 +421,33 @@ TEST_F(QtFormTest, AHundredMegabyteTextGoesInAndOutWhole) {
 TEST_F(QtFormTest, UnloadingTheStartupFormEndsTheRunningLoopOnly) {
     platform::FormDesign design = testDesign();
     design.startupForm = true;
+    {
+        // Before the loop runs, closing leaves nothing behind that would end a later loop.
+        Recorder events;
+        auto early = platform_.createForm(design, events);
+        ASSERT_TRUE(early->close(vbFormCode));
+        QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
+        EXPECT_EQ(QCoreApplication::exec(), 7);
+    }
     Recorder events;
-    auto startup = std::unique_ptr<platform::Form>(platform_.createForm(design, events));
+    auto startup = platform_.createForm(design, events);
     startup->show();
-
-    // Before the loop runs, closing leaves nothing behind that would end a later loop.
-    auto early = std::unique_ptr<platform::Form>(platform_.createForm(design, events));
-    ASSERT_TRUE(early->close(vbFormCode));
-    QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
-    EXPECT_EQ(QCoreApplication::exec(), 7);
-
     QTimer::singleShot(0, [&] { startup->close(vbFormCode); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(1)", "Unload"}));
+}
+
+TEST_F(QtFormTest, TheApplicationQuittingClosesTheStartupFormAsTheSessionEnding) {
+    platform::FormDesign design = testDesign();
+    design.startupForm = true;
+    Recorder events;
+    auto startup = platform_.createForm(design, events);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 3);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(2)", "Unload"}));
     EXPECT_FALSE(startup->loaded());
+    EXPECT_TRUE(form_->loaded()) << "only the start-up form closes";
 }
 
 TEST_F(QtFormTest, SigtermClosesTheStartupFormAsTheSessionEnding) {

@@ -20,6 +20,15 @@ ControlDesign control(ControlKind kind, const char* name, float left, float top,
 
 }  // namespace
 
+QObject& watchers() {
+    static QObject* parent = new QObject(QCoreApplication::instance());
+    return *parent;
+}
+
+void cancelWatchers() {
+    for (QTimer* watcher : watchers().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) delete watcher;
+}
+
 platform::FormDesign testDesign() {
     platform::FormDesign f;
     f.name = "frmTest";
@@ -55,8 +64,10 @@ platform::FormDesign testDesign() {
 
     // Container controls may come after what they hold.
     f.controls = {text, button, second, label, image, frame, timer};
-    f.menus = {platform::MenuDesign{"mnuMenu", u"メニュー",
-                                    {{"mnuCut", u"切り取り(&S)"}, {"mnuCopy", u"コピー(&T)"}, {"mnuAll", u"すべて選択(&W)"}}}};
+    f.menus = {platform::MenuDesign{
+        "mnuMenu",
+        u"メニュー",
+        {{"mnuCut", u"切り取り(&S)"}, {"mnuCopy", u"コピー(&T)"}, {"mnuAll", u"すべて選択(&W)"}}}};
     return f;
 }
 

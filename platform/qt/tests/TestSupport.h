@@ -2,8 +2,8 @@
 // What the adapter's tests share: a recording FormEvents, small designs, and a way to act inside the
 // nested event loop of a modal dialog or a popup menu.
 
-#include "platform/FormDesign.h"
 #include "platform/Form.h"
+#include "platform/FormDesign.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -47,7 +47,8 @@ public:
     }
     void Form_MouseMove(int button, int shift, float x, float y) override {
         calls.push_back("FormMouseMove(" + std::to_string(button) + "," + std::to_string(shift) + "," +
-                        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + ")");
+                        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) +
+                        ")");
     }
     void Click(int control) override {
         calls.push_back("Click(" + std::to_string(control) + ")");
@@ -79,9 +80,13 @@ public:
 
 // Runs `action` once a widget of type T is the active modal widget (or, for menus, the active popup),
 // from inside that widget's own event loop. Gives up after a few seconds so that a test cannot hang.
+QObject& watchers();
+// Stops the watchers that are still waiting, so that none acts in a later test.
+void cancelWatchers();
+
 template <class T>
 void whenShown(std::function<void(T*)> action) {
-    auto* poll = new QTimer(QCoreApplication::instance());
+    auto* poll = new QTimer(&watchers());
     auto started = std::make_shared<int>(0);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, started, action] {

@@ -1,6 +1,7 @@
 // The text box's CR LF string against the document's positions, where the two differ: at line breaks.
 #include "platform/qt/TextMapping.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,8 @@ TEST(TextMapping, EveryKindOfLineBreakBecomesOneBreakAndReadsBackAsCrLf) {
 }
 
 TEST(TextMapping, PositionsCountTheLineBreakAsTwo) {
-    // Text positions: a=0 b=1 CR=2 LF=3 メ=4 モ=5 CR=6 LF=7 end=8; document: a=0 b=1 break=2 メ=3 モ=4 break=5.
+    // Text positions: a=0 b=1 CR=2 LF=3 メ=4 モ=5 CR=6 LF=7 end=8; document: a=0 b=1 break=2 メ=3 モ=4
+    // break=5.
     const auto owner = documentOf(u"ab\r\nメモ\r\n");
     const QTextDocument& document = *owner;
     struct Case {
@@ -51,7 +53,8 @@ TEST(TextMapping, PositionsCountTheLineBreakAsTwo) {
         int document;
     };
     // Between CR and LF (3 and 7) a position is taken to the start of the next line.
-    const std::vector<Case> toDocument = {{0, 0}, {2, 2}, {3, 3}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 6}, {99, 6}};
+    const std::vector<Case> toDocument = {{0, 0}, {2, 2}, {3, 3}, {4, 3}, {5, 4},
+                                          {6, 5}, {7, 6}, {8, 6}, {99, 6}};
     for (const auto& c : toDocument) EXPECT_EQ(documentPosition(document, c.text), c.document) << c.text;
 
     const std::vector<Case> toText = {{0, 0}, {2, 2}, {4, 3}, {5, 4}, {6, 5}, {8, 6}, {8, 42}};

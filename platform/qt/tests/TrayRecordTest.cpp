@@ -8,7 +8,8 @@ namespace fennelpad::qt {
 namespace {
 
 void put(platform::TrayRecord& record, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) record[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        record[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 TEST(TrayRecord, FieldsAreLittleEndianAtTheirOffsets) {

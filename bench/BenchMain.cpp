@@ -1,0 +1,540 @@
+// The benchmark program: the real core on the real Qt adapter (offscreen), each piece of work beside its
+// floor, the same work done directly on Qt and the system without the program around it.
+//
+//   fennelpad_bench --make-file PATH [BYTES]   writes the code page 932 memo file and exits
+//   fennelpad_bench [benchmark options]         runs; FENNELPAD_BENCH_FILE names the 100 MB file
+//
+// Benchmarks are named "work/fennelpad" and "work/floor"; "work/info-..." ones are for reading only.
+
+#include "app/App.h"
+#include "app/FrmMainDesign.h"
+#include "bench/MemoText.h"
+#include "bench/ScriptedPlatform.h"
+#include "documents/QuickSave.h"
+#include "platform/cp932/Cp932.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/QtForm.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fennelpad::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMegabyte = 1024 * 1024;
+constexpr std::size_t kBigFileBytes = 100 * kMegabyte;
+const platform::LocalTime kSearchTime{2024, 5, 1, 13, 45, 9};
+constexpr int kSearchNamesTaken = 10000;
+constexpr std::size_t kSelection = 1000;  // characters cut, deleted or replaced by the paste
+
+[[noreturn]] void die(const std::string& message) {
+    std::fprintf(stderr, "fennelpad_bench: %s\n", message.c_str());
+    std::exit(2);
+}
+
+double seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string readFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) die("cannot open " + path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) die("cannot stat " + path);
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got <= 0) die("cannot read " + path);
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void writeFile(const std::string& path, std::string_view bytes, std::string_view suffix = {}) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) die("cannot create " + path + ": " + std::strerror(errno));
+    for (std::string_view part : {bytes, suffix}) {
+        while (!part.empty()) {
+            const ssize_t written = ::write(fd, part.data(), part.size());
+            if (written <= 0) die("cannot write " + path);
+            part.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    if (::close(fd) != 0) die("cannot close " + path);
+}
+
+std::string native(const std::u16string& path) { return qt::toQString(path).toStdString(); }
+
+// The document text the floor widgets take: one LF per line break.
+QString documentText(const std::u16string& crLfText) { return qt::toDocumentText(crLfText); }
+
+// The system's own converter, for comparison with the tables the program and the floors use.
+std::string iconvConvert(const char* to, const char* from, const char* in, std::size_t inBytes,
+                         std::size_t outBytes) {
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) die(std::string("iconv_open ") + from + " to " + to);
+    std::string out(outBytes, '\0');
+    char* source = const_cast<char*>(in);
+    char* target = out.data();
+    std::size_t left = inBytes;
+    std::size_t room = out.size();
+    while (left > 0) {
+        if (::iconv(cd, &source, &left, &target, &room) == static_cast<std::size_t>(-1)) {
+            if (errno == EILSEQ || errno == EINVAL) {  // not in this memo, but never loop on it
+                ++source;
+                --left;
+                continue;
+            }
+            die("iconv failed");
+        }
+    }
+    ::iconv_close(cd);
+    out.resize(out.size() - room);
+    return out;
+}
+
+class Bench {
+public:
+    Bench() {
+        if (!folder_.isValid()) die("no temporary folder");
+        appFolder_ = folder_.path().toStdString();
+        searchFolder_ = appFolder_ + "/search";
+        ::mkdir(searchFolder_.c_str(), 0777);
+        // A returning user: no notice, no warning, the default size, not on top.
+        writeFile(appFolder_ + "/fennelpad.txt", "1\r\n\r\n\r\n0\r\n");
+
+        const char* file = std::getenv("FENNELPAD_BENCH_FILE");
+        if (file && *file) {
+            bigFile_ = file;
+        } else {
+            bigFile_ = appFolder_ + "/memo-100MB.txt";
+            writeFile(bigFile_, MemoBytes(kBigFileBytes));
+        }
+        bigBytes_ = readFile(bigFile_);
+        bigText_ = cp932::decode(bigBytes_);
+        for (const std::size_t megabytes : {std::size_t{1}, std::size_t{10}}) {
+            const std::u16string text = cp932::decode(MemoBytes(megabytes * kMegabyte));
+            (megabytes == 1 ? text1MB_ : text10MB_) = text;
+        }
+
+        qtPlatform_ = std::make_unique<qt::QtPlatform>();
+        platform_ = std::make_unique<ScriptedPlatform>(*qtPlatform_, qt::fromQString(folder_.path()));
+        app_ = std::make_unique<App>(*platform_);
+        app_->start();
+        if (!app_->frmMain.loaded()) die("start-up ended the program");
+        // A left press on the tray icon brings the window back, as the user does before working.
+        app_->frmMain.Form_MouseMove(0, 0, 513.0f * platform_->twipsPerPixelX(), 0.0f);
+        settle();
+        auto* form = qtPlatform_->form(app_->frmMain.form().hWnd());
+        if (!form) die("no main window");
+        memo_ = form->qtControl(Text1).textBox();
+        if (!memo_ || !memo_->isVisible()) die("the memo is not shown");
+
+        // The floor's own window: a text edit of the memo's size, font and wrapping.
+        floorEdit_ = std::make_unique<QPlainTextEdit>();
+        floorEdit_->setFont(memo_->font());
+        floorEdit_->setLineWrapMode(memo_->lineWrapMode());
+        floorEdit_->resize(memo_->size());
+        floorEdit_->show();
+        settle();
+    }
+
+    ~Bench() {
+        floorEdit_.reset();
+        // The close would offer a quick save; the benchmark ends without one.
+        app_->state.LastSavedText = text().text();
+        app_->frmMain.form().close(platform::vbFormCode);
+        app_.reset();
+        platform_.reset();
+        qtPlatform_.reset();
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    platform::Control& text() { return app_->frmMain.ctl(Text1); }
+
+    void setMemo(const std::u16string& content) {
+        text().setText(content);
+        settle();
+    }
+
+    void removeQuickSaves(const std::string& hozonData) {
+        QDir folder(QString::fromStdString(hozonData));
+        for (const QString& name : folder.entryList(QDir::Files)) folder.remove(name);
+    }
+
+    // ---- open ----
+
+    void openFennelpad(benchmark::State& state) {
+        platform_->openPath = qt::fromQString(QString::fromStdString(bigFile_));
+        for (auto _ : state) {
+            setMemo(u"");
+            const auto start = Clock::now();
+            app_->frmMain.Command4_Click();
+            settle();
+            state.SetIterationTime(seconds(start));
+            if (text().textLength() != bigText_.size()) die("the open did not load the whole file");
+        }
+        state.counters["bytes"] = static_cast<double>(bigBytes_.size());
+    }
+
+    void openFloor(benchmark::State& state) {
+        for (auto _ : state) {
+            floorEdit_->clear();
+            settle();
+            const auto start = Clock::now();
+            {
+                const std::string bytes = readFile(bigFile_);
+                const std::u16string decoded = cp932::decode(bytes);
+                floorEdit_->setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(decoded.data()),
+                                                              static_cast<qsizetype>(decoded.size())));
+                settle();
+            }
+            state.SetIterationTime(seconds(start));
+            if (floorEdit_->document()->blockCount() != memoBlocksAfterOpen())
+                die("the floor's document differs from the memo's");
+        }
+    }
+
+    int memoBlocksAfterOpen() {
+        if (openBlocks_ == 0) {
+            QTextDocument document;
+            document.setPlainText(documentText(bigText_));
+            openBlocks_ = document.blockCount();
+        }
+        return openBlocks_;
+    }
+
+    // ---- quick save ----
+
+    void quickSaveFennelpad(benchmark::State& state) {
+        app_->state.AppFolder = qt::fromQString(folder_.path()) + u"/";
+        if (text().textLength() != bigText_.size()) setMemo(bigText_);
+        const std::string hozonData = appFolder_ + "/HozonData";
+        for (auto _ : state) {
+            removeQuickSaves(hozonData);
+            ::sync();
+            const auto start = Clock::now();
+            app_->frmMain.Command2_Click();
+            state.SetIterationTime(seconds(start));
+            if (app_->state.LastSavedText.size() != bigText_.size()) die("the quick save failed");
+        }
+        removeQuickSaves(hozonData);
+    }
+
+    void quickSaveFloor(benchmark::State& state) {
+        const std::string path = appFolder_ + "/floor-save.txt";
+        for (auto _ : state) {
+            ::unlink(path.c_str());
+            ::sync();
+            const auto start = Clock::now();
+            {
+                const std::string bytes = cp932::encode(bigText_);
+                writeFile(path, bytes, "\r\n");
+            }
+            state.SetIterationTime(seconds(start));
+        }
+        ::unlink(path.c_str());
+    }
+
+    // ---- keystroke ----
+
+    const std::u16string& textOfSize(int megabytes) { return megabytes == 1 ? text1MB_ : bigText_; }
+
+    // The program's own work per key: KeyDown with its Ctrl check, then the change handler.
+    void keystrokeHandlers(benchmark::State& state) {
+        setMemo(textOfSize(static_cast<int>(state.range(0))));
+        for (auto _ : state) {
+            int keyCode = 'A';
+            app_->frmMain.KeyDown(Text1, keyCode, 0);
+            app_->frmMain.Change(Text1);
+            benchmark::DoNotOptimize(keyCode);
+        }
+    }
+
+    // A key typed and taken back, alternately, so the memo keeps its size.
+    static void typeInto(benchmark::State& state, QWidget* widget) {
+        bool insert = true;
+        for (auto _ : state) {
+            QKeyEvent press(QEvent::KeyPress, insert ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                            insert ? QStringLiteral("a") : QString());
+            QApplication::sendEvent(widget, &press);
+            settle();
+            insert = !insert;
+        }
+    }
+
+    void keystrokeTotal(benchmark::State& state) {
+        setMemo(textOfSize(static_cast<int>(state.range(0))));
+        const std::size_t length = text().textLength();
+        typeInto(state, memo_);
+        if (text().textLength() < length || text().textLength() > length + 1) die("the keys did not reach the memo");
+    }
+
+    void keystrokeWidget(benchmark::State& state) {
+        floorEdit_->setPlainText(documentText(textOfSize(static_cast<int>(state.range(0)))));
+        settle();
+        typeInto(state, floorEdit_.get());
+    }
+
+    // ---- cut, paste, delete ----
+
+    enum class Command { Cut, Paste, Delete };
+
+    std::u16string clipText() const { return std::u16string(kSelection, u'貼'); }
+
+    void prepareCommand(Command command) {
+        setMemo(text10MB_);
+        const std::size_t start = text10MB_.size() / 2;
+        text().setSelStart(start);
+        text().setSelLength(kSelection);
+        if (command == Command::Paste) platform_->clipboardSetText(clipText());
+        settle();
+    }
+
+    std::u16string commandResult(Command command) {
+        prepareCommand(command);
+        const std::size_t s = text().selStart();
+        const std::size_t n = text().selLength();
+        std::u16string result = text10MB_.substr(0, s);
+        if (command == Command::Paste) result += clipText();
+        result += text10MB_.substr(s + n);
+        return result;
+    }
+
+    void commandFennelpad(benchmark::State& state, Command command) {
+        const std::u16string expected = commandResult(command);
+        for (auto _ : state) {
+            prepareCommand(command);
+            const auto start = Clock::now();
+            switch (command) {
+                case Command::Cut: app_->frmMenu.mnuCut_Click(); break;
+                case Command::Paste: app_->frmMenu.mnuPaste_Click(); break;
+                case Command::Delete: app_->frmMenu.mnuDelete_Click(); break;
+            }
+            settle();
+            state.SetIterationTime(seconds(start));
+        }
+        if (text().text() != expected) die("the command gave another text");
+    }
+
+    void commandFloor(benchmark::State& state, Command command) {
+        const QString before = documentText(text10MB_);
+        const QString after = documentText(commandResult(command));
+        for (auto _ : state) {
+            floorEdit_->setPlainText(before);
+            settle();
+            const auto start = Clock::now();
+            floorEdit_->setPlainText(after);
+            settle();
+            state.SetIterationTime(seconds(start));
+        }
+    }
+
+    // ---- the quick-save name search ----
+
+    std::string searchName(int counter) const {
+        std::u16string name = QuickSaveStamp(kSearchTime);
+        if (counter > 0) name += QuickSaveCounter(counter);
+        return searchFolder_ + "/HozonData/" + native(name) + ".txt";
+    }
+
+    void prepareSearch() {
+        const std::string hozonData = searchFolder_ + "/HozonData";
+        ::mkdir(hozonData.c_str(), 0777);
+        for (int counter = 0; counter < kSearchNamesTaken; ++counter) {
+            const std::string name = searchName(counter);
+            struct stat info {};
+            if (::stat(name.c_str(), &info) != 0) writeFile(name, "x");
+        }
+        ::unlink(searchName(kSearchNamesTaken).c_str());
+    }
+
+    void searchFennelpad(benchmark::State& state) {
+        prepareSearch();
+        setMemo(u"a");
+        app_->state.AppFolder = qt::fromQString(QString::fromStdString(searchFolder_)) + u"/";
+        platform_->fixedTime = kSearchTime;
+        const std::string free = searchName(kSearchNamesTaken);
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            app_->frmMain.Command2_Click();
+            state.SetIterationTime(seconds(start));
+            if (::unlink(free.c_str()) != 0) die("the search did not end at the first free name");
+        }
+        platform_->fixedTime.reset();
+        app_->state.AppFolder = qt::fromQString(folder_.path()) + u"/";
+    }
+
+    void searchFloor(benchmark::State& state) {
+        prepareSearch();
+        std::vector<std::string> names;
+        for (int counter = 0; counter <= kSearchNamesTaken; ++counter) names.push_back(searchName(counter));
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            int missing = 0;
+            for (const std::string& name : names) {
+                struct stat info {};
+                if (::stat(name.c_str(), &info) != 0) ++missing;
+            }
+            state.SetIterationTime(seconds(start));
+            if (missing != 1) die("the floor's names differ");
+        }
+    }
+
+    // ---- the converters, for reading ----
+
+    void decodeTables(benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(cp932::decode(bigBytes_));
+    }
+    void decodeIconv(benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                iconvConvert("UTF-16LE", "CP932", bigBytes_.data(), bigBytes_.size(), bigBytes_.size() * 2));
+    }
+    void encodeTables(benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(cp932::encode(bigText_));
+    }
+    void encodeIconv(benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(iconvConvert("CP932", "UTF-16LE", reinterpret_cast<const char*>(bigText_.data()),
+                                                  bigText_.size() * 2, bigText_.size() * 2));
+    }
+    void memoText(benchmark::State& state) {
+        if (text().textLength() != bigText_.size()) setMemo(bigText_);
+        for (auto _ : state) benchmark::DoNotOptimize(text().text());
+    }
+
+    void describe() const {
+        std::fprintf(stderr, "fennelpad_bench: %zu bytes in %s, %zu UTF-16 units\n", bigBytes_.size(),
+                     bigFile_.c_str(), bigText_.size());
+        benchmark::AddCustomContext("memo_bytes", std::to_string(bigBytes_.size()));
+        benchmark::AddCustomContext("memo_units", std::to_string(bigText_.size()));
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::string appFolder_;
+    std::string searchFolder_;
+    std::string bigFile_;
+    std::string bigBytes_;
+    std::u16string bigText_;
+    std::u16string text1MB_;
+    std::u16string text10MB_;
+    int openBlocks_ = 0;
+    std::unique_ptr<qt::QtPlatform> qtPlatform_;
+    std::unique_ptr<ScriptedPlatform> platform_;
+    std::unique_ptr<App> app_;
+    QPlainTextEdit* memo_ = nullptr;
+    std::unique_ptr<QPlainTextEdit> floorEdit_;
+};
+
+void registerAll(Bench& b) {
+    using benchmark::RegisterBenchmark;
+    using benchmark::State;
+    const auto big = [](benchmark::internal::Benchmark* bm) {
+        return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
+    };
+    const auto small = [](benchmark::internal::Benchmark* bm) {
+        return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly();
+    };
+    const auto key = [](benchmark::internal::Benchmark* bm) {
+        return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(5)->ReportAggregatesOnly();
+    };
+
+    big(RegisterBenchmark("open_100MB/fennelpad", [&b](State& s) { b.openFennelpad(s); }));
+    big(RegisterBenchmark("open_100MB/floor", [&b](State& s) { b.openFloor(s); }));
+    big(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }));
+    big(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }));
+    key(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));
+    key(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); })->Iterations(400));
+    key(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); })->Iterations(400));
+    small(RegisterBenchmark("cut_10MB/fennelpad", [&b](State& s) { b.commandFennelpad(s, Bench::Command::Cut); }));
+    small(RegisterBenchmark("cut_10MB/floor", [&b](State& s) { b.commandFloor(s, Bench::Command::Cut); }));
+    small(RegisterBenchmark("paste_10MB/fennelpad",
+                            [&b](State& s) { b.commandFennelpad(s, Bench::Command::Paste); }));
+    small(RegisterBenchmark("paste_10MB/floor", [&b](State& s) { b.commandFloor(s, Bench::Command::Paste); }));
+    small(RegisterBenchmark("delete_10MB/fennelpad",
+                            [&b](State& s) { b.commandFennelpad(s, Bench::Command::Delete); }));
+    small(RegisterBenchmark("delete_10MB/floor", [&b](State& s) { b.commandFloor(s, Bench::Command::Delete); }));
+    small(RegisterBenchmark("name_search_10000/fennelpad", [&b](State& s) { b.searchFennelpad(s); }));
+    small(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s); }));
+
+    const auto info = [](benchmark::internal::Benchmark* bm) {
+        return bm->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+    };
+    info(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }));
+    info(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }));
+    info(RegisterBenchmark("codec/info-encode-tables", [&b](State& s) { b.encodeTables(s); }));
+    info(RegisterBenchmark("codec/info-encode-iconv", [&b](State& s) { b.encodeIconv(s); }));
+    info(RegisterBenchmark("memo/info-text-read", [&b](State& s) { b.memoText(s); }));
+}
+
+// The private runtime folder Qt wants, made here so that the instance lock is the benchmark's own.
+QTemporaryDir* makeRuntimeFolder() {
+    auto* runtime = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fennelpad-bench-runtime-XXXXXX"));
+    if (!runtime->isValid()) die("no runtime folder");
+    QFile::setPermissions(runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
+    return runtime;
+}
+
+}  // namespace
+
+}  // namespace fennelpad::bench
+
+int main(int argc, char** argv) {
+    using namespace fennelpad::bench;
+    if (argc >= 3 && std::strcmp(argv[1], "--make-file") == 0) {
+        const std::size_t bytes = argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : kBigFileBytes;
+        writeFile(argv[2], MemoBytes(bytes));
+        return 0;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::unique_ptr<QTemporaryDir> runtime(makeRuntimeFolder());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    fennelpad::qt::Application application(argc, argv);
+    int status = 0;
+    {
+        Bench bench;
+        bench.describe();
+        registerAll(bench);
+        if (benchmark::RunSpecifiedBenchmarks() == 0) status = 1;
+        benchmark::Shutdown();
+    }
+    return status;
+}

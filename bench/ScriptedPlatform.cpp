@@ -1,0 +1,39 @@
+#include "bench/ScriptedPlatform.h"
+
+#include <utility>
+
+namespace fennelpad::bench {
+
+ScriptedPlatform::ScriptedPlatform(qt::QtPlatform& inner, std::u16string appFolder)
+    : inner_(inner), appFolder_(std::move(appFolder)) {}
+
+std::unique_ptr<platform::Form> ScriptedPlatform::createForm(const platform::FormDesign& design,
+                                                             platform::FormEvents& events) {
+    return inner_.createForm(design, events);
+}
+
+int ScriptedPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string&) {
+    prompts.push_back(prompt);
+    return (style & 0x0F) == 3 ? questionAnswer : platform::vbOK;
+}
+
+std::optional<std::u16string> ScriptedPlatform::showOpen(const platform::FileDialogRequest&) {
+    return openPath;
+}
+
+std::optional<std::u16string> ScriptedPlatform::showSave(const platform::FileDialogRequest&) {
+    return savePath;
+}
+
+std::int32_t ScriptedPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
+    const std::int32_t result = inner_.shellNotifyIcon(message, record);
+    if (message == platform::NIM_ADD || message == platform::NIM_MODIFY) return 1;
+    return result;
+}
+
+platform::LocalTime ScriptedPlatform::now() {
+    const platform::LocalTime reading = inner_.now();
+    return fixedTime ? *fixedTime : reading;
+}
+
+}  // namespace fennelpad::bench

@@ -1,0 +1,68 @@
+// The memory floor: a Qt program with a tray icon and a text edit window, and nothing else.
+//   floor_text                 starts with the window hidden and the edit empty
+//   floor_text FILE SAVED      also loads the code page 932 FILE into the edit, shows the window and
+//                              writes the text back to SAVED with a CR LF at its end
+// Once it is done its window title reads "floor_text ready".
+
+#include "platform/cp932/Cp932.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <string>
+
+namespace {
+
+std::string readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+    file.read(bytes.data(), static_cast<qint64>(bytes.size()));
+    return bytes;
+}
+
+void load(QPlainTextEdit& edit, const QString& from, const QString& to) {
+    {
+        const std::u16string text = fennelpad::cp932::decode(readAll(from));
+        edit.setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                               static_cast<qsizetype>(text.size())));
+    }
+    edit.show();
+    {
+        const QString text = edit.toPlainText();
+        const std::string bytes =
+            fennelpad::cp932::encode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                         static_cast<std::size_t>(text.size())));
+        QFile file(to);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            file.write("\r\n", 2);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QPixmap picture(16, 16);
+    picture.fill(QColor(0x30, 0x80, 0x30));
+    QSystemTrayIcon icon{QIcon(picture)};
+    icon.setToolTip(QStringLiteral("floor_text"));
+    icon.show();
+
+    QPlainTextEdit edit;
+    edit.resize(649, 321);
+    const QStringList arguments = QApplication::arguments();
+    QTimer::singleShot(0, &edit, [&] {
+        if (arguments.size() >= 3) load(edit, arguments[1], arguments[2]);
+        edit.setWindowTitle(QStringLiteral("floor_text ready"));
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,223 @@
+// The adapter with a window manager and a notification area (started by DesktopMain): the tray icon and
+// its clicks, stay-on-top, the frame, and the window manager's own minimise and close.
+#include "TestSupport.h"
+
+#include "platform/qt/QtForm.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fennelpad::qt::test {
+namespace {
+
+using namespace platform;
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The native window as it is now: Qt may give a hidden window a new X window when it is shown.
+QString netWmState(QWidget* window) {
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), QString::number(window->windowHandle()->winId()),
+                QStringLiteral("_NET_WM_STATE")});
+}
+
+// Runs the event loop until `done` holds or a few seconds have passed.
+bool settle(QtPlatform& platform, const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        platform.doEvents();
+        QTest::qSleep(10);
+    }
+    return done();
+}
+
+TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon, const std::string& tip) {
+    TrayRecord record{};
+    const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t b = 0; b < 4; ++b)
+            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+    for (std::size_t i = 0; i < tip.size(); ++i) record[24 + i] = static_cast<std::uint8_t>(tip[i]);
+    return record;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = platform_.createForm(testDesign(), events_);
+        form_->show();
+        ASSERT_TRUE(settle(platform_, [&] { return !qtForm().frameMargins().isNull(); })) << "framed";
+        events_.calls.clear();
+    }
+    void TearDown() override { cancelWatchers(); }
+
+    QtForm& qtForm() { return static_cast<QtForm&>(*form_); }
+    QWidget* window() { return qtForm().window(); }
+
+    QtPlatform platform_;
+    Recorder events_;
+    std::unique_ptr<Form> form_;
+};
+
+TEST_F(DesktopTest, TheTrayIconShowsTheTipAndItsClicksArriveAsMouseMessages) {
+    ASSERT_TRUE(settle(platform_, [] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "trayer is up";
+    const TrayRecord record = trayRecord(form_->hWnd(), form_->iconHandle(), "fennelpad \x83\x81\x83\x82");
+    ASSERT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1);
+    QSystemTrayIcon* icon = platform_.trayIcon(form_->hWnd(), 1);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("fennelpad メモ"));
+    EXPECT_FALSE(icon->icon().isNull());
+
+    // A real left press on the icon, through the X server.
+    // The icon knows its place once the panel has embedded it.
+    ASSERT_TRUE(settle(
+        platform_, [&] { return icon->geometry().isValid() && icon->geometry().topLeft() != QPoint(0, 0); }));
+    const QPoint centre = icon->geometry().center();
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+    const float perPixel = platform_.twipsPerPixelX();
+    const std::string leftPress =
+        "FormMouseMove(0,0," + std::to_string(static_cast<int>(513 * perPixel)) + ",0)";
+    EXPECT_TRUE(settle(platform_, [&] { return events_.count(leftPress) >= 1; })) << "left press is 513";
+
+    // The other reasons the toolkit reports map to their Windows messages.
+    events_.calls.clear();
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(events_.calls,
+              (std::vector<std::string>{
+                  "FormMouseMove(0,0," + std::to_string(static_cast<int>(515 * perPixel)) + ",0)",
+                  "FormMouseMove(0,0," + std::to_string(static_cast<int>(516 * perPixel)) + ",0)"}));
+
+    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 1);
+    EXPECT_EQ(platform_.trayIcon(form_->hWnd(), 1), nullptr);
+    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 0) << "already gone";
+}
+
+TEST_F(DesktopTest, StayOnTopReachesTheWindowManagerWithoutANewWindow) {
+    const WId id = window()->winId();
+    const QMargins m = qtForm().frameMargins();
+    const QPoint at = window()->frameGeometry().topLeft();
+    const int outerWidth = window()->width() + m.left() + m.right();
+    const int outerHeight = window()->height() + m.top() + m.bottom();
+    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_TOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0),
+              1);
+    EXPECT_TRUE(settle(platform_, [&] { return netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
+    EXPECT_EQ(window()->winId(), id);
+    EXPECT_TRUE(window()->isVisible());
+
+    ASSERT_EQ(
+        platform_.setWindowPos(form_->hWnd(), HWND_NOTOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0), 1);
+    EXPECT_TRUE(settle(platform_, [&] { return !netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
+    platform_.doEvents();
+    EXPECT_EQ(events_.count("Resize"), 0) << "the rectangle it already had";
+}
+
+TEST_F(DesktopTest, AHiddenTopmostWindowStaysTopmostWhenShown) {
+    Recorder events;
+    auto hidden = platform_.createForm(testDesign(), events);
+    ASSERT_EQ(platform_.setWindowPos(hidden->hWnd(), HWND_TOPMOST, 0, 0, 0, 0, 0), 1);
+    EXPECT_FALSE(hidden->visible());
+    hidden->show();
+    QWidget* w = static_cast<QtForm&>(*hidden).window();
+    EXPECT_TRUE(settle(platform_, [&] { return netWmState(w).contains("_NET_WM_STATE_ABOVE"); }));
+    // Through the tray and back: hidden until the window manager has let go of it, then shown again.
+    hidden->setVisible(false);
+    ASSERT_TRUE(settle(platform_, [&] {
+        return !run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
+                     QStringLiteral("WM_STATE")})
+                    .contains(QStringLiteral("Normal"));
+    }));
+    hidden->setVisible(true);
+    EXPECT_TRUE(settle(platform_, [&] { return netWmState(w).contains("_NET_WM_STATE_ABOVE"); }));
+}
+
+TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
+    // As start-up leaves the main window: never shown, minimised, in the tray. Then shown and restored
+    // at once, as a click on the icon does.
+    Recorder events;
+    auto tray = platform_.createForm(testDesign(), events);
+    tray->setWindowState(vbMinimized);
+    events.calls.clear();
+    tray->setVisible(true);
+    tray->setWindowState(vbNormal);
+    EXPECT_EQ(events.count("Resize"), 1) << "the setter's own";
+    QWidget* w = static_cast<QtForm&>(*tray).window();
+    EXPECT_TRUE(settle(platform_, [&] {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
+                    QStringLiteral("WM_STATE")})
+            .contains(QStringLiteral("Normal"));
+    }));
+    for (int i = 0; i < 100; ++i) {
+        platform_.doEvents();
+        QTest::qSleep(10);
+    }
+    EXPECT_EQ(events.count("Resize"), 1)
+        << "what the window manager passed through on the way is not the user's";
+    EXPECT_EQ(tray->windowState(), vbNormal);
+    EXPECT_TRUE(tray->visible());
+}
+
+TEST_F(DesktopTest, TheOuterSizeAddsTheFrameAndKeepsItWhileHidden) {
+    const QMargins m = qtForm().frameMargins();
+    EXPECT_GT(m.top(), m.bottom()) << "a caption bar";
+    const float perPixel = platform_.twipsPerPixelX();
+    EXPECT_FLOAT_EQ(form_->width() - form_->scaleWidth(),
+                    static_cast<float>(m.left() + m.right()) * perPixel);
+    const float width = form_->width();
+    form_->setVisible(false);
+    settle(platform_, [&] { return !window()->isVisible(); });
+    EXPECT_FLOAT_EQ(form_->width(), width) << "the last margins seen";
+
+    form_->setVisible(true);
+    form_->move(1500, 1200);
+    EXPECT_TRUE(settle(platform_, [&] { return window()->frameGeometry().topLeft() == QPoint(100, 80); }))
+        << "the frame goes where move puts it";
+}
+
+TEST_F(DesktopTest, TheWindowManagersMinimiseAndCloseBoxReachTheCore) {
+    window()->activateWindow();
+    settle(platform_, [&] { return window()->isActiveWindow(); });
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window()->winId())});
+    EXPECT_TRUE(settle(platform_, [&] { return events_.count("Resize") == 1; }));
+    EXPECT_EQ(form_->windowState(), vbMinimized);
+    for (int i = 0; i < 20; ++i) platform_.doEvents();
+    EXPECT_EQ(events_.count("Resize"), 1) << "once";
+
+    form_->setWindowState(vbNormal);
+    events_.calls.clear();
+    // The window manager's key binding acts on the window it has made active.
+    const QString id = QString::number(window()->windowHandle()->winId());
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), id});
+    ASSERT_TRUE(settle(platform_, [&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() == id;
+    }));
+    events_.onQueryUnload = [](bool& cancel, int) { cancel = true; };
+    // The window manager's own binding, as the user presses it.
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    EXPECT_TRUE(settle(platform_, [&] { return events_.count("QueryUnload(0)") == 1; }));
+    EXPECT_TRUE(form_->loaded());
+    EXPECT_TRUE(form_->visible());
+}
+
+}  // namespace
+}  // namespace fennelpad::qt::test

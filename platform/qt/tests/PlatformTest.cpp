@@ -1,0 +1,390 @@
+// The platform services of the Qt adapter: message boxes, file dialogs, clipboard, the three Windows
+// calls, the single-instance lock and the program's folder.
+#include "TestSupport.h"
+#include "UrlCatcher.h"
+
+#include "platform/qt/QtForm.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/TextMapping.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace fennelpad::qt::test {
+namespace {
+
+using namespace platform;
+
+class QtPlatformTest : public ::testing::Test {
+protected:
+    void TearDown() override { cancelWatchers(); }
+
+    QtPlatform platform_;
+};
+
+// --- Message boxes ---
+
+TEST_F(QtPlatformTest, MessageBoxesHaveTheStyleIconButtonsAndAnswers) {
+    struct Case {
+        int style;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton press;  // NoButton: the box is closed
+        int answer;
+    };
+    const auto question = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const std::vector<Case> cases = {
+        {vbWarning, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, vbOK},
+        {vbInformation, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, vbOK},
+        {vbQuestion, QMessageBox::Question, question, QMessageBox::Yes, vbYes},
+        {vbQuestion, QMessageBox::Question, question, QMessageBox::No, vbNo},
+        {vbQuestion, QMessageBox::Question, question, QMessageBox::Cancel, vbCancel},
+        {vbQuestion, QMessageBox::Question, question, QMessageBox::NoButton, vbCancel},
+    };
+    for (const auto& c : cases) {
+        QString title, text;
+        QMessageBox::Icon icon{};
+        QMessageBox::StandardButtons buttons;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            if (c.press == QMessageBox::NoButton)
+                box->close();
+            else
+                box->button(c.press)->click();
+        });
+        EXPECT_EQ(platform_.msgBox(u"保存しますか？", c.style, u"fennelpad"), c.answer) << c.style;
+        EXPECT_EQ(title, QStringLiteral("fennelpad"));
+        EXPECT_EQ(text, QStringLiteral("保存しますか？"));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons, c.buttons);
+    }
+}
+
+TEST_F(QtPlatformTest, StandardButtonsSpeakJapanese) {
+    QStringList captions;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        for (const auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            captions << box->button(button)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    platform_.msgBox(u"?", vbQuestion, u"fennelpad");
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                                     QStringLiteral("キャンセル")}));
+}
+
+TEST_F(QtPlatformTest, TimersTickWhileAMessageBoxIsOpen) {
+    Recorder events;
+    platform::FormDesign design = testDesign();
+    auto form = platform_.createForm(design, events);
+    form->control(kTimer).setEnabled(true);
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        QTimer::singleShot(100, box, [box] { box->button(QMessageBox::Ok)->click(); });
+    });
+    platform_.msgBox(u"待つ", vbInformation, u"fennelpad");
+    EXPECT_GE(events.countPrefix("Timer"), 1);
+}
+
+// --- File dialogs ---
+
+class FileDialogTest : public QtPlatformTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        existing_ = folder_.filePath(QStringLiteral("既存.txt"));
+        std::ofstream(existing_.toStdString()) << "x";
+    }
+    // Types a name into Qt's own dialog and accepts it.
+    static void choose(QFileDialog* dialog, const QString& name) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    }
+
+    QTemporaryDir folder_;
+    QString existing_;
+};
+
+TEST_F(FileDialogTest, OpenShowsTheFilterAndTheLastNameAndReturnsTheChoice) {
+    QStringList filters;
+    QStringList selected;
+    bool native = true;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        selected = dialog->selectedFiles();
+        native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        choose(dialog, existing_);
+    });
+    const FileDialogRequest request{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, u"テキストファイル|*.txt;*.log",
+                                    fromQString(existing_)};
+    const auto chosen = platform_.showOpen(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, fromQString(existing_));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("テキストファイル (*.txt *.log)")});
+    EXPECT_EQ(selected, QStringList{existing_});
+    EXPECT_FALSE(native) << "tests drive Qt's own dialog";
+}
+
+TEST_F(FileDialogTest, CancellingGivesNothing) {
+    whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(platform_.showSave(FileDialogRequest{OFN_OVERWRITEPROMPT, u"テキスト|*.txt", u""}),
+              std::nullopt);
+}
+
+TEST_F(FileDialogTest, SavingOverAFileAsksFirstWhenTheFlagSaysSo) {
+    for (const bool prompt : {true, false}) {
+        int asked = 0;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                ++asked;
+                box->button(QMessageBox::Yes)->click();
+            });
+            choose(dialog, existing_);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        const auto chosen =
+            platform_.showSave(FileDialogRequest{prompt ? OFN_OVERWRITEPROMPT : 0, u"テキスト|*.txt", u""});
+        EXPECT_EQ(chosen, std::optional<std::u16string>(fromQString(existing_))) << prompt;
+        EXPECT_EQ(asked, prompt ? 1 : 0);
+        cancelWatchers();
+    }
+}
+
+TEST_F(FileDialogTest, ANameInAFolderThatDoesNotExistIsRefusedWhenThePathMustExist) {
+    const QString missing = folder_.filePath(QStringLiteral("無い/メモ.txt"));
+    bool refused = false;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            refused = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        choose(dialog, missing);
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+        dialog->reject();
+    });
+    EXPECT_EQ(platform_.showSave(FileDialogRequest{OFN_PATHMUSTEXIST, u"テキスト|*.txt", u""}), std::nullopt);
+    EXPECT_TRUE(refused);
+}
+
+// --- Clipboard ---
+
+TEST_F(QtPlatformTest, TheClipboardHoldsTextWithCrLfForTheCoreAndLfForOthers) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("一\n二"));
+    EXPECT_EQ(platform_.clipboardText(), u"一\r\n二");
+    platform_.clipboardSetText(u"三\r\n四");
+    EXPECT_EQ(clipboard->text(), QStringLiteral("三\n四"));
+
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    clipboard->setImage(picture);
+    EXPECT_EQ(platform_.clipboardText(), u"") << "a picture is not text";
+    auto* html = new QMimeData;
+    html->setHtml(QStringLiteral("<b>x</b>"));
+    clipboard->setMimeData(html);
+    EXPECT_EQ(platform_.clipboardText(), u"") << "only plain text counts";
+}
+
+// --- Tray, window position, shell ---
+
+TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon) {
+    TrayRecord record{};
+    const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t b = 0; b < 4; ++b)
+            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+    const char tip[] = "fennelpad";
+    for (std::size_t i = 0; i < sizeof tip; ++i) record[24 + i] = static_cast<std::uint8_t>(tip[i]);
+    return record;
+}
+
+TEST_F(QtPlatformTest, WithoutANotificationAreaAddingAnIconFails) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no notification area";
+    Recorder events;
+    auto form = platform_.createForm(testDesign(), events);
+    EXPECT_EQ(platform_.shellNotifyIcon(NIM_ADD, trayRecord(form->hWnd(), form->iconHandle())), 0);
+    EXPECT_EQ(platform_.trayIcon(form->hWnd(), 1), nullptr);
+    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, trayRecord(form->hWnd(), form->iconHandle())), 0)
+        << "nothing to delete";
+}
+
+TEST_F(QtPlatformTest, HandlesAreSmallStableAndNameOnlyLoadedForms) {
+    Recorder events;
+    auto first = platform_.createForm(testDesign(), events);
+    auto second = platform_.createForm(testDesign(), events);
+    EXPECT_NE(first->hWnd(), second->hWnd());
+    EXPECT_NE(first->iconHandle(), 0u);
+    EXPECT_NE(first->iconHandle(), first->hWnd());
+    const std::uint32_t handle = first->hWnd();
+    EXPECT_EQ(first->hWnd(), handle);
+    EXPECT_EQ(platform_.form(handle), first.get());
+    first->close(vbFormCode);
+    EXPECT_EQ(first->hWnd(), handle) << "stable";
+    EXPECT_EQ(platform_.form(handle), nullptr);
+    EXPECT_EQ(platform_.setWindowPos(handle, HWND_TOPMOST, 0, 0, 10, 10, 0), 0);
+}
+
+TEST_F(QtPlatformTest, StayOnTopIsSetOnTheNativeWindowWithoutRecreatingOrHidingIt) {
+    Recorder events;
+    auto form = platform_.createForm(testDesign(), events);
+    auto& qtForm = static_cast<QtForm&>(*form);
+    form->show();
+    platform_.doEvents();
+    const WId id = qtForm.window()->winId();
+    events.calls.clear();
+
+    const QMargins m = qtForm.frameMargins();
+    const int outerWidth = 500 + m.left() + m.right();
+    const int outerHeight = 400 + m.top() + m.bottom();
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_TOPMOST, 30, 40, outerWidth, outerHeight, 0), 1);
+    EXPECT_TRUE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(qtForm.window()->winId(), id);
+    EXPECT_TRUE(form->visible());
+    EXPECT_EQ(qtForm.window()->pos(), QPoint(30, 40));
+    EXPECT_EQ(events.count("Resize"), 0) << "the same size";
+
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_NOTOPMOST, 30, 40, outerWidth + 60, outerHeight, 0),
+              1);
+    EXPECT_FALSE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(qtForm.window()->width(), 560);
+    EXPECT_EQ(events.count("Resize"), 1) << "a new size";
+    platform_.doEvents();
+    EXPECT_EQ(events.count("Resize"), 1);
+}
+
+TEST_F(QtPlatformTest, AHiddenWindowOnlyGetsTheFlag) {
+    Recorder events;
+    auto form = platform_.createForm(testDesign(), events);
+    auto& qtForm = static_cast<QtForm&>(*form);
+    const QSize size = qtForm.window()->size();
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_TOPMOST, 0, 0, 1, 1, 0), 1);
+    ASSERT_NE(qtForm.window()->windowHandle(), nullptr);
+    EXPECT_TRUE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(form->visible());
+    EXPECT_EQ(qtForm.window()->size(), size);
+    EXPECT_TRUE(events.calls.empty());
+}
+
+TEST_F(QtPlatformTest, ShellExecuteHandsTheTargetToTheDesktopAsOneAddress) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTemporaryDir folder;
+    const QString odd = folder.filePath(QStringLiteral("保存 $(echo x); `y` & z"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+
+    EXPECT_EQ(platform_.shellExecute(0, u"Explore", fromQString(odd), SW_RESTORE), 42);
+    EXPECT_EQ(platform_.shellExecute(0, u"open", u"https://example.org/メモ?a=1", SW_SHOWNORMAL), 42);
+    EXPECT_EQ(platform_.shellExecute(0, u"print", fromQString(odd), SW_SHOWNORMAL), 2);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(odd));
+    EXPECT_EQ(catcher.opened[0].toLocalFile(), odd);
+    EXPECT_EQ(catcher.opened[1], QUrl(QStringLiteral("https://example.org/メモ?a=1")));
+}
+
+// --- Application ---
+
+TEST(QtInstance, OneInstancePerUserWhileTheFirstLives) {
+    auto first = std::make_unique<QtPlatform>();
+    EXPECT_FALSE(first->previousInstance());
+    EXPECT_FALSE(first->previousInstance()) << "asking again keeps the answer";
+    {
+        QtPlatform second;
+        EXPECT_TRUE(second.previousInstance());
+    }
+    const QString path = first->instanceLockPath();
+    first.reset();  // lets go of the lock, as the end of the process does
+
+    // Another process holds the lock; then it dies without letting go of it.
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-instance-lock"), path});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readAll(), QByteArray("locked\n"));
+    {
+        QtPlatform whileItLives;
+        EXPECT_TRUE(whileItLives.previousInstance());
+    }
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    QtPlatform afterItDied;
+    EXPECT_FALSE(afterItDied.previousInstance()) << "a dead process holds nothing";
+}
+
+TEST(QtEnd, EndingTheProgramRunsNothingMoreAndKeepsWhatWasWritten) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--end-program")});
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.readAllStandardOutput(), QByteArray("before\n"));
+}
+
+TEST(QtProgram, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QString>> set;
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", {}},
+        {"xcb asked for", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}},
+        {"a display that is not there", {{QStringLiteral("DISPLAY"), QStringLiteral(":9977")}}},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        for (const auto& [name, value] : c.set) environment.insert(name, value);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(FENNELPAD_PROGRAM), {});
+        ASSERT_TRUE(program.waitForFinished(20000)) << c.name;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.name << ": no abort";
+        EXPECT_EQ(program.exitCode(), 1) << c.name;
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(errors.contains(QStringLiteral("fennelpad: no display found (set DISPLAY)"))) << c.name;
+        EXPECT_TRUE(errors.contains(QStringLiteral("ディスプレイが見つかりません"))) << c.name;
+    }
+}
+
+TEST_F(QtPlatformTest, TheProgramsFolderHasNoTrailingSeparator) {
+    const std::u16string folder = platform_.appPath();
+    EXPECT_EQ(folder, fromQString(QCoreApplication::applicationDirPath()));
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), u'/');
+    EXPECT_TRUE(QFileInfo(toQString(folder)).isDir());
+}
+
+TEST_F(QtPlatformTest, ScreenFactsComeFromThePrimaryScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const float perPixel = 1440.0f / static_cast<float>(screen->logicalDotsPerInchX());
+    EXPECT_FLOAT_EQ(platform_.twipsPerPixelX(), perPixel);
+    EXPECT_FLOAT_EQ(platform_.screenWidth(), static_cast<float>(screen->geometry().width()) * perPixel);
+}
+
+}  // namespace
+}  // namespace fennelpad::qt::test
