@@ -390,12 +390,12 @@ void QtForm::checkUserChange() {
     // the design, maximising by the user is undone, as the missing button would not have allowed it.
     if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized &&
         !design_.maxButton) {
+        // The window manager brings back the normal size; the core never sees the maximised one.
         ++applying_;
         window_->showNormal();
         --applying_;
         expectState(platform::vbNormal);
-        now = current();
-        if (now == reported_) return;
+        return;
     }
     reported_ = now;
     deliver([](platform::FormEvents& events) { events.Form_Resize(); });

@@ -20,6 +20,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop  # noqa: E402
 from scenarios import SCENARIOS, Run  # noqa: E402
 
+# Every scenarios_*.py beside this file adds its scenarios to SCENARIOS when imported.
+import glob as _glob  # noqa: E402
+import importlib as _importlib  # noqa: E402
+for _module in sorted(_glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios_*.py"))):
+    _importlib.import_module(os.path.splitext(os.path.basename(_module))[0])
+
 ARTIFACTS = os.environ.get("FENNELPAD_E2E_ARTIFACTS",
                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "artifacts"))
 

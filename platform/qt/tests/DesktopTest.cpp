@@ -177,6 +177,20 @@ TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
     EXPECT_TRUE(tray->visible());
 }
 
+TEST_F(DesktopTest, MaximisingThroughTheWindowManagerIsUndone) {
+    // openbox offers a maximise button to every resizable window; the request goes through it.
+    const QSize before = window()->size();
+    window()->windowHandle()->showMaximized();
+    EXPECT_TRUE(settle(platform_, [&] { return window()->size() == before && form_->windowState() == vbNormal; }));
+    for (int i = 0; i < 50; ++i) {
+        platform_.doEvents();
+        QTest::qSleep(10);
+    }
+    EXPECT_EQ(window()->size(), before);
+    EXPECT_EQ(form_->windowState(), vbNormal);
+    EXPECT_EQ(events_.count("Resize"), 0);
+}
+
 TEST_F(DesktopTest, TheOuterSizeAddsTheFrameAndKeepsItWhileHidden) {
     const QMargins m = qtForm().frameMargins();
     EXPECT_GT(m.top(), m.bottom()) << "a caption bar";

@@ -1,0 +1,38 @@
+#pragma once
+// The 89-byte notification-area record that the core fills for Shell_NotifyIconA, as this architecture's
+// own NOTIFYICONDATAA. The record holds 32-bit window and icon handles; they name the adapter's windows and
+// icons and are looked up in its handle tables, never passed on as they are.
+
+#include "platform/Types.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace fennelpad::win32 {
+
+struct TrayFields {
+    std::uint32_t size = 0;
+    std::uint32_t window = 0;
+    std::uint32_t id = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t callbackMessage = 0;
+    std::uint32_t icon = 0;
+};
+
+// Little-endian fields: cbSize @0, hWnd @4, uID @8, uFlags @12, uCallbackMessage @16, hIcon @20; szTip @24.
+TrayFields trayFields(const platform::TrayRecord& record);
+
+struct TrayHandles {
+    std::function<HWND(std::uint32_t)> window;  // nullptr for a handle that names no window
+    std::function<HICON(std::uint32_t)> icon;   // nullptr for a handle that names no icon
+};
+
+// False when the record's window is not one of ours; the call is then not made. Only the record's flags
+// for the callback message, the icon and the tip are passed on: it has no room for the others' fields.
+// The tip is the record's bytes up to its first zero byte (all 65 when there is none).
+bool nativeTrayData(const platform::TrayRecord& record, const TrayHandles& handles, NOTIFYICONDATAA& out);
+
+}  // namespace fennelpad::win32
