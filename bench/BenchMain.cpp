@@ -188,6 +188,13 @@ public:
     void setMemo(const std::u16string& content) {
         text().setText(content);
         settle();
+        memoHolds_ = &content;
+    }
+
+    // Filling a text edit with 100 MB takes seconds, so a benchmark that only needs the content there
+    // keeps what the previous one left.
+    void keepOrSetMemo(const std::u16string& content) {
+        if (memoHolds_ != &content || text().textLength() != content.size()) setMemo(content);
     }
 
     void removeQuickSaves(const std::string& hozonData) {
@@ -200,12 +207,13 @@ public:
     void openFennelpad(benchmark::State& state) {
         platform_->openPath = qt::fromQString(QString::fromStdString(bigFile_));
         for (auto _ : state) {
-            setMemo(u"");
+            setMemo(empty_);
             const auto start = Clock::now();
             app_->frmMain.Command4_Click();
             settle();
             state.SetIterationTime(seconds(start));
             if (text().textLength() != bigText_.size()) die("the open did not load the whole file");
+            memoHolds_ = &bigText_;
         }
         state.counters["bytes"] = static_cast<double>(bigBytes_.size());
     }
@@ -214,6 +222,7 @@ public:
         for (auto _ : state) {
             floorEdit_->clear();
             settle();
+            floorHolds_ = nullptr;
             const auto start = Clock::now();
             {
                 const std::string bytes = readFile(bigFile_);
@@ -241,7 +250,7 @@ public:
 
     void quickSaveFennelpad(benchmark::State& state) {
         app_->state.AppFolder = qt::fromQString(folder_.path()) + u"/";
-        if (text().textLength() != bigText_.size()) setMemo(bigText_);
+        keepOrSetMemo(bigText_);
         const std::string hozonData = appFolder_ + "/HozonData";
         for (auto _ : state) {
             removeQuickSaves(hozonData);
@@ -275,7 +284,7 @@ public:
 
     // The program's own work per key: KeyDown with its Ctrl check, then the change handler.
     void keystrokeHandlers(benchmark::State& state) {
-        setMemo(textOfSize(static_cast<int>(state.range(0))));
+        keepOrSetMemo(textOfSize(static_cast<int>(state.range(0))));
         for (auto _ : state) {
             int keyCode = 'A';
             app_->frmMain.KeyDown(Text1, keyCode, 0);
@@ -297,15 +306,19 @@ public:
     }
 
     void keystrokeTotal(benchmark::State& state) {
-        setMemo(textOfSize(static_cast<int>(state.range(0))));
+        keepOrSetMemo(textOfSize(static_cast<int>(state.range(0))));
         const std::size_t length = text().textLength();
         typeInto(state, memo_);
         if (text().textLength() < length || text().textLength() > length + 1) die("the keys did not reach the memo");
     }
 
     void keystrokeWidget(benchmark::State& state) {
-        floorEdit_->setPlainText(documentText(textOfSize(static_cast<int>(state.range(0)))));
-        settle();
+        const std::u16string& content = textOfSize(static_cast<int>(state.range(0)));
+        if (floorHolds_ != &content) {
+            floorEdit_->setPlainText(documentText(content));
+            settle();
+            floorHolds_ = &content;
+        }
         typeInto(state, floorEdit_.get());
     }
 
@@ -353,6 +366,7 @@ public:
     void commandFloor(benchmark::State& state, Command command) {
         const QString before = documentText(text10MB_);
         const QString after = documentText(commandResult(command));
+        floorHolds_ = nullptr;
         for (auto _ : state) {
             floorEdit_->setPlainText(before);
             settle();
@@ -384,7 +398,7 @@ public:
 
     void searchFennelpad(benchmark::State& state) {
         prepareSearch();
-        setMemo(u"a");
+        setMemo(oneCharacter_);
         app_->state.AppFolder = qt::fromQString(QString::fromStdString(searchFolder_)) + u"/";
         platform_->fixedTime = kSearchTime;
         const std::string free = searchName(kSearchNamesTaken);
@@ -433,7 +447,7 @@ public:
                                                   bigText_.size() * 2, bigText_.size() * 2));
     }
     void memoText(benchmark::State& state) {
-        if (text().textLength() != bigText_.size()) setMemo(bigText_);
+        keepOrSetMemo(bigText_);
         for (auto _ : state) benchmark::DoNotOptimize(text().text());
     }
 
@@ -453,6 +467,10 @@ private:
     std::u16string bigText_;
     std::u16string text1MB_;
     std::u16string text10MB_;
+    const std::u16string empty_;
+    const std::u16string oneCharacter_ = u"a";
+    const std::u16string* memoHolds_ = nullptr;
+    const std::u16string* floorHolds_ = nullptr;
     int openBlocks_ = 0;
     std::unique_ptr<qt::QtPlatform> qtPlatform_;
     std::unique_ptr<ScriptedPlatform> platform_;
@@ -468,14 +486,14 @@ void registerAll(Bench& b) {
         return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
     };
     const auto small = [](benchmark::internal::Benchmark* bm) {
-        return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly();
+        return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
     };
     const auto key = [](benchmark::internal::Benchmark* bm) {
         return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(5)->ReportAggregatesOnly();
     };
 
-    big(RegisterBenchmark("open_100MB/fennelpad", [&b](State& s) { b.openFennelpad(s); }));
-    big(RegisterBenchmark("open_100MB/floor", [&b](State& s) { b.openFloor(s); }));
+    huge(RegisterBenchmark("open_100MB/fennelpad", [&b](State& s) { b.openFennelpad(s); }));
+    huge(RegisterBenchmark("open_100MB/floor", [&b](State& s) { b.openFloor(s); }));
     big(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }));
     big(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }));
     key(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace fennelpad::qt {
 
@@ -409,8 +410,12 @@ void QtForm::formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modi
     });
 }
 
+// The icon's callback carries the mouse message in place of a pixel coordinate. It is scaled by the whole
+// number of twips per pixel that the restore rule divides by, so that on a screen whose twips per pixel is
+// fractional (110 dpi: 13.09) a left press still arrives as 513 and not as 516.
 void QtForm::trayMessage(int mouseMessage) {
-    const float x = pixelsToTwips(mouseMessage, tppX_);
+    const float wholeTwipsPerPixel = std::nearbyint(tppX_);
+    const float x = static_cast<float>(mouseMessage) * (wholeTwipsPerPixel > 0 ? wholeTwipsPerPixel : tppX_);
     deliver([&](platform::FormEvents& events) { events.Form_MouseMove(0, 0, x, 0.0f); });
 }
 

@@ -181,7 +181,8 @@ TEST_F(DesktopTest, MaximisingThroughTheWindowManagerIsUndone) {
     // openbox offers a maximise button to every resizable window; the request goes through it.
     const QSize before = window()->size();
     window()->windowHandle()->showMaximized();
-    EXPECT_TRUE(settle(platform_, [&] { return window()->size() == before && form_->windowState() == vbNormal; }));
+    EXPECT_TRUE(
+        settle(platform_, [&] { return window()->size() == before && form_->windowState() == vbNormal; }));
     for (int i = 0; i < 50; ++i) {
         platform_.doEvents();
         QTest::qSleep(10);

@@ -1,0 +1,98 @@
+#pragma once
+// A control of a native form: the child window built from its design (a rich edit control in plain-text
+// mode for the text box, push buttons, static labels and pictures, a group box for a frame, a window timer)
+// and the core's view of it. Positions and sizes are kept in whole pixels, as the window keeps them, and
+// read back in twips. Each child window is subclassed so that its mouse and keys reach the core first.
+
+#include "platform/Form.h"
+#include "platform/FormDesign.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+struct IPicture;
+
+namespace fennelpad::win32 {
+
+class Win32Form;
+
+// The core's shift state from the keyboard as it is now, and its buttons from a mouse message's flags.
+int shiftState();
+int mouseButtons(WPARAM flags);
+
+class Win32Control final : public platform::Control {
+public:
+    Win32Control(Win32Form& form, int index, const platform::ControlDesign& design);
+    ~Win32Control() override;
+    Win32Control(const Win32Control&) = delete;
+    Win32Control& operator=(const Win32Control&) = delete;
+
+    // Creates the child window as a child of `parent` (or starts the timer).
+    void build(HWND parent);
+    // The form has unloaded: no more ticks.
+    void stop();
+
+    const platform::ControlDesign& design() const { return design_; }
+    HWND window() const { return window_; }
+    int index() const { return index_; }
+    // A WM_COMMAND notification from the child window; a timer's WM_TIMER.
+    void command(WORD code);
+    void tick();
+    HBRUSH backBrush() const { return backBrush_; }
+
+    float left() const override;
+    float top() const override;
+    float width() const override;
+    float height() const override;
+    void setLeft(float twips) override;
+    void setTop(float twips) override;
+    void setWidth(float twips) override;
+    void setHeight(float twips) override;
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool on) override;
+    std::u16string caption() const override { return caption_; }
+    void setCaption(const std::u16string& caption) override;
+    std::u16string toolTip() const override { return toolTip_; }
+    void setToolTip(const std::u16string& tip) override;
+    std::u16string text() const override;
+    void setText(const std::u16string& text) override;
+    std::size_t textLength() const override;
+    std::size_t selStart() const override;
+    void setSelStart(std::size_t start) override;
+    std::size_t selLength() const override;
+    void setSelLength(std::size_t length) override;
+
+private:
+    static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+    LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool isTextBox() const { return design_.kind == platform::ControlKind::TextBox; }
+    void buildTextBox(HWND parent);
+    void buildPicture(HWND parent);
+    void applyGeometry();
+    void applyToolTip();
+    // The rich edit's own text (one CR per paragraph) and its selection in that text.
+    std::u16string controlText() const;
+    void select(std::size_t textStart, std::size_t textEnd);
+    void mouseReleased(int button, WPARAM flags, LPARAM position);
+
+    Win32Form& form_;
+    const int index_;
+    const platform::ControlDesign design_;
+    int left_, top_, width_, height_;  // pixels
+    bool enabled_;
+    std::u16string caption_;
+    std::u16string toolTip_;
+    bool toolAdded_ = false;
+    HWND window_ = nullptr;
+    HBRUSH backBrush_ = nullptr;
+    IPicture* picture_ = nullptr;
+    bool timerRunning_ = false;
+    bool settingText_ = false;
+    bool pressed_ = false;
+    bool swallowChar_ = false;
+};
+
+}  // namespace fennelpad::win32

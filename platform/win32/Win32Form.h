@@ -1,0 +1,127 @@
+#pragma once
+// A form as a native top-level window, built from its design, keeping the runtime contract:
+// - a setter raises its event before it returns and lets a handler's failure reach its caller;
+//   Width, Height and WindowState raise Resize, nested when set inside Resize;
+// - what the user does (dragging the border, minimising, restoring, the close box) raises the same events
+//   once, from the window procedure, where every call into the core is guarded (SehGuard.h);
+// - the window's own WM_SIZE echo of a setter's change raises nothing: Resize follows the client size and
+//   window state that the core last saw.
+// A hidden window keeps the window state it is given and shows in it.
+
+#include "platform/Form.h"
+#include "platform/FormDesign.h"
+#include "platform/win32/SehGuard.h"
+#include "platform/win32/Win32Control.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fennelpad::win32 {
+
+class Win32Platform;
+
+// Control windows carry their index plus this as their id.
+constexpr int kFirstControlId = 100;
+
+class Win32Form final : public platform::Form {
+public:
+    Win32Form(Win32Platform& platform, const platform::FormDesign& design, platform::FormEvents& events);
+    ~Win32Form() override;
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    void show() override;
+    bool close(int unloadMode) override;
+    bool loaded() const override { return loaded_; }
+    bool visible() const override;
+    void setVisible(bool on) override;
+    int windowState() const override { return state_; }
+    void setWindowState(int state) override;
+    float left() const override;
+    float top() const override;
+    float width() const override;
+    float height() const override;
+    void move(float left, float top) override;
+    void setWidth(float twips) override;
+    void setHeight(float twips) override;
+    float scaleWidth() const override;
+    float scaleHeight() const override;
+    std::uint32_t hWnd() const override { return handle_; }
+    std::uint32_t iconHandle() const override;
+    platform::Control& control(int index) override;
+    void setMenuItemEnabled(int menu, int item, bool on) override;
+    void popupMenu(int menu) override;
+
+    // For the platform, the controls and the tests.
+    HWND window() const { return window_; }
+    Win32Control& win32Control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
+    const platform::FormDesign& design() const { return design_; }
+    Win32Platform& platform() { return platform_; }
+    float twipsPerPixelX() const { return tppX_; }
+    float twipsPerPixelY() const { return tppY_; }
+    HWND toolTips() const { return toolTips_; }
+    // SetWindowPos on this window: Resize is raised when the client size changes.
+    BOOL applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // The control owning a child window, or nullptr.
+    Win32Control* controlOf(HWND child);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Runs a handler for something the user or the system did: nothing escapes into the system.
+    template <class Handler>
+    void deliver(Handler&& handler) {
+        if (!loaded_) return;
+        guarded([&] { handler(events_); });
+    }
+    // Runs a handler for a port call: a failure reaches the core's caller.
+    template <class Handler>
+    void raise(Handler&& handler) {
+        handler(events_);
+    }
+
+private:
+    struct Snapshot {
+        int width = 0;
+        int height = 0;
+        int state = 0;
+        bool operator==(const Snapshot&) const = default;
+    };
+    struct Menu {
+        HMENU menu = nullptr;
+        std::size_t items = 0;
+    };
+
+    DWORD style() const;
+    DWORD exStyle() const;
+    RECT outerRect() const;
+    void setOuterSize(int width, int height);
+    Snapshot current() const;
+    void userSizeChanged(WPARAM kind);
+    void buildControls();
+    void buildMenus();
+    void focusFirstControl();
+    void unload();
+    HBRUSH controlBrush(HWND child, HDC dc);
+
+    Win32Platform& platform_;
+    const platform::FormDesign design_;
+    platform::FormEvents& events_;
+    const float tppX_;
+    const float tppY_;
+    HWND window_ = nullptr;
+    HWND toolTips_ = nullptr;
+    std::uint32_t handle_ = 0;
+    std::vector<std::unique_ptr<Win32Control>> controls_;
+    std::vector<Menu> menus_;
+    bool loaded_ = true;
+    bool closing_ = false;
+    bool shownOnce_ = false;
+    int state_ = platform::vbNormal;
+    int applying_ = 0;
+    Snapshot reported_;
+    HWND lastFocus_ = nullptr;
+};
+
+}  // namespace fennelpad::win32

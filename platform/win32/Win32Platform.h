@@ -1,0 +1,110 @@
+#pragma once
+// The port on the Windows API: forms are native windows built from their designs, the text box is a rich
+// edit control in plain-text mode, message boxes, file dialogs, the clipboard, the tray icon, the shell
+// and the file system are the system's own. Construct it on the thread that runs the user interface.
+
+#include "platform/Platform.h"
+#include "platform/win32/Win32FileSystem.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace fennelpad::win32 {
+
+class Win32Form;
+
+class Win32Platform final : public platform::Platform {
+public:
+    // `instanceName` names the mutex that tells a previous instance.
+    explicit Win32Platform(std::wstring instanceName = L"Local\\fennelpad.single-instance");
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
+                                               platform::FormEvents& events) override;
+
+    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
+    std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
+
+    std::u16string clipboardText() override;
+    void clipboardClear() override;
+    void clipboardSetText(const std::u16string& text) override;
+
+    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                               int showCommand) override;
+    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                              std::uint32_t flags) override;
+
+    bool previousInstance() override;
+    std::u16string appPath() override;
+    void beep() override;
+    [[noreturn]] void endProgram() override;
+    float screenWidth() override;
+    float screenHeight() override;
+    float twipsPerPixelX() override { return tppX_; }
+    float twipsPerPixelY() override { return tppY_; }
+    void doEvents() override;
+    void doEventsWaiting(int maxMilliseconds) override;
+
+    platform::FileSystem& fileSystem() override { return files_; }
+    std::string toAnsi(std::u16string_view text) override;
+    std::u16string fromAnsi(std::string_view bytes) override;
+    platform::LocalTime now() override;
+
+    // The program's message loop: runs until the start-up form has unloaded; returns the exit code.
+    int run();
+
+    // For the forms and the tests.
+    Win32Form* form(std::uint32_t handle) const;
+    Win32Form* formOf(HWND window) const;
+    std::uint32_t addForm(Win32Form& form, HWND window);
+    void removeForm(std::uint32_t handle);
+    // The program's window icon; its handle as the core sees it.
+    HICON smallIcon() const { return smallIcon_; }
+    HICON largeIcon() const { return largeIcon_; }
+    std::uint32_t iconHandle() const;
+    HICON icon(std::uint32_t handle) const;
+    HFONT font(const platform::FontDesign& design);
+    HBRUSH brush(std::uint32_t rgb);
+    // A window whose destruction waits until the event that unloaded it is over.
+    void destroyLater(HWND window);
+    void cancelDestroy(HWND window);
+    // One message as the loop handles it: keyboard navigation and access keys of its form first.
+    void dispatch(MSG& message);
+
+private:
+    static LRESULT CALLBACK messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<std::u16string> fileDialog(const platform::FileDialogRequest& request, bool save);
+    HWND dialogOwner() const;
+    // Opens the clipboard, retrying briefly while another program holds it.
+    void openClipboard();
+
+    Win32FileSystem files_;
+    std::wstring instanceName_;
+    HANDLE instanceMutex_ = nullptr;
+    std::optional<bool> previousInstance_;
+    bool comInitialized_ = false;
+    float tppX_ = 15.0f;
+    float tppY_ = 15.0f;
+    HWND messageWindow_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HICON largeIcon_ = nullptr;
+    bool ownIcons_ = false;
+    std::map<std::uint32_t, Win32Form*> forms_;
+    std::map<HWND, std::uint32_t> handles_;
+    std::map<std::tuple<std::u16string, float, int, bool>, HFONT> fonts_;
+    std::map<std::uint32_t, HBRUSH> brushes_;
+    std::set<HWND> toDestroy_;
+};
+
+}  // namespace fennelpad::win32
