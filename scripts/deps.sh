@@ -8,6 +8,8 @@ packages=(
     g++ cmake make libgtest-dev libgmock-dev qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
     # a headless display with a window manager and a tray, and the tools the end-to-end tests drive it with
     xvfb openbox trayer xdotool imagemagick xclip x11-utils xauth python3
+    # clang's libFuzzer for the settings-file fuzz test
+    clang libclang-rt-14-dev
     # real Shift-JIS sample files for the code-page tests
     libpython3.11-testsuite
     # reads the rendered Japanese captions back in the end-to-end tests

@@ -35,6 +35,13 @@ run_tests "$root/build"
 build_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DFENNELPAD_SANITIZE=ON
 run_tests "$root/build-asan" -LE e2e
 
+# The settings file read from any bytes, for a bounded time, under libFuzzer with the sanitizers (clang).
+echo "== configure and build build-fuzz"
+CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DFENNELPAD_SANITIZE=ON \
+    -DFENNELPAD_QT=OFF -DFENNELPAD_FUZZ=ON -DFENNELPAD_FUZZ_SECONDS=60 >/dev/null
+cmake --build "$root/build-fuzz" -j"$jobs" --target load_settings_fuzz
+run_tests "$root/build-fuzz" -R '^fuzz\.'
+
 if ((failed)); then
     echo "== some tests failed" >&2
     exit 1

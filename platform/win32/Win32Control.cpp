@@ -1,0 +1,460 @@
+#include "platform/win32/Win32Control.h"
+
+#include "platform/Geometry.h"
+#include "platform/win32/TextMapping.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Form.h"
+#include "platform/win32/Win32Platform.h"
+
+#include <commctrl.h>
+#include <ocidl.h>
+#include <olectl.h>
+#include <richedit.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <limits>
+
+namespace fennelpad::win32 {
+
+using platform::ControlKind;
+using platform::pixelsToTwips;
+using platform::twipsToPixels;
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+// What a child window can take: positions and sizes beyond it would overflow its rectangle.
+constexpr int kLimit = 1 << 24;
+
+int position(float twips, float perPixel) { return std::clamp(twipsToPixels(twips, perPixel), -kLimit, kLimit); }
+int extent(float twips, float perPixel) { return std::clamp(twipsToPixels(twips, perPixel), 0, kLimit); }
+
+COLORREF colorOf(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// The banner and any other picture: the program's RCDATA resource of that name.
+IPicture* loadPicture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    std::wstring resource(name.begin(), name.end());
+    for (wchar_t& c : resource) c = static_cast<wchar_t>(std::towupper(c));
+    const HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(module, resource.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
+    if (!found) return nullptr;
+    const DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes || size == 0) return nullptr;
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!copy) return nullptr;
+    void* target = GlobalLock(copy);
+    if (!target) {
+        GlobalFree(copy);
+        return nullptr;
+    }
+    std::memcpy(target, bytes, size);
+    GlobalUnlock(copy);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(copy, TRUE, &stream))) {
+        GlobalFree(copy);
+        return nullptr;
+    }
+    IPicture* picture = nullptr;
+    const HRESULT result = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
+                                          reinterpret_cast<void**>(&picture));
+    stream->Release();
+    return SUCCEEDED(result) ? picture : nullptr;
+}
+
+}  // namespace
+
+int shiftState() {
+    int shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= platform::vbShiftMask;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= platform::vbCtrlMask;
+    if (GetKeyState(VK_MENU) < 0) shift |= platform::vbAltMask;
+    return shift;
+}
+
+int mouseButtons(WPARAM flags) {
+    int buttons = 0;
+    if (flags & MK_LBUTTON) buttons |= platform::vbLeftButton;
+    if (flags & MK_RBUTTON) buttons |= platform::vbRightButton;
+    if (flags & MK_MBUTTON) buttons |= platform::vbMiddleButton;
+    return buttons;
+}
+
+Win32Control::Win32Control(Win32Form& form, int index, const platform::ControlDesign& design)
+    : form_(form),
+      index_(index),
+      design_(design),
+      left_(position(design.left, form.twipsPerPixelX())),
+      top_(position(design.top, form.twipsPerPixelY())),
+      width_(extent(design.width, form.twipsPerPixelX())),
+      height_(extent(design.height, form.twipsPerPixelY())),
+      enabled_(design.enabled),
+      caption_(design.caption),
+      toolTip_(design.toolTip) {}
+
+Win32Control::~Win32Control() {
+    stop();
+    if (window_ && IsWindow(window_)) RemoveWindowSubclass(window_, subclassProc, kSubclassId);
+    if (picture_) picture_->Release();
+}
+
+void Win32Control::build(HWND parent) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index_));
+    const DWORD visible = design_.visible ? WS_VISIBLE : 0;
+    const DWORD tabStop = design_.tabIndex >= 0 ? WS_TABSTOP : 0;
+    backBrush_ = form_.platform().brush(design_.backColor);
+    switch (design_.kind) {
+        case ControlKind::Timer:
+            if (enabled_) setEnabled(true);
+            return;
+        case ControlKind::TextBox: buildTextBox(parent); break;
+        case ControlKind::CommandButton:
+            window_ = CreateWindowExW(0, L"BUTTON", wide(caption_).c_str(),
+                                      WS_CHILD | visible | tabStop | BS_PUSHBUTTON, left_, top_, width_, height_,
+                                      parent, id, instance, nullptr);
+            break;
+        case ControlKind::Label:
+            window_ = CreateWindowExW(0, L"STATIC", wide(caption_).c_str(), WS_CHILD | visible | SS_LEFT, left_,
+                                      top_, width_, height_, parent, id, instance, nullptr);
+            break;
+        case ControlKind::Frame:
+            window_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"BUTTON", wide(caption_).c_str(),
+                                      WS_CHILD | visible | BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left_,
+                                      top_, width_, height_, parent, id, instance, nullptr);
+            break;
+        case ControlKind::Image: buildPicture(parent); break;
+    }
+    if (!window_) throw platform::Failure("cannot create the control " + design_.name);
+    SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    const platform::FontDesign& font = design_.hasFont ? design_.font : form_.design().font;
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(font)), FALSE);
+    EnableWindow(window_, enabled_ ? TRUE : FALSE);
+    applyToolTip();
+}
+
+void Win32Control::buildTextBox(HWND parent) {
+    // The rich edit control of the system, version 4.1 and later, used as plain multi-line text.
+    if (!GetModuleHandleW(L"msftedit.dll") && !LoadLibraryW(L"msftedit.dll"))
+        throw platform::Failure("the rich edit control is missing");
+    const DWORD tabStop = design_.tabIndex >= 0 ? WS_TABSTOP : 0;
+    window_ = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"",
+                              WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | tabStop | WS_VSCROLL | ES_MULTILINE |
+                                  ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                              left_, top_, width_, height_, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index_)),
+                              GetModuleHandleW(nullptr), nullptr);
+    if (!window_) return;
+    SendMessageW(window_, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(window_, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    SendMessageW(window_, EM_SETEVENTMASK, 0, ENM_CHANGE);
+}
+
+void Win32Control::buildPicture(HWND parent) {
+    window_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | SS_BITMAP, left_,
+                              top_, width_, height_, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index_)),
+                              GetModuleHandleW(nullptr), nullptr);
+    if (!window_) return;
+    // A picture the program does not hold leaves the image empty; one it holds is shown unscaled.
+    picture_ = loadPicture(design_.picture);
+    OLE_HANDLE handle = 0;
+    short type = PICTYPE_UNINITIALIZED;
+    if (picture_ && SUCCEEDED(picture_->get_Type(&type)) && type == PICTYPE_BITMAP &&
+        SUCCEEDED(picture_->get_Handle(&handle))) {
+        SendMessageW(window_, STM_SETIMAGE, IMAGE_BITMAP,
+                     reinterpret_cast<LPARAM>(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle))));
+    }
+    // Setting the image sizes the control to it; the design's size is the control's.
+    applyGeometry();
+}
+
+void Win32Control::stop() {
+    if (timerRunning_ && form_.window()) KillTimer(form_.window(), static_cast<UINT_PTR>(kFirstControlId + index_));
+    timerRunning_ = false;
+}
+
+void Win32Control::applyGeometry() {
+    if (window_) SetWindowPos(window_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Control::applyToolTip() {
+    const HWND tips = form_.toolTips();
+    if (!window_ || !tips) return;
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = GetParent(window_);
+    info.uId = reinterpret_cast<UINT_PTR>(window_);
+    std::wstring text = wide(toolTip_);
+    info.lpszText = text.data();
+    if (toolTip_.empty()) {
+        if (toolAdded_) SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        toolAdded_ = false;
+    } else if (!toolAdded_) {
+        toolAdded_ = SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)) != FALSE;
+    } else {
+        SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+}
+
+float Win32Control::left() const { return pixelsToTwips(left_, form_.twipsPerPixelX()); }
+float Win32Control::top() const { return pixelsToTwips(top_, form_.twipsPerPixelY()); }
+float Win32Control::width() const { return pixelsToTwips(width_, form_.twipsPerPixelX()); }
+float Win32Control::height() const { return pixelsToTwips(height_, form_.twipsPerPixelY()); }
+
+void Win32Control::setLeft(float twips) {
+    left_ = position(twips, form_.twipsPerPixelX());
+    applyGeometry();
+}
+
+void Win32Control::setTop(float twips) {
+    top_ = position(twips, form_.twipsPerPixelY());
+    applyGeometry();
+}
+
+void Win32Control::setWidth(float twips) {
+    width_ = extent(twips, form_.twipsPerPixelX());
+    applyGeometry();
+}
+
+void Win32Control::setHeight(float twips) {
+    height_ = extent(twips, form_.twipsPerPixelY());
+    applyGeometry();
+}
+
+void Win32Control::setEnabled(bool on) {
+    enabled_ = on;
+    if (design_.kind == ControlKind::Timer) {
+        const HWND owner = form_.window();
+        const auto id = static_cast<UINT_PTR>(kFirstControlId + index_);
+        if (on && design_.interval > 0 && form_.loaded() && owner) {
+            // An enabled timer keeps its rhythm; only a disabled one starts anew.
+            if (!timerRunning_) timerRunning_ = SetTimer(owner, id, static_cast<UINT>(design_.interval), nullptr) != 0;
+        } else {
+            if (timerRunning_ && owner) KillTimer(owner, id);
+            timerRunning_ = false;
+        }
+        return;
+    }
+    if (window_) EnableWindow(window_, on ? TRUE : FALSE);
+}
+
+void Win32Control::setCaption(const std::u16string& caption) {
+    caption_ = caption;
+    if (window_ && !isTextBox()) SetWindowTextW(window_, wide(caption).c_str());
+}
+
+void Win32Control::setToolTip(const std::u16string& tip) {
+    if (tip == toolTip_) return;
+    toolTip_ = tip;
+    applyToolTip();
+}
+
+std::u16string Win32Control::controlText() const {
+    if (!window_ || !isTextBox()) return {};
+    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto units = static_cast<std::size_t>(
+        std::max<LRESULT>(0, SendMessageW(window_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0)));
+    std::wstring buffer(units + 1, L'\0');
+    GETTEXTEX request{};
+    request.cb = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    request.flags = GT_DEFAULT;
+    request.codepage = 1200;
+    const LRESULT got =
+        SendMessageW(window_, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(units))));
+    return utf16(buffer);
+}
+
+std::u16string Win32Control::text() const { return fromControlText(controlText()); }
+
+void Win32Control::setText(const std::u16string& text) {
+    if (!window_ || !isTextBox()) return;
+    // The control reports its own change; Change is raised here instead, exactly once, even for equal
+    // text. Replacing the selection takes the text as plain characters, never as RTF.
+    const std::wstring content = wide(toControlText(text));
+    settingText_ = true;
+    CHARRANGE all{0, -1};
+    SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+    SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(content.c_str()));
+    CHARRANGE start{0, 0};
+    SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+    settingText_ = false;
+    form_.raise([&](platform::FormEvents& events) { events.Change(index_); });
+}
+
+std::size_t Win32Control::textLength() const {
+    if (!window_ || !isTextBox()) return 0;
+    // With CR LF counted for every paragraph break, without copying the text.
+    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE | GTL_USECRLF, 1200};
+    const LRESULT units = SendMessageW(window_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    return units > 0 ? static_cast<std::size_t>(units) : 0;
+}
+
+std::size_t Win32Control::selStart() const {
+    if (!window_ || !isTextBox()) return 0;
+    CHARRANGE range{};
+    SendMessageW(window_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return textPosition(controlText(), static_cast<std::size_t>(std::max<LONG>(0, range.cpMin)));
+}
+
+std::size_t Win32Control::selLength() const {
+    if (!window_ || !isTextBox()) return 0;
+    CHARRANGE range{};
+    SendMessageW(window_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    const std::u16string control = controlText();
+    return textPosition(control, static_cast<std::size_t>(std::max<LONG>(0, range.cpMax))) -
+           textPosition(control, static_cast<std::size_t>(std::max<LONG>(0, range.cpMin)));
+}
+
+void Win32Control::select(std::size_t textStart, std::size_t textEnd) {
+    const std::u16string control = controlText();
+    const std::size_t start = controlPosition(control, textStart);
+    const std::size_t end = std::max(start, controlPosition(control, textEnd));
+    CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(end)};
+    SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+void Win32Control::setSelStart(std::size_t start) {
+    if (!window_ || !isTextBox()) return;
+    select(start, start);
+}
+
+void Win32Control::setSelLength(std::size_t length) {
+    if (!window_ || !isTextBox()) return;
+    const std::size_t start = selStart();
+    const std::size_t end = length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
+    select(start, end);
+}
+
+void Win32Control::command(WORD code) {
+    if (design_.kind == ControlKind::CommandButton && code == BN_CLICKED) {
+        form_.deliver([&](platform::FormEvents& events) { events.Click(index_); });
+    } else if (isTextBox() && code == EN_CHANGE && !settingText_) {
+        form_.deliver([&](platform::FormEvents& events) { events.Change(index_); });
+    }
+}
+
+void Win32Control::tick() {
+    if (!timerRunning_) return;
+    form_.deliver([&](platform::FormEvents& events) { events.Timer(index_); });
+}
+
+void Win32Control::mouseReleased(int button, WPARAM flags, LPARAM position) {
+    const float x = static_cast<float>(GET_X_LPARAM(position)) * form_.twipsPerPixelX();
+    const float y = static_cast<float>(GET_Y_LPARAM(position)) * form_.twipsPerPixelY();
+    int shift = 0;
+    if (flags & MK_SHIFT) shift |= platform::vbShiftMask;
+    if (flags & MK_CONTROL) shift |= platform::vbCtrlMask;
+    if (GetKeyState(VK_MENU) < 0) shift |= platform::vbAltMask;
+    form_.deliver([&](platform::FormEvents& events) { events.MouseUp(index_, button, shift, x, y); });
+}
+
+LRESULT CALLBACK Win32Control::subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR self) {
+    return reinterpret_cast<Win32Control*>(self)->handle(window, message, wParam, lParam);
+}
+
+LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const ControlKind kind = design_.kind;
+    // Labels, pictures and frames take the mouse themselves instead of passing it to their container.
+    const bool passive = kind == ControlKind::Label || kind == ControlKind::Image || kind == ControlKind::Frame;
+    switch (message) {
+        case WM_NCHITTEST:
+            if (passive) return HTCLIENT;
+            break;
+        case WM_CONTEXTMENU:
+            // The program has its own menu; the control's is never shown.
+            if (isTextBox()) return 0;
+            break;
+        case WM_MOUSEMOVE: {
+            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            const float x = static_cast<float>(GET_X_LPARAM(lParam)) * form_.twipsPerPixelX();
+            const float y = static_cast<float>(GET_Y_LPARAM(lParam)) * form_.twipsPerPixelY();
+            int shift = 0;
+            if (wParam & MK_SHIFT) shift |= platform::vbShiftMask;
+            if (wParam & MK_CONTROL) shift |= platform::vbCtrlMask;
+            if (GetKeyState(VK_MENU) < 0) shift |= platform::vbAltMask;
+            form_.deliver([&](platform::FormEvents& events) {
+                events.MouseMove(index_, mouseButtons(wParam), shift, x, y);
+            });
+            return result;
+        }
+        case WM_LBUTTONDOWN:
+            if (passive) {
+                pressed_ = true;
+                SetCapture(window);
+                return 0;
+            }
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: {
+            const int button = message == WM_LBUTTONUP   ? platform::vbLeftButton
+                               : message == WM_RBUTTONUP ? platform::vbRightButton
+                                                         : platform::vbMiddleButton;
+            // The control finishes its own handling first: the selection is complete, a button has clicked.
+            const LRESULT result = passive ? 0 : DefSubclassProc(window, message, wParam, lParam);
+            bool click = false;
+            if (passive && message == WM_LBUTTONUP) {
+                RECT client{};
+                GetClientRect(window, &client);
+                const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                click = pressed_ && PtInRect(&client, at);
+                pressed_ = false;
+                if (GetCapture() == window) ReleaseCapture();
+            }
+            mouseReleased(button, wParam, lParam);
+            if (click) form_.deliver([&](platform::FormEvents& events) { events.Click(index_); });
+            return result;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (isTextBox()) {
+                int keyCode = static_cast<int>(wParam);
+                const int shift = shiftState();
+                form_.deliver([&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shift); });
+                // A swallowed key reaches the control neither as the key nor as the character it makes.
+                swallowChar_ = keyCode == 0;
+                if (swallowChar_) return 0;
+            }
+            break;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            if (swallowChar_) {
+                swallowChar_ = false;
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND:
+            if (kind == ControlKind::Frame) {
+                RECT client{};
+                GetClientRect(window, &client);
+                FillRect(reinterpret_cast<HDC>(wParam), &client, backBrush_);
+                return 1;
+            }
+            break;
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+            // What the controls inside a frame tell their parent is the form's business.
+            if (kind == ControlKind::Frame) return SendMessageW(form_.window(), message, wParam, lParam);
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(window, subclassProc, kSubclassId);
+            window_ = nullptr;
+            break;
+        default: break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace fennelpad::win32
