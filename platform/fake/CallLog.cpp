@@ -1,6 +1,6 @@
 #include "platform/fake/CallLog.h"
 
-#include "platform/fake/Utf8.h"
+#include "platform/utf8/Utf8.h"
 
 #include <charconv>
 #include <cstdio>
@@ -51,7 +51,7 @@ std::string quoted(std::string_view bytes) {
     return out + "\"";
 }
 
-std::string quoted(std::u16string_view text) { return quoted(std::string_view(toUtf8(text))); }
+std::string quoted(std::u16string_view text) { return quoted(std::string_view(utf8::toUtf8(text))); }
 
 std::string number(float value) {
     char buffer[32];

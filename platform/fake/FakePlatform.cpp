@@ -1,7 +1,7 @@
 #include "platform/fake/FakePlatform.h"
 
 #include "platform/cp932/Cp932.h"
-#include "platform/fake/Utf8.h"
+#include "platform/utf8/Utf8.h"
 #include "platform/posix/PosixFileSystem.h"
 
 #include <filesystem>
@@ -16,7 +16,7 @@ namespace {
 std::u16string defaultAppPath() {
     std::string path = std::filesystem::temp_directory_path().string();
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return fromUtf8(path);
+    return utf8::fromUtf8(path);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/utf8/Utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,38 +27,16 @@ using platform::Failure;
 // The operating system takes UTF-8; a path that has no UTF-8 form, or that would be cut short at a
 // NUL, must not silently name some other file.
 std::string toNative(const std::u16string& path) {
-    std::string out;
-    out.reserve(path.size() * 3);
     for (std::size_t i = 0; i < path.size(); ++i) {
-        char32_t c = path[i];
-        if (c == 0) {
-            throw Failure("the path contains a NUL character");
-        }
+        const char16_t c = path[i];
+        if (c == 0) throw Failure("the path contains a NUL character");
         if (c >= 0xD800 && c <= 0xDFFF) {
-            const bool pair = c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-                              path[i + 1] <= 0xDFFF;
-            if (!pair) {
-                throw Failure("the path contains a lone surrogate");
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            const bool pair = c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF;
+            if (!pair) throw Failure("the path contains a lone surrogate");
+            ++i;
         }
     }
-    return out;
+    return utf8::toUtf8(path);
 }
 
 class Descriptor {

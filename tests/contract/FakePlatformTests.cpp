@@ -2,7 +2,7 @@
 // events and ticks run only inside yields, the user's actions raise what a real window raises, and the
 // call log keeps the order of everything.
 #include "platform/fake/FakePlatform.h"
-#include "platform/fake/Utf8.h"
+#include "platform/utf8/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -510,7 +510,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
     std::u16string path(const char* name) {
-        return fromUtf8((std::filesystem::path(folder_) / name).string());
+        return utf8::fromUtf8((std::filesystem::path(folder_) / name).string());
     }
 
     std::filesystem::path folder_;

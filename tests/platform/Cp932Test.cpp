@@ -1,5 +1,7 @@
 #include "platform/cp932/Cp932.h"
 
+#include "platform/utf8/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -357,26 +359,6 @@ std::string readFile(const std::string& path) {
     return content.str();
 }
 
-// Enough UTF-8 for a reference file that is known to be valid.
-std::u16string fromUtf8(std::string_view bytes) {
-    std::u16string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        }
-        i += 1 + extra;
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
 
 TEST(Cp932RealFile, ShiftJisSampleOpensAndSavesUnchanged) {
     const std::string folder = "/usr/lib/python3.11/test/cjkencodings/";
@@ -387,7 +369,7 @@ TEST(Cp932RealFile, ShiftJisSampleOpensAndSavesUnchanged) {
                      << "); install Debian's package libpython3.11-testsuite";
     }
     const std::string bytes = readFile(sample);
-    const std::u16string expected = fromUtf8(readFile(reference));
+    const std::u16string expected = fennelpad::utf8::fromUtf8(readFile(reference));
     ASSERT_GT(bytes.size(), 500u);
     const std::u16string text = decode(bytes);
     EXPECT_EQ(text, expected) << "decoded: " << hex(text);

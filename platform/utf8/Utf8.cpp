@@ -1,8 +1,8 @@
-#include "platform/fake/Utf8.h"
+#include "platform/utf8/Utf8.h"
 
 #include <cstdint>
 
-namespace fennelpad::fake {
+namespace fennelpad::utf8 {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::u16string fromUtf8(std::string_view text) {
     return out;
 }
 
-}  // namespace fennelpad::fake
+}  // namespace fennelpad::utf8
