@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ cmake make libgtest-dev libgmock-dev qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+    g++ cmake make libgtest-dev libgmock-dev qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-ipafont-gothic
     # a headless display with a window manager and a tray, and the tools the end-to-end tests drive it with
     xvfb openbox trayer xdotool imagemagick xclip x11-utils xauth python3
     # clang's libFuzzer for the settings-file fuzz test

@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/qt/Fonts.h"
+#include "platform/qt/FrameExtents.h"
 #include "platform/qt/TextMapping.h"
 
 #include <QAction>
@@ -258,12 +259,19 @@ void QtForm::setWindowState(int state) {
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
+// The outer size is the client size plus the window manager's frame: the real frame once the window has
+// been shown, the last one known after that, and before the first showing the frame the window manager
+// says it will give (asked once). Without any of them the frame counts as none.
 QMargins QtForm::frameMargins() const {
     if (window_ && window_->isVisible()) {
         if (const QWindow* native = window_->windowHandle()) {
             const QMargins margins = native->frameMargins();
             if (!margins.isNull()) lastMargins_ = margins;
         }
+    }
+    if (window_ && lastMargins_.isNull() && !framePromiseAsked_) {
+        framePromiseAsked_ = true;
+        if (const auto promised = requestFrameExtents(window_->windowFlags())) lastMargins_ = *promised;
     }
     return lastMargins_;
 }

@@ -143,6 +143,7 @@ private:
     int expectedState_ = 0;
     QElapsedTimer expecting_;
     mutable QMargins lastMargins_;
+    mutable bool framePromiseAsked_ = false;
 };
 
 }  // namespace fennelpad::qt

@@ -339,5 +339,7 @@ class Desktop:
         return Image.from_ppm(data)
 
     def capture(self, info):
-        """The window's own pixels, cut out of a screenshot of the whole screen."""
+        """The window's own pixels, cut out of a screenshot of the whole screen where the window is now
+        (the window manager may still be placing a window that was just mapped)."""
+        info = self.window_info(info.window) or info  # gone: where it was shows what is there now
         return self.screenshot().crop(info.x, info.y, info.width, info.height)

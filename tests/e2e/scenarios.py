@@ -45,8 +45,17 @@ class Run:
     def start(self, folder):
         return Fennelpad(self.desktop, folder)
 
-    def view(self, window):
-        return MainWindowView(self.desktop.capture(window))
+    def view(self, window, timeout=10):
+        """The window as it is drawn, once its row of buttons can be found (a window just mapped on a busy
+        machine may not be painted yet)."""
+
+        def probe():
+            try:
+                return MainWindowView(self.desktop.capture(window))
+            except AssertionError:
+                return None
+
+        return wait_until(probe, timeout, "the main window to be drawn with its row of buttons")
 
     def wait_view(self, window, condition, what, timeout=10):
         """Takes screenshots of the window until `condition(view)` holds and returns that view."""

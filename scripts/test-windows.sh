@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the Windows program with MinGW-w64 (preset "windows") and runs its tests under Wine on a private
+# Xvfb display: ctest (core, contract suite on the Windows adapter, the adapter's own tests) and the
+# end-to-end scenario in tests/e2e-windows. Installs what is missing from Debian's archive. Exits non-zero
+# when the build or any test fails.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-windows"
+
+# --- what the build and the tests need -------------------------------------------------------------
+packages=(cmake make python3 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+          googletest wine wine64 locales xvfb xdotool imagemagick)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "== installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# Wine's system code page is 932 only when the Japanese locale exists.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+    echo "== generating the ja_JP.UTF-8 locale"
+    localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+
+# --- a private Wine prefix on a private display ----------------------------------------------------
+work=$(mktemp -d /tmp/fennelpad-windows-XXXXXX)
+xvfb_pid=""
+anchor_pid=""
+cleanup() {
+    set +e
+    [[ -n $anchor_pid ]] && kill "$anchor_pid" 2>/dev/null
+    [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEPREFIX="$work/prefix" WINEARCH=win64
+# Missing DLLs must stay visible; the rest of Wine's chatter is not wanted. No Mono, Gecko or menu entries.
+export WINEDEBUG=-all,err+module
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+
+echo "== preparing the Wine prefix on $DISPLAY"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine wineboot -i >"$work/wineboot.log" 2>&1
+# No window manager runs: Wine places and decorates the windows itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >"$work/reg.log" 2>&1
+wineserver -w
+wineserver -p
+if ! wine cmd /c "echo %SystemRoot%" 2>/dev/null | grep -qi windows; then
+    echo "Wine does not run 64-bit programs here" >&2
+    exit 1
+fi
+
+# --- build -----------------------------------------------------------------------------------------
+echo "== configure and build (preset windows)"
+cmake --preset windows -S "$root" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+cmake --build --preset windows -j"$(nproc)"
+
+exe="$build/bin/fennelpad.exe"
+echo "== checking $exe"
+x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-x86-64' || { echo "not a 64-bit program" >&2; exit 1; }
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+allowed="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"
+for dll in $imports; do
+    [[ " $allowed " == *" $dll "* ]] || { echo "fennelpad.exe imports $dll, which is not a system DLL" >&2; exit 1; }
+done
+echo "imports only system DLLs: $(echo $imports)"
+x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc' || { echo "no resources in fennelpad.exe" >&2; exit 1; }
+
+# --- tests -----------------------------------------------------------------------------------------
+# The session's desktop process and services start here, not inside a test, where they would hold on to
+# ctest's output pipe and keep every test waiting.
+wine "$build/platform/win32/tests/wine_session_anchor.exe" >"$work/anchor.log" 2>&1 &
+anchor_pid=$!
+sleep 2
+
+failed=0
+echo "== ctest (under Wine)"
+ctest --preset windows -j"$(nproc)" || failed=1
+
+echo "== end to end under Wine"
+mkdir -p "$work/e2e"
+python3 "$root/tests/e2e-windows/scenario.py" "$exe" "$build/platform/win32/tests/dialog_probe.exe" "$work/e2e" ||
+    { failed=1; cp "$work"/e2e/*.png "$build/" 2>/dev/null && echo "screenshot kept in $build"; }
+
+if ((failed)); then
+    echo "== some Windows tests failed" >&2
+    exit 1
+fi
+echo "== all Windows tests passed"
