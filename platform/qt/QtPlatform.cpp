@@ -101,14 +101,21 @@ QWidget* dialogParent(const Registry& registry) {
 }
 
 // "description|pattern|description|pattern" as Qt's "description (pattern);;...". Windows separates the
-// patterns of one filter by ";", Qt by spaces.
+// patterns of one filter by ";", Qt by spaces. Qt takes the patterns from the parentheses at the end, so
+// a description that already ends in its own pattern in parentheses ("テキストファイル(*.txt)") is shown
+// as it stands rather than with the pattern twice.
 QString qtFilter(const std::u16string& filter) {
     const QStringList parts = toQString(filter).split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString pattern = parts[i + 1];
         pattern.replace(u';', u' ');
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], pattern.simplified());
+        pattern = pattern.simplified();
+        const QString& description = parts[i];
+        if (description.endsWith(QStringLiteral("(%1)").arg(pattern)))
+            filters << description;
+        else
+            filters << QStringLiteral("%1 (%2)").arg(description, pattern);
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -156,8 +156,11 @@ class Fennelpad:
     def dismiss(self, box, key="Return"):
         self.desktop.activate(box)
         self.desktop.key(key)
-        wait_until(lambda: self.desktop.window_info(box.window) is None
-                   or not self.desktop.window_info(box.window).viewable, 10, "the message box to close")
+        def closed():
+            info = self.desktop.window_info(box.window)  # once: the box may go between two looks
+            return info is None or not info.viewable
+
+        wait_until(closed, 10, "the message box to close")
 
 
 class MainWindowView:

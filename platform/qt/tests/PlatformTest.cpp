@@ -147,6 +147,16 @@ TEST_F(FileDialogTest, OpenShowsTheFilterAndTheLastNameAndReturnsTheChoice) {
     EXPECT_FALSE(native) << "tests drive Qt's own dialog";
 }
 
+TEST_F(FileDialogTest, ADescriptionEndingInItsPatternIsShownOnce) {
+    QStringList filters;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    platform_.showSave(FileDialogRequest{OFN_OVERWRITEPROMPT, u"テキストファイル(*.txt)|*.txt", u""});
+    EXPECT_EQ(filters, QStringList{QStringLiteral("テキストファイル(*.txt)")});
+}
+
 TEST_F(FileDialogTest, CancellingGivesNothing) {
     whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(platform_.showSave(FileDialogRequest{OFN_OVERWRITEPROMPT, u"テキスト|*.txt", u""}),
