@@ -58,8 +58,6 @@ wineserver -p
 wine wineboot -i >"$work/wineboot.log" 2>&1
 # No window manager runs: Wine places and decorates the windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >"$work/reg.log" 2>&1
-wineserver -w
-wineserver -p
 if ! wine cmd /c "echo %SystemRoot%" 2>/dev/null | grep -qi windows; then
     echo "Wine does not run 64-bit programs here" >&2
     exit 1
@@ -72,14 +70,14 @@ cmake --build --preset windows -j"$(nproc)"
 
 exe="$build/bin/fennelpad.exe"
 echo "== checking $exe"
-x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-x86-64' || { echo "not a 64-bit program" >&2; exit 1; }
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+[[ $(LC_ALL=C x86_64-w64-mingw32-objdump -f "$exe") == *"file format pei-x86-64"* ]] || { echo "not a 64-bit program" >&2; exit 1; }
+imports=$(LC_ALL=C x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
 allowed="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"
 for dll in $imports; do
     [[ " $allowed " == *" $dll "* ]] || { echo "fennelpad.exe imports $dll, which is not a system DLL" >&2; exit 1; }
 done
 echo "imports only system DLLs: $(echo $imports)"
-x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc' || { echo "no resources in fennelpad.exe" >&2; exit 1; }
+[[ $(LC_ALL=C x86_64-w64-mingw32-objdump -h "$exe") == *" .rsrc "* ]] || { echo "no resources in fennelpad.exe" >&2; exit 1; }
 
 # --- tests -----------------------------------------------------------------------------------------
 # The session's desktop process and services start here, not inside a test, where they would hold on to

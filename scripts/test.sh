@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds fennelpad twice and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, and
-# build-asan/ (AddressSanitizer and UndefinedBehaviorSanitizer) without them. Exits non-zero when a build or
+# Builds fennelpad and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, build-asan/
+# (AddressSanitizer and UndefinedBehaviorSanitizer) without them, the settings-file fuzz test (clang), and
+# the native Windows program under Wine (scripts/test-windows.sh). Exits non-zero when a build or
 # any test fails.
 set -euo pipefail
 
@@ -41,6 +42,12 @@ CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DFE
     -DFENNELPAD_QT=OFF -DFENNELPAD_FUZZ=ON -DFENNELPAD_FUZZ_SECONDS=60 >/dev/null
 cmake --build "$root/build-fuzz" -j"$jobs" --target load_settings_fuzz
 run_tests "$root/build-fuzz" -R '^fuzz\.'
+
+# The native Windows program and its tests, cross-built with MinGW-w64 and run under Wine.
+echo "== Windows build under Wine"
+if ! "$root/scripts/test-windows.sh"; then
+    failed=1
+fi
 
 if ((failed)); then
     echo "== some tests failed" >&2

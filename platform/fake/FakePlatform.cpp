@@ -2,7 +2,11 @@
 
 #include "platform/cp932/Cp932.h"
 #include "platform/utf8/Utf8.h"
+#ifdef _WIN32
+#include "platform/win32/Win32FileSystem.h"
+#else
 #include "platform/posix/PosixFileSystem.h"
+#endif
 
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +23,16 @@ std::u16string defaultAppPath() {
     return utf8::fromUtf8(path);
 }
 
+// The real disk of the machine the tests run on. On Windows the separator stays "/", which it accepts,
+// so the core's tests see the same paths everywhere.
+std::unique_ptr<FileSystem> diskFileSystem() {
+#ifdef _WIN32
+    return std::make_unique<win32::Win32FileSystem>(u'/');
+#else
+    return std::make_unique<posix::PosixFileSystem>();
+#endif
+}
+
 }  // namespace
 
 FakePlatform::FakePlatform()
@@ -27,7 +41,7 @@ FakePlatform::FakePlatform()
       fileDialogs_(log_),
       clipboard_(log_),
       shell_(log_),
-      files_(log_, std::make_unique<posix::PosixFileSystem>()),
+      files_(log_, diskFileSystem()),
       appPath_(defaultAppPath()) {}
 
 FakePlatform::~FakePlatform() = default;

@@ -13,6 +13,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <limits>
 
@@ -30,10 +31,6 @@ constexpr int kLimit = 1 << 24;
 
 int position(float twips, float perPixel) { return std::clamp(twipsToPixels(twips, perPixel), -kLimit, kLimit); }
 int extent(float twips, float perPixel) { return std::clamp(twipsToPixels(twips, perPixel), 0, kLimit); }
-
-COLORREF colorOf(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
 
 // The banner and any other picture: the program's RCDATA resource of that name.
 IPicture* loadPicture(const std::string& name) {
@@ -334,6 +331,21 @@ void Win32Control::setSelLength(std::size_t length) {
     select(start, end);
 }
 
+// The text box pastes the clipboard's text at the selection by replacing it, which raises Change once. The
+// control's own paste would stream the text in, and a plain-text rich edit control under Wine then replaces
+// its whole content instead of the selection.
+void Win32Control::pasteText() {
+    std::u16string text;
+    try {
+        text = form_.platform().clipboardText();
+    } catch (const std::exception&) {
+        return;  // a clipboard that cannot be read pastes nothing
+    }
+    if (text.empty()) return;
+    const std::wstring content = wide(toControlText(text));
+    SendMessageW(window_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(content.c_str()));
+}
+
 void Win32Control::command(WORD code) {
     if (design_.kind == ControlKind::CommandButton && code == BN_CLICKED) {
         form_.deliver([&](platform::FormEvents& events) { events.Click(index_); });
@@ -369,6 +381,11 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_NCHITTEST:
             if (passive) return HTCLIENT;
+            break;
+        case WM_GETDLGCODE:
+            // Every key belongs to the text box, Enter, Tab and Escape included; asked without the message,
+            // the control stays out of its dialog mode, in which Escape would close the form.
+            if (isTextBox()) return DefSubclassProc(window, message, wParam, 0) | DLGC_WANTALLKEYS;
             break;
         case WM_CONTEXTMENU:
             // The program has its own menu; the control's is never shown.
@@ -424,6 +441,19 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 // A swallowed key reaches the control neither as the key nor as the character it makes.
                 swallowChar_ = keyCode == 0;
                 if (swallowChar_) return 0;
+                const bool paste = (wParam == 'V' && shift == platform::vbCtrlMask) ||
+                                   (wParam == VK_INSERT && shift == platform::vbShiftMask);
+                if (message == WM_KEYDOWN && paste) {
+                    pasteText();
+                    swallowChar_ = true;
+                    return 0;
+                }
+            }
+            break;
+        case WM_PASTE:
+            if (isTextBox()) {
+                pasteText();
+                return 0;
             }
             break;
         case WM_CHAR:

@@ -77,6 +77,7 @@ private:
     std::u16string controlText() const;
     void select(std::size_t textStart, std::size_t textEnd);
     void mouseReleased(int button, WPARAM flags, LPARAM position);
+    void pasteText();
 
     Win32Form& form_;
     const int index_;

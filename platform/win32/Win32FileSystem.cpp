@@ -152,6 +152,11 @@ std::string Win32FileSystem::readAll(const std::u16string& path) {
 
 void Win32FileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
     const std::wstring name = native(path);
+    // The system refuses to open a read-only file for writing; Wine run by root would not, so the
+    // attribute is honoured here as well.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        fail("cannot open", name, ERROR_ACCESS_DENIED);
     Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) fail("cannot open", name, GetLastError());

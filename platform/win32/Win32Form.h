@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fennelpad::win32 {
@@ -68,6 +69,8 @@ public:
     // The control owning a child window, or nullptr.
     Win32Control* controlOf(HWND child);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The system has destroyed the window (its destruction after an unload).
+    void windowDestroyed(HWND window);
 
     // Runs a handler for something the user or the system did: nothing escapes into the system.
     template <class Handler>
@@ -122,6 +125,9 @@ private:
     int applying_ = 0;
     Snapshot reported_;
     HWND lastFocus_ = nullptr;
+    // The place in the z-order last asked for; Wine may not apply it to a hidden window, so showing
+    // applies it again.
+    std::optional<bool> topmost_;
 };
 
 }  // namespace fennelpad::win32

@@ -2,6 +2,7 @@
 // events and ticks run only inside yields, the user's actions raise what a real window raises, and the
 // call log keeps the order of everything.
 #include "platform/fake/FakePlatform.h"
+#include "platform/fake/TempFolder.h"
 #include "platform/utf8/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -504,9 +505,7 @@ class FakeFiles : public Fake {
 protected:
     void SetUp() override {
         Fake::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "fakefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = freshTempFolder("fakefs").string();
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
     std::u16string path(const char* name) {

@@ -1,11 +1,11 @@
 #include "tests/core/CoreFixture.h"
 
+#include "platform/fake/TempFolder.h"
 #include "platform/utf8/Utf8.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <stdlib.h>
 #include <sstream>
 
 namespace fennelpad::test {
@@ -27,9 +27,7 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 }
 
 CoreTest::CoreTest() {
-    std::string name = (fs::temp_directory_path() / "fennelpad-core-XXXXXX").string();
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    folder = name;
+    folder = fake::freshTempFolder("fennelpad-core");
     fake.setAppPath(u16(folder.string()));
     app = std::make_unique<App>(fake);
 }

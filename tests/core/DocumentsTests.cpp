@@ -5,7 +5,9 @@
 #include "documents/CommonDialog.h"
 
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fennelpad::test {
 namespace {
@@ -96,6 +98,7 @@ TEST_F(DocumentsTest, BothDialogsStartOnThePathLastChosenInEither) {
     EXPECT_EQ(app->commonDialog1.FileName, path("out.txt"));
 }
 
+#ifndef _WIN32  // POSIX permission bits
 TEST_F(DocumentsTest, OverwritingReplacesTheFileAndKeepsItsPermissions) {
     writeBytes(folder / "a.txt", "old old old\r\n");
     ::chmod((folder / "a.txt").c_str(), 0640);
@@ -107,6 +110,7 @@ TEST_F(DocumentsTest, OverwritingReplacesTheFileAndKeepsItsPermissions) {
     ASSERT_EQ(::stat((folder / "a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 // Every failing save: the warning, the text and LastSavedText as they were, the old file intact.
 struct SaveFailure {
@@ -245,7 +249,7 @@ TEST_F(DocumentsTest, DataFolderPresentOpensWithoutAQuestion) {
     const auto& call = fake.shell().shellExecuteCalls()[0];
     EXPECT_EQ(call.owner, main().hWnd());
     EXPECT_EQ(call.verb, u"Explore");
-    EXPECT_EQ(call.file, u16(hozon().string()));
+    EXPECT_EQ(std::filesystem::path(utf8(call.file)), hozon());
     EXPECT_EQ(call.showCommand, SW_RESTORE);
     EXPECT_TRUE(fake.msgBoxes().calls().empty());
     EXPECT_EQ(app->state.Busy, 0);

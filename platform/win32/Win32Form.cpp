@@ -1,0 +1,510 @@
+#include "platform/win32/Win32Form.h"
+
+#include "platform/Geometry.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Platform.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fennelpad::win32 {
+
+using platform::pixelsToTwips;
+using platform::twipsToPixels;
+
+namespace {
+
+const wchar_t kFormClass[] = L"FennelpadForm";
+constexpr int kLimit = 1 << 24;
+
+LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form && message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->windowDestroyed(window);
+    }
+    if (!form || form->window() != window) return DefWindowProcW(window, message, wParam, lParam);
+    return form->handleMessage(message, wParam, lParam);
+}
+
+void registerFormClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = formProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.lpszClassName = kFormClass;
+        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered) throw platform::Failure("cannot register the window class");
+}
+
+}  // namespace
+
+Win32Form::Win32Form(Win32Platform& platform, const platform::FormDesign& design, platform::FormEvents& events)
+    : platform_(platform),
+      design_(design),
+      events_(events),
+      tppX_(platform.twipsPerPixelX()),
+      tppY_(platform.twipsPerPixelY()) {
+    registerFormClass();
+    RECT frame{0, 0, std::clamp(twipsToPixels(design_.clientWidth, tppX_), 0, kLimit),
+               std::clamp(twipsToPixels(design_.clientHeight, tppY_), 0, kLimit)};
+    AdjustWindowRectEx(&frame, style(), FALSE, exStyle());
+    window_ = CreateWindowExW(exStyle(), kFormClass, wide(design_.caption).c_str(), style(), 0, 0,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    if (!window_) throw platform::Failure("cannot create the window " + design_.name);
+    handle_ = platform_.addForm(*this, window_);
+    if (design_.hasIcon) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(platform_.largeIcon()));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(platform_.smallIcon()));
+    }
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font)), FALSE);
+    toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    buildControls();
+    buildMenus();
+    reported_ = current();
+}
+
+Win32Form::~Win32Form() {
+    platform_.removeForm(handle_);
+    for (auto& control : controls_) control->stop();
+    for (Menu& menu : menus_)
+        if (menu.menu) DestroyMenu(menu.menu);
+    if (window_) {
+        platform_.cancelDestroy(window_);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        const HWND window = window_;
+        // The controls' subclass procedures refer to them; they go first, then the window.
+        for (auto& control : controls_)
+            if (HWND child = control->window(); child && IsWindow(child)) DestroyWindow(child);
+        DestroyWindow(window);
+    }
+    controls_.clear();
+}
+
+DWORD Win32Form::style() const {
+    DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    if (design_.minButton) style |= WS_MINIMIZEBOX;
+    if (design_.border == platform::BorderStyle::Sizable) {
+        style |= WS_THICKFRAME;
+        if (design_.maxButton) style |= WS_MAXIMIZEBOX;
+    }
+    return style;
+}
+
+DWORD Win32Form::exStyle() const { return WS_EX_CONTROLPARENT; }
+
+void Win32Form::buildControls() {
+    controls_.reserve(design_.controls.size());
+    for (std::size_t i = 0; i < design_.controls.size(); ++i)
+        controls_.push_back(std::make_unique<Win32Control>(*this, static_cast<int>(i), design_.controls[i]));
+    // A control inside a frame is built after its frame, whatever their order in the design.
+    std::vector<bool> built(controls_.size(), false);
+    auto build = [&](auto& self, std::size_t index) -> void {
+        if (built[index]) return;
+        built[index] = true;
+        HWND parent = window_;
+        const int container = design_.controls[index].container;
+        if (container >= 0 && static_cast<std::size_t>(container) < controls_.size() &&
+            static_cast<std::size_t>(container) != index) {
+            self(self, static_cast<std::size_t>(container));
+            if (HWND frame = controls_[static_cast<std::size_t>(container)]->window()) parent = frame;
+        }
+        controls_[index]->build(parent);
+    };
+    for (std::size_t i = 0; i < controls_.size(); ++i) build(build, i);
+
+    // The tab order is the windows' order among their siblings.
+    std::vector<Win32Control*> ordered;
+    for (auto& control : controls_)
+        if (control->window() && control->design().tabIndex >= 0) ordered.push_back(control.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](Win32Control* a, Win32Control* b) {
+        return a->design().tabIndex < b->design().tabIndex;
+    });
+    HWND after = HWND_TOP;
+    for (Win32Control* control : ordered) {
+        SetWindowPos(control->window(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = control->window();
+    }
+}
+
+void Win32Form::buildMenus() {
+    for (const platform::MenuDesign& design : design_.menus) {
+        Menu menu;
+        menu.menu = CreatePopupMenu();
+        // The access key works while the menu is open; no item has a shortcut.
+        for (std::size_t i = 0; i < design.items.size(); ++i)
+            AppendMenuW(menu.menu, MF_STRING, static_cast<UINT_PTR>(i + 1), wide(design.items[i].caption).c_str());
+        menu.items = design.items.size();
+        menus_.push_back(menu);
+    }
+}
+
+void Win32Form::windowDestroyed(HWND window) {
+    if (window != window_) return;
+    window_ = nullptr;
+    toolTips_ = nullptr;
+}
+
+Win32Control* Win32Form::controlOf(HWND child) {
+    if (!child) return nullptr;
+    for (auto& control : controls_)
+        if (control->window() == child) return control.get();
+    return nullptr;
+}
+
+std::uint32_t Win32Form::iconHandle() const { return design_.hasIcon ? platform_.iconHandle() : 0; }
+
+platform::Control& Win32Form::control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
+
+// The first enabled control in tab order takes the focus, as a freshly shown window gives it.
+void Win32Form::focusFirstControl() {
+    const Win32Control* first = nullptr;
+    for (auto& control : controls_) {
+        HWND child = control->window();
+        if (!child || control->design().tabIndex < 0 || !control->enabled() || !IsWindowVisible(child)) continue;
+        if (!first || control->design().tabIndex < first->design().tabIndex) first = control.get();
+    }
+    if (first) SetFocus(first->window());
+}
+
+void Win32Form::show() {
+    if (!loaded_ || !window_) return;
+    ++applying_;
+    int command = SW_SHOW;
+    if (state_ == platform::vbMinimized)
+        command = SW_SHOWMINIMIZED;
+    else if (state_ == platform::vbMaximized)
+        command = SW_SHOWMAXIMIZED;
+    else if (IsIconic(window_) || IsZoomed(window_))
+        command = SW_RESTORE;
+    ShowWindow(window_, command);
+    const bool topmost = (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (topmost_ && *topmost_ != topmost)
+        SetWindowPos(window_, *topmost_ ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (state_ != platform::vbMinimized) {
+        SetForegroundWindow(window_);
+        if (!shownOnce_) focusFirstControl();
+        shownOnce_ = true;
+    }
+    --applying_;
+    reported_ = current();
+}
+
+bool Win32Form::visible() const { return window_ && loaded_ && IsWindowVisible(window_); }
+
+void Win32Form::setVisible(bool on) {
+    if (on) {
+        show();
+    } else if (window_ && loaded_) {
+        ++applying_;
+        ShowWindow(window_, SW_HIDE);
+        --applying_;
+        reported_ = current();
+    }
+}
+
+bool Win32Form::close(int unloadMode) {
+    if (!loaded_) return true;
+    // A close asked for while this one runs (a second click on the close box while a question is open)
+    // is refused; the first one decides.
+    if (closing_) return false;
+    closing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{closing_};
+
+    bool cancel = false;
+    raise([&](platform::FormEvents& events) { events.Form_QueryUnload(cancel, unloadMode); });
+    if (cancel) return false;
+    raise([](platform::FormEvents& events) { events.Form_Unload(); });
+    unload();
+    return true;
+}
+
+void Win32Form::unload() {
+    loaded_ = false;
+    platform_.removeForm(handle_);
+    for (auto& control : controls_) control->stop();
+    if (window_) {
+        ++applying_;
+        ShowWindow(window_, SW_HIDE);
+        --applying_;
+        // The close may run inside an event of this very window: it goes when that event is over.
+        platform_.destroyLater(window_);
+    }
+    // Unloading the start-up form ends the program's message loop.
+    if (design_.startupForm) PostQuitMessage(0);
+}
+
+void Win32Form::setWindowState(int state) {
+    if (state != platform::vbNormal && state != platform::vbMinimized && state != platform::vbMaximized)
+        throw platform::Failure("invalid window state");
+    if (window_ && loaded_) {
+        ++applying_;
+        state_ = state;
+        if (IsWindowVisible(window_)) {
+            ShowWindow(window_, state == platform::vbMinimized   ? SW_MINIMIZE
+                                : state == platform::vbMaximized ? SW_MAXIMIZE
+                                                                 : SW_RESTORE);
+        }
+        --applying_;
+        reported_ = current();
+    }
+    raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+RECT Win32Form::outerRect() const {
+    RECT rect{};
+    if (!window_) return rect;
+    // A minimised window's own rectangle is its icon's; its size is the one it restores to.
+    if (IsIconic(window_)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(window_, &placement)) return placement.rcNormalPosition;
+    }
+    GetWindowRect(window_, &rect);
+    return rect;
+}
+
+float Win32Form::left() const { return pixelsToTwips(outerRect().left, tppX_); }
+float Win32Form::top() const { return pixelsToTwips(outerRect().top, tppY_); }
+
+float Win32Form::width() const {
+    const RECT r = outerRect();
+    return pixelsToTwips(r.right - r.left, tppX_);
+}
+
+float Win32Form::height() const {
+    const RECT r = outerRect();
+    return pixelsToTwips(r.bottom - r.top, tppY_);
+}
+
+float Win32Form::scaleWidth() const {
+    RECT client{};
+    if (window_) GetClientRect(window_, &client);
+    return pixelsToTwips(client.right, tppX_);
+}
+
+float Win32Form::scaleHeight() const {
+    RECT client{};
+    if (window_) GetClientRect(window_, &client);
+    return pixelsToTwips(client.bottom, tppY_);
+}
+
+void Win32Form::move(float left, float top) {
+    if (!window_ || !loaded_) return;
+    const int x = std::clamp(twipsToPixels(left, tppX_), -kLimit, kLimit);
+    const int y = std::clamp(twipsToPixels(top, tppY_), -kLimit, kLimit);
+    ++applying_;
+    if (IsIconic(window_)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(window_, &placement)) {
+            OffsetRect(&placement.rcNormalPosition, x - placement.rcNormalPosition.left,
+                       y - placement.rcNormalPosition.top);
+            placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+            SetWindowPlacement(window_, &placement);
+        }
+    } else {
+        SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    --applying_;
+}
+
+void Win32Form::setOuterSize(int width, int height) {
+    ++applying_;
+    if (IsIconic(window_)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(window_, &placement)) {
+            placement.rcNormalPosition.right = placement.rcNormalPosition.left + width;
+            placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
+            placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+            SetWindowPlacement(window_, &placement);
+        }
+    } else {
+        SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    --applying_;
+    reported_ = current();
+}
+
+void Win32Form::setWidth(float twips) {
+    if (window_ && loaded_) {
+        const RECT r = outerRect();
+        setOuterSize(std::clamp(twipsToPixels(twips, tppX_), 0, kLimit), r.bottom - r.top);
+    }
+    raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+void Win32Form::setHeight(float twips) {
+    if (window_ && loaded_) {
+        const RECT r = outerRect();
+        setOuterSize(r.right - r.left, std::clamp(twipsToPixels(twips, tppY_), 0, kLimit));
+    }
+    raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    if (!window_ || !loaded_) return FALSE;
+    const Snapshot before = current();
+    if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
+        topmost_ = insertAfter == HWND_TOPMOST;
+    ++applying_;
+    const BOOL done = SetWindowPos(window_, insertAfter, x, y, cx, cy, flags);
+    --applying_;
+    const Snapshot after = current();
+    reported_ = after;
+    if (!(after == before)) raise([](platform::FormEvents& events) { events.Form_Resize(); });
+    return done;
+}
+
+Win32Form::Snapshot Win32Form::current() const {
+    if (!window_) return reported_;
+    RECT client{};
+    GetClientRect(window_, &client);
+    return Snapshot{client.right, client.bottom, state_};
+}
+
+// The system reports size and state changes, the setters' own echoes among them; those arrive while a
+// setter runs and are passed over. One change by the user raises Resize once.
+void Win32Form::userSizeChanged(WPARAM kind) {
+    if (applying_ > 0 || !loaded_) return;
+    if (kind == SIZE_MINIMIZED)
+        state_ = platform::vbMinimized;
+    else if (kind == SIZE_MAXIMIZED)
+        state_ = platform::vbMaximized;
+    else if (kind == SIZE_RESTORED)
+        state_ = platform::vbNormal;
+    const Snapshot now = current();
+    if (now == reported_) return;
+    reported_ = now;
+    deliver([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+void Win32Form::setMenuItemEnabled(int menu, int item, bool on) {
+    const Menu& entry = menus_.at(static_cast<std::size_t>(menu));
+    if (item < 0 || static_cast<std::size_t>(item) >= entry.items) throw std::out_of_range("no such menu item");
+    EnableMenuItem(entry.menu, static_cast<UINT>(item), MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void Win32Form::popupMenu(int menu) {
+    const Menu& entry = menus_.at(static_cast<std::size_t>(menu));
+    if (!entry.menu || !window_) return;
+    POINT at{};
+    GetCursorPos(&at);
+    const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
+        entry.menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y,
+        window_, nullptr));
+    // Lets the menu's owner leave its menu mode properly.
+    PostMessageW(window_, WM_NULL, 0, 0);
+    if (chosen == 0 || chosen > entry.items) return;
+    const int item = static_cast<int>(chosen - 1);
+    raise([&](platform::FormEvents& events) { events.MenuClick(menu, item); });
+}
+
+HBRUSH Win32Form::controlBrush(HWND child, HDC dc) {
+    Win32Control* control = controlOf(child);
+    if (!control) return platform_.brush(design_.backColor);
+    const platform::ControlDesign& d = control->design();
+    if (d.kind == platform::ControlKind::Label && d.transparent) {
+        // The container shows through: its colour behind the text.
+        SetBkMode(dc, TRANSPARENT);
+        const int container = d.container;
+        if (container >= 0 && static_cast<std::size_t>(container) < controls_.size())
+            return controls_[static_cast<std::size_t>(container)]->backBrush();
+        return platform_.brush(design_.backColor);
+    }
+    if (d.kind == platform::ControlKind::CommandButton || d.kind == platform::ControlKind::Frame ||
+        d.kind == platform::ControlKind::Label) {
+        const std::uint32_t rgb = d.backColor;
+        SetBkColor(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        return control->backBrush();
+    }
+    return nullptr;
+}
+
+LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam) {
+                if (Win32Control* control = controlOf(reinterpret_cast<HWND>(lParam)))
+                    control->command(HIWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            if (HBRUSH brush = controlBrush(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+                return reinterpret_cast<LRESULT>(brush);
+            break;
+        case WM_ERASEBKGND: {
+            RECT client{};
+            GetClientRect(window_, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, platform_.brush(design_.backColor));
+            return 1;
+        }
+        case WM_TIMER: {
+            const auto index = static_cast<std::size_t>(wParam) - kFirstControlId;
+            if (wParam >= kFirstControlId && index < controls_.size()) controls_[index]->tick();
+            return 0;
+        }
+        case WM_SIZE: userSizeChanged(wParam); return 0;
+        case WM_CLOSE:
+            // The close box runs the program's own close, which may be cancelled; the window never closes
+            // itself.
+            deliver([&](platform::FormEvents&) { close(platform::vbFormControlMenu); });
+            return 0;
+        case WM_QUERYENDSESSION:
+            if (design_.startupForm && loaded_) {
+                bool closed = false;
+                deliver([&](platform::FormEvents&) { closed = close(platform::vbAppWindows); });
+                return closed ? TRUE : FALSE;
+            }
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam && design_.startupForm && loaded_)
+                deliver([&](platform::FormEvents&) { close(platform::vbAppWindows); });
+            return 0;
+        case WM_MOUSEMOVE: {
+            // The tray icon's callback message is 512 too: the mouse message stands in for the x position.
+            const float x = static_cast<float>(GET_X_LPARAM(lParam)) * tppX_;
+            const float y = static_cast<float>(GET_Y_LPARAM(lParam)) * tppY_;
+            int shift = 0;
+            if (wParam & MK_SHIFT) shift |= platform::vbShiftMask;
+            if (wParam & MK_CONTROL) shift |= platform::vbCtrlMask;
+            if (GetKeyState(VK_MENU) < 0) shift |= platform::vbAltMask;
+            deliver([&](platform::FormEvents& events) { events.Form_MouseMove(mouseButtons(wParam), shift, x, y); });
+            return 0;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(window_, focus)) lastFocus_ = focus;
+            } else if (lastFocus_ && IsWindow(lastFocus_) && IsChild(window_, lastFocus_)) {
+                SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
+        default: break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace fennelpad::win32

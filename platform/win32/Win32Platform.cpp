@@ -1,0 +1,453 @@
+#include "platform/win32/Win32Platform.h"
+
+#include "platform/Geometry.h"
+#include "platform/win32/Dialogs.h"
+#include "platform/win32/ResourceIds.h"
+#include "platform/win32/TextMapping.h"
+#include "platform/win32/TrayRecord.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Form.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace fennelpad::win32 {
+
+namespace {
+
+const wchar_t kMessageClass[] = L"FennelpadMessages";
+constexpr UINT kDestroyLater = WM_APP + 1;
+// The port's values of Windows' own constants, which <windows.h> also defines as macros.
+constexpr std::uint32_t kNimAdd = 0, kNimModify = 1, kNimDelete = 2;
+constexpr std::int32_t kTopmost = -1, kNotTopmost = -2;
+
+// A file dialog's buffer: long enough for any path the system takes.
+constexpr std::size_t kPathBuffer = 32768;
+
+void registerMessageClass(WNDPROC procedure) {
+    static const bool registered = [procedure] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kMessageClass;
+        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered) throw platform::Failure("cannot register the message window class");
+}
+
+int deviceCaps(int index) {
+    HDC screen = GetDC(nullptr);
+    const int value = screen ? GetDeviceCaps(screen, index) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return value > 0 ? value : 96;
+}
+
+std::wstring noNul(const std::u16string& text, const char* what) {
+    if (text.find(u'\0') != std::u16string::npos) throw platform::Failure(std::string(what) + " contains a NUL");
+    return wide(text);
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(std::wstring instanceName) : instanceName_(std::move(instanceName)) {
+    // The shell and the picture loader want a single-threaded apartment on the user-interface thread.
+    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    tppX_ = platform::twipsPerPixel(deviceCaps(LOGPIXELSX));
+    tppY_ = platform::twipsPerPixel(deviceCaps(LOGPIXELSY));
+
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    largeIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(FENNELPAD_ICON), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(FENNELPAD_ICON), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    ownIcons_ = largeIcon_ && smallIcon_;
+    if (!ownIcons_) {
+        if (largeIcon_) DestroyIcon(largeIcon_);
+        if (smallIcon_) DestroyIcon(smallIcon_);
+        largeIcon_ = smallIcon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    }
+
+    registerMessageClass(messageProc);
+    messageWindow_ = CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    if (!messageWindow_) throw platform::Failure("cannot create the message window");
+    SetWindowLongPtrW(messageWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Win32Platform::~Win32Platform() {
+    for (HWND window : std::set<HWND>(toDestroy_)) DestroyWindow(window);
+    toDestroy_.clear();
+    if (messageWindow_) {
+        SetWindowLongPtrW(messageWindow_, GWLP_USERDATA, 0);
+        DestroyWindow(messageWindow_);
+    }
+    if (ownIcons_) {
+        DestroyIcon(largeIcon_);
+        DestroyIcon(smallIcon_);
+    }
+    for (auto& [key, font] : fonts_) {
+        (void)key;
+        DeleteObject(font);
+    }
+    for (auto& [rgb, brush] : brushes_) {
+        (void)rgb;
+        DeleteObject(brush);
+    }
+    if (instanceMutex_) CloseHandle(instanceMutex_);
+    if (comInitialized_) CoUninitialize();
+}
+
+LRESULT CALLBACK Win32Platform::messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == kDestroyLater) {
+        const std::set<HWND> windows = std::move(self->toDestroy_);
+        self->toDestroy_.clear();
+        for (HWND doomed : windows)
+            if (IsWindow(doomed)) DestroyWindow(doomed);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32Platform::destroyLater(HWND window) {
+    toDestroy_.insert(window);
+    PostMessageW(messageWindow_, kDestroyLater, 0, 0);
+}
+
+void Win32Platform::cancelDestroy(HWND window) { toDestroy_.erase(window); }
+
+std::unique_ptr<platform::Form> Win32Platform::createForm(const platform::FormDesign& design,
+                                                          platform::FormEvents& events) {
+    return std::make_unique<Win32Form>(*this, design, events);
+}
+
+std::uint32_t Win32Platform::addForm(Win32Form& form, HWND window) {
+    // The window's own handle, which the system keeps within 32 bits; a number of our own should it not.
+    std::uint32_t handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    for (std::uint32_t spare = 0x7F000001; handle == 0 || forms_.count(handle); ++spare) handle = spare;
+    forms_[handle] = &form;
+    handles_[window] = handle;
+    return handle;
+}
+
+void Win32Platform::removeForm(std::uint32_t handle) {
+    const auto found = forms_.find(handle);
+    if (found == forms_.end()) return;
+    forms_.erase(found);
+    for (auto it = handles_.begin(); it != handles_.end(); ++it) {
+        if (it->second == handle) {
+            handles_.erase(it);
+            break;
+        }
+    }
+}
+
+Win32Form* Win32Platform::form(std::uint32_t handle) const {
+    const auto found = forms_.find(handle);
+    return found == forms_.end() ? nullptr : found->second;
+}
+
+Win32Form* Win32Platform::formOf(HWND window) const {
+    const auto found = handles_.find(window);
+    return found == handles_.end() ? nullptr : form(found->second);
+}
+
+std::uint32_t Win32Platform::iconHandle() const {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(smallIcon_));
+}
+
+HICON Win32Platform::icon(std::uint32_t handle) const {
+    return handle != 0 && handle == iconHandle() ? smallIcon_ : nullptr;
+}
+
+HFONT Win32Platform::font(const platform::FontDesign& design) {
+    const auto key = std::make_tuple(design.name, design.points, design.charset, design.bold);
+    if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(std::lround(design.points * static_cast<float>(deviceCaps(LOGPIXELSY)) / 72.0f));
+    font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = static_cast<BYTE>(design.charset);
+    font.lfQuality = DEFAULT_QUALITY;
+    // A face the system lacks is replaced by one of the character set.
+    const std::wstring face = wide(design.name).substr(0, LF_FACESIZE - 1);
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    HFONT made = CreateFontIndirectW(&font);
+    if (!made) made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    fonts_[key] = made;
+    return made;
+}
+
+HBRUSH Win32Platform::brush(std::uint32_t rgb) {
+    if (const auto found = brushes_.find(rgb); found != brushes_.end()) return found->second;
+    HBRUSH made = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    brushes_[rgb] = made;
+    return made;
+}
+
+// Where a message box or a dialog belongs: the window the user works in, so that it stays above it even
+// when that window stays on top.
+HWND Win32Platform::dialogOwner() const {
+    HWND active = GetActiveWindow();
+    if (active && formOf(active) && IsWindowVisible(active)) return active;
+    for (const auto& [handle, form] : forms_) {
+        (void)handle;
+        HWND window = form->window();
+        if (window && IsWindowVisible(window) && !IsIconic(window)) return window;
+    }
+    return nullptr;
+}
+
+int Win32Platform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+    const std::wstring text = wide(prompt);
+    const std::wstring caption = wide(title);
+    const int answer = MessageBoxW(dialogOwner(), text.c_str(), caption.c_str(), static_cast<UINT>(style));
+    if (answer == 0) throw platform::Failure("the message box cannot be shown");
+    return answer;
+}
+
+std::optional<std::u16string> Win32Platform::fileDialog(const platform::FileDialogRequest& request, bool save) {
+    const std::wstring filter = dialogFilter(request.filter);
+    std::wstring buffer(kPathBuffer, L'\0');
+    const std::wstring initial = noNul(request.fileName, "the file name");
+    std::copy_n(initial.begin(), std::min(initial.size(), kPathBuffer - 1), buffer.begin());
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = dialogOwner();
+    dialog.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    dialog.nFilterIndex = filter.empty() ? 0 : 1;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.Flags = static_cast<DWORD>(request.flags);
+    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!chosen) {
+        const DWORD error = CommDlgExtendedError();
+        if (error == 0) return std::nullopt;  // cancelled
+        throw platform::Failure("the file dialog cannot be shown: error " + std::to_string(error));
+    }
+    return utf16(buffer.c_str(), wcsnlen(buffer.c_str(), buffer.size()));
+}
+
+std::optional<std::u16string> Win32Platform::showOpen(const platform::FileDialogRequest& request) {
+    return fileDialog(request, false);
+}
+
+std::optional<std::u16string> Win32Platform::showSave(const platform::FileDialogRequest& request) {
+    return fileDialog(request, true);
+}
+
+void Win32Platform::openClipboard() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (OpenClipboard(messageWindow_)) return;
+        Sleep(10);
+    }
+    throw platform::Failure("the clipboard cannot be opened");
+}
+
+std::u16string Win32Platform::clipboardText() {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return {};
+    openClipboard();
+    std::u16string text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            const std::size_t limit = GlobalSize(data) / sizeof(wchar_t);
+            text = utf16(units, wcsnlen(units, limit));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return withCrLf(text);
+}
+
+void Win32Platform::clipboardClear() {
+    openClipboard();
+    const BOOL emptied = EmptyClipboard();
+    CloseClipboard();
+    if (!emptied) throw platform::Failure("the clipboard cannot be cleared");
+}
+
+void Win32Platform::clipboardSetText(const std::u16string& text) {
+    const std::wstring units = wide(text);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(wchar_t));
+    if (!memory) throw platform::Failure("no memory for the clipboard");
+    if (auto* target = static_cast<wchar_t*>(GlobalLock(memory))) {
+        std::copy(units.begin(), units.end(), target);
+        target[units.size()] = L'\0';
+        GlobalUnlock(memory);
+    }
+    try {
+        openClipboard();
+    } catch (...) {
+        GlobalFree(memory);
+        throw;
+    }
+    EmptyClipboard();
+    // The clipboard owns the memory once it took it.
+    const bool taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!taken) {
+        GlobalFree(memory);
+        throw platform::Failure("the clipboard refused the text");
+    }
+}
+
+std::int32_t Win32Platform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
+    if (message != kNimAdd && message != kNimModify && message != kNimDelete) return 0;
+    TrayHandles handles;
+    handles.window = [this](std::uint32_t handle) -> HWND {
+        const Win32Form* owner = form(handle);
+        return owner ? owner->window() : nullptr;
+    };
+    handles.icon = [this](std::uint32_t handle) { return icon(handle); };
+    NOTIFYICONDATAA data{};
+    if (!nativeTrayData(record, handles, data)) return 0;
+    return Shell_NotifyIconA(message, &data) ? 1 : 0;
+}
+
+std::intptr_t Win32Platform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                                          int showCommand) {
+    const Win32Form* form = this->form(owner);
+    // The wide call, so that no character of the path or address is lost to the ANSI code page; the
+    // system's default handler opens it, no command line is built.
+    const std::wstring action = noNul(verb, "the verb");
+    const std::wstring target = noNul(file, "the file");
+    const HINSTANCE result = ShellExecuteW(form ? form->window() : nullptr, action.c_str(), target.c_str(), nullptr,
+                                           nullptr, showCommand);
+    return reinterpret_cast<std::intptr_t>(result);
+}
+
+std::int32_t Win32Platform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                         std::uint32_t flags) {
+    Win32Form* target = form(hWnd);
+    if (!target || !target->window()) return 0;
+    HWND after = nullptr;
+    UINT extra = 0;
+    switch (insertAfter) {
+        case kTopmost: after = HWND_TOPMOST; break;
+        case kNotTopmost: after = HWND_NOTOPMOST; break;
+        case 0: after = HWND_TOP; break;
+        case 1: after = HWND_BOTTOM; break;
+        default:
+            if (const Win32Form* other = form(static_cast<std::uint32_t>(insertAfter)))
+                after = other->window();
+            else
+                extra = SWP_NOZORDER;
+            break;
+    }
+    return target->applyWindowPos(after, x, y, cx, cy, static_cast<UINT>(flags) | extra) ? 1 : 0;
+}
+
+bool Win32Platform::previousInstance() {
+    if (previousInstance_) return *previousInstance_;
+    // The mutex lives as long as the process; the system releases it when the process ends in any way.
+    instanceMutex_ = CreateMutexW(nullptr, FALSE, instanceName_.c_str());
+    const DWORD error = GetLastError();
+    // A mutex that cannot be made at all lets the program run rather than refuse.
+    previousInstance_ = instanceMutex_ != nullptr && error == ERROR_ALREADY_EXISTS;
+    return *previousInstance_;
+}
+
+std::u16string Win32Platform::appPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) throw platform::Failure("the program's file name cannot be read");
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768) throw platform::Failure("the program's file name is too long");
+        path.resize(path.size() * 2);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) throw platform::Failure("the program's file name has no folder");
+    std::wstring folder = path.substr(0, slash);
+    // A drive's root keeps its backslash: "C:\".
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+    return utf16(folder);
+}
+
+void Win32Platform::beep() { MessageBeep(MB_OK); }
+
+void Win32Platform::endProgram() {
+    // No handler, window procedure or destructor of ours runs any more.
+    ExitProcess(0);
+}
+
+float Win32Platform::screenWidth() { return platform::pixelsToTwips(GetSystemMetrics(SM_CXSCREEN), tppX_); }
+float Win32Platform::screenHeight() { return platform::pixelsToTwips(GetSystemMetrics(SM_CYSCREEN), tppY_); }
+
+void Win32Platform::dispatch(MSG& message) {
+    // Tab, the arrow keys and the buttons' access keys move within the form the message is for.
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && formOf(root) && IsDialogMessageW(root, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void Win32Platform::doEvents() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The program is ending: the quit stays for the loop that ends it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        dispatch(message);
+    }
+}
+
+void Win32Platform::doEventsWaiting(int maxMilliseconds) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max(0, maxMilliseconds)), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    doEvents();
+}
+
+int Win32Platform::run() {
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (got == -1) return 1;
+        dispatch(message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+std::string Win32Platform::toAnsi(std::u16string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) throw platform::Failure("the text is too long to convert");
+    const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    // No best fit: a character the code page cannot hold becomes "?", never a look-alike.
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, length, nullptr, 0, "?", nullptr);
+    if (size <= 0) throw platform::Failure("the text cannot be converted to the ANSI code page");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, length, bytes.data(), size, "?", nullptr);
+    return bytes;
+}
+
+std::u16string Win32Platform::fromAnsi(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw platform::Failure("the text is too long to convert");
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    if (size <= 0) throw platform::Failure("the bytes cannot be converted from the ANSI code page");
+    std::wstring units(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, units.data(), size);
+    return utf16(units);
+}
+
+platform::LocalTime Win32Platform::now() {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return platform::LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, std::min<int>(t.wSecond, 59)};
+}
+
+}  // namespace fennelpad::win32

@@ -1,0 +1,16 @@
+// fennelpad on the Windows API.
+
+#include "app/App.h"
+#include "platform/win32/SehGuard.h"
+#include "platform/win32/Win32Platform.h"
+
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    fennelpad::win32::Win32Platform platform;
+    fennelpad::App app(platform);
+    fennelpad::win32::guarded([&] { app.start(); });
+    // Start-up may already have closed the main window (its failure path, an unusable folder).
+    if (!app.frmMain.loaded()) return 0;
+    return platform.run();
+}

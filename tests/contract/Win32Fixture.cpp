@@ -1,0 +1,147 @@
+// The contract suite on the Windows adapter, under Wine or Windows. The user acts through the adapter's
+// own input path: key and character messages into the rich edit control, the window resized as the
+// system's sizing loop resizes it, the system menu's Close, a button's click.
+#include "tests/contract/ContractFixture.h"
+
+#include "platform/Geometry.h"
+#include "platform/win32/Win32Form.h"
+#include "platform/win32/Win32Platform.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace fennelpad::contract {
+
+namespace {
+
+const wchar_t kPosterClass[] = L"FennelpadContractPoster";
+constexpr UINT kRunPosted = WM_APP + 7;
+
+// Events from outside: each waits in the thread's message queue until a yield dispatches it.
+class Poster {
+public:
+    Poster() {
+        static const bool registered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = kPosterClass;
+            return RegisterClassW(&wc) != 0;
+        }();
+        if (!registered) throw std::runtime_error("cannot register the poster class");
+        window_ = CreateWindowExW(0, kPosterClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~Poster() { DestroyWindow(window_); }
+    Poster(const Poster&) = delete;
+    Poster& operator=(const Poster&) = delete;
+
+    void post(std::function<void()> event) {
+        pending_.push_back(std::move(event));
+        PostMessageW(window_, kRunPosted, 0, 0);
+    }
+
+private:
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<Poster*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message == kRunPosted && !self->pending_.empty()) {
+            auto event = std::move(self->pending_.front());
+            self->pending_.pop_front();
+            event();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND window_ = nullptr;
+    std::deque<std::function<void()>> pending_;
+};
+
+class Win32Fixture : public ContractFixture {
+public:
+    platform::Platform& platform() override { return platform_; }
+
+    void userTypes(platform::Form& form, int control, const std::u16string& text) override {
+        HWND edit = usable(form, control, "type into");
+        SetFocus(edit);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+                key(edit, VK_RETURN, L'\r');
+            } else if (c >= 0x20 && c < 0x7F) {
+                const SHORT scan = VkKeyScanW(static_cast<wchar_t>(c));
+                key(edit, static_cast<WORD>(scan & 0xFF), static_cast<wchar_t>(c));
+            } else {
+                // Text outside ASCII comes as an input method commits it: characters without key presses.
+                SendMessageW(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+            }
+        }
+    }
+
+    void userResizes(platform::Form& form, float clientWidth, float clientHeight) override {
+        HWND window = windowOf(form, "resize");
+        RECT outer{0, 0, platform::twipsToPixels(clientWidth, platform_.twipsPerPixelX()),
+                   platform::twipsToPixels(clientHeight, platform_.twipsPerPixelY())};
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+        // What the system's sizing loop does when the user lets go of the border.
+        SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void userCloses(platform::Form& form) override {
+        HWND window = windowOf(form, "close");
+        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+
+    void userClicks(platform::Form& form, int control) override {
+        HWND child = usable(form, control, "click");
+        SendMessageW(child, BM_CLICK, 0, 0);
+    }
+
+    void postEvent(std::function<void()> event) override { poster_.post(std::move(event)); }
+
+    void letTimePass(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
+
+private:
+    // The suite only asks for what a user can do; anything else is a mistake in the suite.
+    static void require(bool done, const char* what) {
+        if (!done) throw std::logic_error(std::string("the user cannot ") + what + " that");
+    }
+
+    static HWND windowOf(platform::Form& form, const char* what) {
+        auto* native = dynamic_cast<win32::Win32Form*>(&form);
+        require(native && native->loaded() && native->window() && IsWindowVisible(native->window()), what);
+        return native->window();
+    }
+
+    static HWND usable(platform::Form& form, int control, const char* what) {
+        windowOf(form, what);
+        HWND child = dynamic_cast<win32::Win32Form&>(form).win32Control(control).window();
+        require(child && IsWindowVisible(child) && IsWindowEnabled(child), what);
+        return child;
+    }
+
+    static void key(HWND target, WORD virtualKey, wchar_t character) {
+        const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+        const LPARAM down = 1 | static_cast<LPARAM>(scan) << 16;
+        SendMessageW(target, WM_KEYDOWN, virtualKey, down);
+        SendMessageW(target, WM_CHAR, character, down);
+        SendMessageW(target, WM_KEYUP, virtualKey, down | static_cast<LPARAM>(0xC0000000u));
+    }
+
+    win32::Win32Platform platform_{L"Local\\fennelpad.contract-tests"};
+    Poster poster_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractFixture> makeFixture() { return std::make_unique<Win32Fixture>(); }
+
+}  // namespace fennelpad::contract
