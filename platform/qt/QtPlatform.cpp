@@ -6,6 +6,7 @@
 #include "platform/qt/QtForm.h"
 #include "platform/qt/SessionEnd.h"
 #include "platform/qt/TextMapping.h"
+#include "platform/TrayRecordReader.h"
 #include "platform/qt/TrayRecord.h"
 #include "resources/Resources.h"
 
@@ -37,9 +38,9 @@ namespace fennelpad::qt {
 namespace {
 
 // Shell_NotifyIconA record flags and the callback message that reaches MouseMove.
-constexpr std::uint32_t kNifMessage = 1;
-constexpr std::uint32_t kNifIcon = 2;
-constexpr std::uint32_t kNifTip = 4;
+using platform::kNifIcon;
+using platform::kNifMessage;
+using platform::kNifTip;
 constexpr std::uint32_t kWmMouseMove = 512;
 
 // SetWindowPos flags.
@@ -304,7 +305,7 @@ QSystemTrayIcon* QtPlatform::trayIcon(std::uint32_t hWnd, std::uint32_t id) cons
 }
 
 std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
-    const TrayRequest request = parseTrayRecord(record);
+    const platform::TrayRecordFields request = platform::readTrayRecord(record);
     const std::pair<std::uint32_t, std::uint32_t> key{request.window, request.id};
     const auto existing = trayIcons_.find(key);
 

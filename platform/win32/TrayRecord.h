@@ -3,6 +3,7 @@
 // own NOTIFYICONDATAA. The record holds 32-bit window and icon handles; they name the adapter's windows and
 // icons and are looked up in its handle tables, never passed on as they are.
 
+#include "platform/TrayRecordReader.h"
 #include "platform/Types.h"
 
 #include <windows.h>
@@ -13,17 +14,6 @@
 
 namespace fennelpad::win32 {
 
-struct TrayFields {
-    std::uint32_t size = 0;
-    std::uint32_t window = 0;
-    std::uint32_t id = 0;
-    std::uint32_t flags = 0;
-    std::uint32_t callbackMessage = 0;
-    std::uint32_t icon = 0;
-};
-
-// Little-endian fields: cbSize @0, hWnd @4, uID @8, uFlags @12, uCallbackMessage @16, hIcon @20; szTip @24.
-TrayFields trayFields(const platform::TrayRecord& record);
 
 struct TrayHandles {
     std::function<HWND(std::uint32_t)> window;  // nullptr for a handle that names no window

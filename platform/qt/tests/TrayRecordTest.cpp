@@ -1,4 +1,4 @@
-#include "platform/qt/TrayRecord.h"
+#include "platform/TrayRecordReader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(TrayRecord, FieldsAreLittleEndianAtTheirOffsets) {
     put(record, 20, 0xA1B2C3D4);
     std::memcpy(record.data() + 24, "fennelpad", 10);
 
-    const TrayRequest request = parseTrayRecord(record);
+    const platform::TrayRecordFields request = platform::readTrayRecord(record);
     EXPECT_EQ(request.size, 89u);
     EXPECT_EQ(request.window, 0x00010203u);
     EXPECT_EQ(request.id, 1u);
@@ -35,10 +35,10 @@ TEST(TrayRecord, FieldsAreLittleEndianAtTheirOffsets) {
 TEST(TrayRecord, TheTipEndsAtItsZeroByteOrFillsAll65Bytes) {
     platform::TrayRecord record{};
     std::memcpy(record.data() + 24, "\x83\x81\x83\x82\0tail", 9);
-    EXPECT_EQ(parseTrayRecord(record).tip, "\x83\x81\x83\x82");
+    EXPECT_EQ(platform::readTrayRecord(record).tip, "\x83\x81\x83\x82");
 
     for (std::size_t i = 24; i < record.size(); ++i) record[i] = 'x';
-    EXPECT_EQ(parseTrayRecord(record).tip, std::string(65, 'x'));
+    EXPECT_EQ(platform::readTrayRecord(record).tip, std::string(65, 'x'));
 }
 
 }  // namespace
