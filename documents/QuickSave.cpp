@@ -19,14 +19,13 @@ std::u16string ascii(const char* text) { return {text, text + std::char_traits<c
 // once per try and reads the clock afresh for each.
 std::u16string freeName(App& app, const std::u16string& prefix) {
     std::u16string name = prefix + QuickSaveStamp(app.platform.now()) + u".txt";
-    if (app.files.entryKind(name) == EntryKind::None) return name;
-    int counter = 0;
-    do {
+    bool taken = app.files.entryKind(name) != EntryKind::None;
+    for (int counter = 1; taken && counter <= kQuickSaveLastCounter; ++counter) {
         app.platform.doEvents();
-        ++counter;
         name = prefix + QuickSaveStamp(app.platform.now()) + QuickSaveCounter(counter) + u".txt";
-    } while (app.files.entryKind(name) != EntryKind::None && counter < kQuickSaveLastCounter);
-    if (app.files.entryKind(name) != EntryKind::None) throw Failure("no free quick-save name");
+        taken = app.files.entryKind(name) != EntryKind::None;
+    }
+    if (taken) throw Failure("no free quick-save name");
     return name;
 }
 }  // namespace
@@ -51,10 +50,12 @@ void QuickSave(App& app) {
         const std::u16string folder = app.state.AppFolder + kHozonData;
         if (app.files.entryKind(folder) == EntryKind::None) app.files.createFolder(folder);
         const std::u16string name = freeName(app, folder + app.files.separator());
-        // The text is read again here and once more after writing: edits made while the search yielded
-        // are part of what is saved and remembered.
-        app.files.writeFile(name, TextFileBytes(app.platform, text1.text()));
-        app.state.LastSavedText = text1.text();
+        // The text is read again after the search, so edits made while it yielded are part of what is
+        // saved and remembered. Nothing runs between writing and remembering, so the text read for the
+        // file is the text of Text1 after it too, and a 100 MB memo is read once, not twice.
+        std::u16string text = text1.text();
+        app.files.writeFile(name, TextFileBytes(app.platform, text));
+        app.state.LastSavedText = std::move(text);
         app.msgBox(kSaved, vbInformation);
     } catch (...) {
         app.msgBox(kFailed, vbWarning);

@@ -31,9 +31,11 @@ void SaveAs(App& app) {
     dialog.FileName = *chosen;
 
     try {
-        // Replaced in one step, so a save that fails half-way leaves the old file as it was.
-        app.files.replaceFile(dialog.FileName, TextFileBytes(app.platform, text1.text()));
-        app.state.LastSavedText = text1.text();
+        // Replaced in one step, so a save that fails half-way leaves the old file as it was. Nothing runs
+        // between writing and remembering, so one reading of the text serves both.
+        std::u16string text = text1.text();
+        app.files.replaceFile(dialog.FileName, TextFileBytes(app.platform, text));
+        app.state.LastSavedText = std::move(text);
     } catch (...) {
         app.msgBox(kSaveFailed, vbWarning);
     }

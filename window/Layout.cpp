@@ -32,14 +32,13 @@ std::u16string SingleText(float value) {
     return {text.begin(), text.end()};
 }
 
-// Every step reads back what the one before it set. The two size corrections raise a nested Resize
-// that returns at once, so this pass keeps the positions it computed for the size before them.
-void Layout(App& app) {
-    FrmMain& frm = app.frmMain;
+namespace {
+// Places the text box and packs the buttons from the right, each step reading back what the one before
+// it set.
+void placeControls(FrmMain& frm) {
     Form& form = frm.form();
     Control& text1 = frm.ctl(Text1);
     Control& command1 = frm.ctl(Command1);
-
     text1.setLeft(kTextMargin);
     text1.setWidth(form.scaleWidth() - kWidthAllowance);
     text1.setTop(kTextMargin);
@@ -52,9 +51,28 @@ void Layout(App& app) {
         button.setTop(neighbour.top());
         button.setLeft(neighbour.left() - button.width());
     }
+}
+}  // namespace
 
-    if (buttonWidthsPlusAllowance(frm) > form.width()) form.setWidth(buttonWidthsPlusAllowance(frm));
-    if (form.height() < kMinHeight) form.setHeight(kMinHeight);
+// The two size corrections raise a nested Resize that returns at once. The controls are then placed
+// again for the corrected size: left placed for the size before it, a window whose size was corrected
+// with no later layout pass (a start-up from a settings file with empty sizes, then a restore from the
+// tray, which lays nothing out) would show its memo with no height.
+void Layout(App& app) {
+    FrmMain& frm = app.frmMain;
+    Form& form = frm.form();
+    placeControls(frm);
+
+    bool corrected = false;
+    if (buttonWidthsPlusAllowance(frm) > form.width()) {
+        form.setWidth(buttonWidthsPlusAllowance(frm));
+        corrected = true;
+    }
+    if (form.height() < kMinHeight) {
+        form.setHeight(kMinHeight);
+        corrected = true;
+    }
+    if (corrected) placeControls(frm);
 
     app.state.SavedWidth = SingleText(form.width());
     app.state.SavedHeight = SingleText(form.height());

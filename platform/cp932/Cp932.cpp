@@ -27,7 +27,10 @@ std::string encode(std::u16string_view text) {
             ++length;
         }
     }
-    std::string bytes(length, '\0');
+    // Two bytes to spare: a text file appends CR LF, which then needs no second copy of the text.
+    std::string bytes;
+    bytes.reserve(length + 2);
+    bytes.resize(length);
     char* out = bytes.data();
     for (char16_t unit : text) {
         if (unit < 0x80) {

@@ -2,7 +2,7 @@
 
 #include "platform/qt/TextMapping.h"
 
-#include <QFontDatabase>
+#include <QFont>
 #include <QStringList>
 
 namespace fennelpad::qt {
@@ -26,15 +26,10 @@ void installFontSubstitutes() {
         {u"FixedSys", {"IPAGothic", "Noto Sans Mono CJK JP", "monospace"}, QFont::TypeWriter},
         {u"ＭＳ ゴシック", {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP"}, QFont::SansSerif},
     };
-    const QStringList families = QFontDatabase::families();
-    for (const Substitute& s : substitutes) {
-        const QString face = QString::fromUtf16(s.face);
-        if (families.contains(face, Qt::CaseInsensitive)) continue;
-        QStringList present;
-        for (const QString& standIn : s.standIns)
-            if (families.contains(standIn, Qt::CaseInsensitive) || standIn == "monospace") present << standIn;
-        QFont::insertSubstitutions(face, present);
-    }
+    // Qt tries a face's substitutes only when the face itself is missing, and skips those that are
+    // missing too, so the list goes in as it is: asking the font database for its families here would
+    // load every font at start-up.
+    for (const Substitute& s : substitutes) QFont::insertSubstitutions(QString::fromUtf16(s.face), s.standIns);
 }
 
 QFont makeFont(const platform::FontDesign& design) {

@@ -36,18 +36,20 @@ QString toDocumentText(std::u16string_view text) {
     return out;
 }
 
+// One pass over the document's text, appending the runs between separators; the room reserved holds one
+// CR LF per block boundary, so a memo of any size is copied once.
 std::u16string fromDocument(const QTextDocument& document) {
     const QString raw = document.toRawText();
-    const auto breaks = static_cast<std::size_t>(raw.count(QChar(kParagraphSeparator)));
-    std::u16string out(static_cast<std::size_t>(raw.size()) + breaks, u'\0');
-    char16_t* to = out.data();
-    for (const QChar c : raw) {
-        if (c.unicode() == kParagraphSeparator) {
-            *to++ = u'\r';
-            *to++ = u'\n';
-        } else {
-            *to++ = c.unicode();
-        }
+    std::u16string out;
+    out.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(document.blockCount() - 1));
+    const auto* run = reinterpret_cast<const char16_t*>(raw.utf16());
+    const char16_t* const end = run + raw.size();
+    while (run != end) {
+        const char16_t* separator = std::find(run, end, static_cast<char16_t>(kParagraphSeparator));
+        out.append(run, separator);
+        if (separator == end) break;
+        out.append(u"\r\n");
+        run = separator + 1;
     }
     return out;
 }

@@ -109,8 +109,10 @@ TEST_P(LayoutEdgeCases, LayOutAndKeepTheMinimum) {
     }
     EXPECT_FLOAT_EQ(main().width(), c.outerWidth);
     EXPECT_FLOAT_EQ(main().height(), c.outerHeight);
-    // One pass at most: the Resize that each correction raises returns at once.
-    EXPECT_EQ(countFrom(fake.log(), "frmMain.Text1.setLeft", from), c.laidOut ? 1u : 0u);
+    // The Resize that each correction raises returns at once; a corrected size is placed again in the
+    // same pass, unless the correction failed.
+    const std::size_t placements = !c.laidOut ? 0u : (c.corrections > 0 && !c.warned ? 2u : 1u);
+    EXPECT_EQ(countFrom(fake.log(), "frmMain.Text1.setLeft", from), placements);
     const std::size_t sizesSet =
         countFrom(fake.log(), "frmMain.setWidth", from) + countFrom(fake.log(), "frmMain.setHeight", from);
     EXPECT_EQ(sizesSet, static_cast<std::size_t>(c.corrections));
@@ -131,22 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, LayoutEdgeCases,
     ::testing::Values(
         EdgeCase{"DesignSizeWidensToTheMinimum", Act::Drag, 10125, 5955, 10305, 6000, 2, 3, true,
-                 {9765, 4800, 8670, 4920, 60}, "10305", "6000", false},
+                 {9945, 4845, 8850, 4965, 240}, "10305", "6000", false},
         EdgeCase{"NarrowerThanTheMinimumSpringsBack", Act::Drag, 6000, 7500, 10305, 7500, 1, 2, true,
-                 {5640, 6345, 4545, 6465, -4065}, "10305", "7500", false},
+                 {9945, 6345, 8850, 6465, 240}, "10305", "7500", false},
         EdgeCase{"LowerThanTheMinimumSpringsBack", Act::Drag, 12000, 4500, 12000, 6000, 1, 2, true,
-                 {11640, 3345, 10545, 3465, 1935}, "12000", "6000", false},
+                 {11640, 4845, 10545, 4965, 1935}, "12000", "6000", false},
         EdgeCase{"BothTooSmall", Act::Drag, 9000, 4995, 10305, 6000, 2, 3, true,
-                 {8640, 3840, 7545, 3960, -1065}, "10305", "6000", false},
+                 {9945, 4845, 8850, 4965, 240}, "10305", "6000", false},
         EdgeCase{"OnePixelUnderTheMinimumEachWay", Act::Drag, 10290, 5985, 10305, 6000, 2, 3, true,
-                 {9930, 4830, 8835, 4950, 225}, "10305", "6000", false},
+                 {9945, 4845, 8850, 4965, 240}, "10305", "6000", false},
         EdgeCase{"ExactlyTheMinimumIsLeftAlone", Act::Drag, 10305, 6000, 10305, 6000, 0, 1, true,
                  {9945, 4845, 8850, 4965, 240}, "10305", "6000", false},
         EdgeCase{"Larger", Act::Drag, 15000, 9000, 15000, 9000, 0, 1, true, {14640, 7845, 13545, 7965, 4935},
                  "15000", "9000", false},
         // The fake's text box reads back a negative height as 0.
         EdgeCase{"TextBoxHeightNegative", Act::Drag, 12000, 900, 12000, 6000, 1, 2, true,
-                 {11640, 0, 10545, 120, 1935}, "12000", "6000", false},
+                 {11640, 4845, 10545, 4965, 1935}, "12000", "6000", false},
         EdgeCase{"RefusedSizeKeepsTheLowWindowAndTheSavedSize", Act::DragRefusingTheMinimumHeight, 12000, 900,
                  12000, 900, 1, 2, true, {11640, 0, 10545, 120, 1935}, "12000", "7500", true},
         EdgeCase{"MaximisedIsNotLaidOut", Act::Maximise, 0, 0, 12000, 7500, 0, 1, false, {}, "12000", "7500",
@@ -155,15 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
                  2, false, {}, "12000", "7500", false}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LayoutTest, CorrectedSizeIsLaidOutAtTheNextPass) {
+TEST_F(LayoutTest, CorrectedSizeIsPlacedAgainInTheSamePass) {
     ASSERT_TRUE(main().userResizes(6000, 4500));
     ASSERT_FLOAT_EQ(main().width(), 10305);
     ASSERT_FLOAT_EQ(main().height(), 6000);
-    // Still placed for the dragged size, not for the client area the window now has.
-    EXPECT_FLOAT_EQ(ctl(Text1).width(), 5640);
-    EXPECT_NE(ctl(Text1).width(), main().scaleWidth() - 240);
-    ASSERT_TRUE(main().userResizes(10305, 6000));
-    expectPlacement({9945, 4845, 8850, 4965, 240}, "next pass");
+    // Placed for the client area the window now has, with no further event.
+    EXPECT_FLOAT_EQ(ctl(Text1).width(), main().scaleWidth() - 240);
+    expectPlacement({9945, 4845, 8850, 4965, 240}, "same pass");
+}
+
+TEST_F(LayoutTest, EmptySizesInTheSettingsFileStillShowTheMemoAfterTheTray) {
+    fake::FakePlatform platform;
+    platform.setAppPath(u16(folder.string()));
+    writeBytes(settingsFile(), "1\r\n\r\n\r\n0\r\n");
+    App other(platform);
+    other.start();
+    ASSERT_TRUE(platform.userPressesTrayIcon());
+    fake::FakeForm& form = platform.form("frmMain");
+    EXPECT_FLOAT_EQ(form.width(), 10305);
+    EXPECT_FLOAT_EQ(form.height(), 6000);
+    EXPECT_FLOAT_EQ(form.control(Text1).width(), form.scaleWidth() - 240);
+    EXPECT_FLOAT_EQ(form.control(Text1).height(), form.scaleHeight() - 735);
+    EXPECT_GT(form.control(Text1).height(), 0);
 }
 
 TEST_F(LayoutTest, ButtonWidthsAreReadAtRunTime) {
@@ -171,12 +186,12 @@ TEST_F(LayoutTest, ButtonWidthsAreReadAtRunTime) {
     ASSERT_TRUE(main().userResizes(10500, 7500));
     EXPECT_FLOAT_EQ(main().width(), 10905);
     EXPECT_EQ(app->state.SavedWidth, u"10905");
-    // Placed for the 10500 drag: Command1 at 120 + 10140 - 1215.
-    EXPECT_FLOAT_EQ(ctl(Command1).left(), 9045);
-    EXPECT_FLOAT_EQ(ctl(Command2).left(), 7710);
-    EXPECT_FLOAT_EQ(ctl(Command3).left(), 5655);
-    EXPECT_FLOAT_EQ(ctl(Command4).left(), 4200);
-    EXPECT_FLOAT_EQ(ctl(Command7).left(), 4200 - 1335 - 1815 - 1215);
+    // Placed for the corrected 10905: Command1 at 120 + 10545 - 1215.
+    EXPECT_FLOAT_EQ(ctl(Command1).left(), 9450);
+    EXPECT_FLOAT_EQ(ctl(Command2).left(), 8115);
+    EXPECT_FLOAT_EQ(ctl(Command3).left(), 6060);
+    EXPECT_FLOAT_EQ(ctl(Command4).left(), 4605);
+    EXPECT_FLOAT_EQ(ctl(Command7).left(), 4605 - 1335 - 1815 - 1215);
     EXPECT_FLOAT_EQ(ctl(Command3).width(), 2055);
 }
 

@@ -537,11 +537,8 @@ TEST_F(TrayTest, InTrayIsClearedOnlyAfterTheIconIsRemoved) {
 
 TEST_F(TrayTest, PressQuotientOnAShownWindowOnlyRemovesTheIcon) {
     shown();
-    // A drag below the minimum leaves the controls placed for the dragged size: any layout pass would
-    // move them.
     ASSERT_TRUE(main().userResizes(6000, 7500));
     ASSERT_FLOAT_EQ(main().width(), 10305);
-    ASSERT_FLOAT_EQ(ctl(Text1).width(), 5640);
     const std::size_t calls = fake.shell().trayCalls().size();
     const std::size_t from = fake.log().size();
     ASSERT_TRUE(main().userMovesMouseOnForm(0, 0, 7700, 300));
@@ -551,8 +548,7 @@ TEST_F(TrayTest, PressQuotientOnAShownWindowOnlyRemovesTheIcon) {
     EXPECT_EQ(main().windowState(), vbNormal);
     EXPECT_EQ(app->state.InTray, 0);
     EXPECT_EQ(layoutsSince(from), 0u);
-    EXPECT_FLOAT_EQ(ctl(Text1).width(), 5640);
-    EXPECT_FLOAT_EQ(ctl(Command1).left(), 4545);
+    EXPECT_EQ(fake.log().find("event frmMain.Form_Resize", from), fake::CallLog::npos);
     // Any other X is an ordinary mouse move.
     ASSERT_TRUE(main().userMovesMouseOnForm(0, 0, 7710, 300));
     EXPECT_EQ(trayCallsSince(calls), 1u);
