@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "documents/TextFile.h"
 
-#include <cstdio>
 
 namespace fennelpad {
 
@@ -13,7 +12,19 @@ namespace {
 const std::u16string kSaved = u"日付と時間、分、秒のファイル名で簡単保存しました。";
 const std::u16string kFailed = u"簡単保存に失敗しました。";
 
-std::u16string ascii(const char* text) { return {text, text + std::char_traits<char>::length(text)}; }
+// At least `width` decimal digits, with leading zeros; the search formats two names per try.
+void appendDigits(std::u16string& out, int value, int width) {
+    char16_t digits[12];
+    int count = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) out += u'-';
+    for (int pad = count; pad < width; ++pad) out += u'0';
+    while (count > 0) out += digits[--count];
+}
 
 // The first free name, or a Failure when every name up to the last counter is taken. The search yields
 // once per try and reads the clock afresh for each.
@@ -31,16 +42,20 @@ std::u16string freeName(App& app, const std::u16string& prefix) {
 }  // namespace
 
 std::u16string QuickSaveStamp(const LocalTime& t) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d-%02d-%02d-%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    return ascii(buffer);
+    std::u16string stamp;
+    stamp.reserve(19);
+    appendDigits(stamp, t.year, 4);
+    for (const int part : {t.month, t.day, t.hour, t.minute, t.second}) {
+        stamp += u'-';
+        appendDigits(stamp, part, 2);
+    }
+    return stamp;
 }
 
 std::u16string QuickSaveCounter(int counter) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d", counter);
-    return ascii(buffer);
+    std::u16string digits;
+    appendDigits(digits, counter, 4);
+    return digits;
 }
 
 void QuickSave(App& app) {
