@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -309,7 +310,8 @@ public:
         keepOrSetMemo(textOfSize(static_cast<int>(state.range(0))));
         const std::size_t length = text().textLength();
         typeInto(state, memo_);
-        if (text().textLength() < length || text().textLength() > length + 1) die("the keys did not reach the memo");
+        if (text().textLength() < length || text().textLength() > length + 1)
+            die("the keys did not reach the memo");
     }
 
     void keystrokeWidget(benchmark::State& state) {
@@ -430,30 +432,83 @@ public:
 
     // ---- the converters, for reading ----
 
+    template <class Work>
+    static void timed(benchmark::State& state, Work work) {
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(work());
+            state.SetIterationTime(seconds(start));
+        }
+    }
+
     void decodeTables(benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(cp932::decode(bigBytes_));
+        timed(state, [&] { return cp932::decode(bigBytes_); });
     }
     void decodeIconv(benchmark::State& state) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(
-                iconvConvert("UTF-16LE", "CP932", bigBytes_.data(), bigBytes_.size(), bigBytes_.size() * 2));
+        timed(state, [&] {
+            return iconvConvert("UTF-16LE", "CP932", bigBytes_.data(), bigBytes_.size(),
+                                bigBytes_.size() * 2);
+        });
     }
     void encodeTables(benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(cp932::encode(bigText_));
+        timed(state, [&] { return cp932::encode(bigText_); });
     }
     void encodeIconv(benchmark::State& state) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(iconvConvert("CP932", "UTF-16LE", reinterpret_cast<const char*>(bigText_.data()),
-                                                  bigText_.size() * 2, bigText_.size() * 2));
+        timed(state, [&] {
+            return iconvConvert("CP932", "UTF-16LE", reinterpret_cast<const char*>(bigText_.data()),
+                                bigText_.size() * 2, bigText_.size() * 2);
+        });
     }
     void memoText(benchmark::State& state) {
         keepOrSetMemo(bigText_);
-        for (auto _ : state) benchmark::DoNotOptimize(text().text());
+        timed(state, [&] { return text().text(); });
+    }
+
+    // The quick save as it would be with the text read once and no copy to append the line end: the
+    // bytes are written without the CR LF, which stands for writing them without a reallocation.
+    void quickSaveOneRead(benchmark::State& state) {
+        keepOrSetMemo(bigText_);
+        const std::u16string path = qt::fromQString(folder_.path()) + u"/one-read.txt";
+        for (auto _ : state) {
+            ::unlink(native(path).c_str());
+            ::sync();
+            const auto start = Clock::now();
+            {
+                std::u16string memo = text().text();
+                app_->files.writeFile(path, platform_->toAnsi(memo));
+                app_->state.LastSavedText = std::move(memo);
+            }
+            state.SetIterationTime(seconds(start));
+        }
+        ::unlink(native(path).c_str());
+    }
+
+    // The memo's text in one pass over the document's raw text, sized from the block count.
+    static std::u16string textInOnePass(const QTextDocument& document) {
+        const QString raw = document.toRawText();
+        std::u16string out;
+        out.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(document.blockCount() - 1));
+        const auto* from = reinterpret_cast<const char16_t*>(raw.utf16());
+        const auto* end = from + raw.size();
+        while (from < end) {
+            const char16_t* stop = std::find(from, end, u'\u2029');
+            out.append(from, stop);
+            if (stop == end) break;
+            out.append(u"\r\n");
+            from = stop + 1;
+        }
+        return out;
+    }
+
+    void memoTextOnePass(benchmark::State& state) {
+        keepOrSetMemo(bigText_);
+        if (textInOnePass(*memo_->document()) != text().text()) die("the one-pass text differs");
+        timed(state, [&] { return textInOnePass(*memo_->document()); });
     }
 
     void describe() const {
-        std::fprintf(stderr, "fennelpad_bench: %zu bytes in %s, %zu UTF-16 units\n", bigBytes_.size(),
-                     bigFile_.c_str(), bigText_.size());
+        std::fprintf(stderr, "fennelpad_bench: %zu bytes in %s, %zu UTF-16 units; memo %dx%d pixels\n",
+                     bigBytes_.size(), bigFile_.c_str(), bigText_.size(), memo_->width(), memo_->height());
         benchmark::AddCustomContext("memo_bytes", std::to_string(bigBytes_.size()));
         benchmark::AddCustomContext("memo_units", std::to_string(bigText_.size()));
     }
@@ -479,45 +534,59 @@ private:
     std::unique_ptr<QPlainTextEdit> floorEdit_;
 };
 
+// FENNELPAD_BENCH_REPETITIONS overrides every count, so that a profiler sees mostly the timed work.
+int repetitionsOr(int repetitions) {
+    const char* set = std::getenv("FENNELPAD_BENCH_REPETITIONS");
+    return set && std::atoi(set) > 0 ? std::atoi(set) : repetitions;
+}
+
+// Each timed piece of work runs once per repetition; the script takes the median of the repetitions.
+benchmark::internal::Benchmark* manual(benchmark::internal::Benchmark* bm, int repetitions) {
+    return bm->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(repetitionsOr(repetitions))
+        ->ReportAggregatesOnly();
+}
+
+benchmark::internal::Benchmark* perKey(benchmark::internal::Benchmark* bm) {
+    return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(repetitionsOr(5))
+        ->ReportAggregatesOnly();
+}
+
 void registerAll(Bench& b) {
     using benchmark::RegisterBenchmark;
     using benchmark::State;
-    const auto big = [](benchmark::internal::Benchmark* bm) {
-        return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
-    };
-    const auto small = [](benchmark::internal::Benchmark* bm) {
-        return bm->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly();
-    };
-    const auto key = [](benchmark::internal::Benchmark* bm) {
-        return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(5)->ReportAggregatesOnly();
-    };
+    using Command = Bench::Command;
 
-    huge(RegisterBenchmark("open_100MB/fennelpad", [&b](State& s) { b.openFennelpad(s); }));
-    huge(RegisterBenchmark("open_100MB/floor", [&b](State& s) { b.openFloor(s); }));
-    big(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }));
-    big(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }));
-    key(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));
-    key(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); })->Iterations(400));
-    key(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); })->Iterations(400));
-    small(RegisterBenchmark("cut_10MB/fennelpad", [&b](State& s) { b.commandFennelpad(s, Bench::Command::Cut); }));
-    small(RegisterBenchmark("cut_10MB/floor", [&b](State& s) { b.commandFloor(s, Bench::Command::Cut); }));
-    small(RegisterBenchmark("paste_10MB/fennelpad",
-                            [&b](State& s) { b.commandFennelpad(s, Bench::Command::Paste); }));
-    small(RegisterBenchmark("paste_10MB/floor", [&b](State& s) { b.commandFloor(s, Bench::Command::Paste); }));
-    small(RegisterBenchmark("delete_10MB/fennelpad",
-                            [&b](State& s) { b.commandFennelpad(s, Bench::Command::Delete); }));
-    small(RegisterBenchmark("delete_10MB/floor", [&b](State& s) { b.commandFloor(s, Bench::Command::Delete); }));
-    small(RegisterBenchmark("name_search_10000/fennelpad", [&b](State& s) { b.searchFennelpad(s); }));
-    small(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s); }));
-
-    const auto info = [](benchmark::internal::Benchmark* bm) {
-        return bm->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+    const auto command = [&b](Command which, bool floor) {
+        return [&b, which, floor](State& s) { floor ? b.commandFloor(s, which) : b.commandFennelpad(s, which); };
     };
-    info(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }));
-    info(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }));
-    info(RegisterBenchmark("codec/info-encode-tables", [&b](State& s) { b.encodeTables(s); }));
-    info(RegisterBenchmark("codec/info-encode-iconv", [&b](State& s) { b.encodeIconv(s); }));
-    info(RegisterBenchmark("memo/info-text-read", [&b](State& s) { b.memoText(s); }));
+    manual(RegisterBenchmark("open_100MB/fennelpad", [&b](State& s) { b.openFennelpad(s); }), 3);
+    manual(RegisterBenchmark("open_100MB/floor", [&b](State& s) { b.openFloor(s); }), 3);
+    manual(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }), 5);
+    manual(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }), 5);
+    perKey(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));
+    perKey(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); }))
+        ->Iterations(400);
+    perKey(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); }))
+        ->Iterations(400);
+    manual(RegisterBenchmark("cut_10MB/fennelpad", command(Command::Cut, false)), 5);
+    manual(RegisterBenchmark("cut_10MB/floor", command(Command::Cut, true)), 5);
+    manual(RegisterBenchmark("paste_10MB/fennelpad", command(Command::Paste, false)), 5);
+    manual(RegisterBenchmark("paste_10MB/floor", command(Command::Paste, true)), 5);
+    manual(RegisterBenchmark("delete_10MB/fennelpad", command(Command::Delete, false)), 5);
+    manual(RegisterBenchmark("delete_10MB/floor", command(Command::Delete, true)), 5);
+    manual(RegisterBenchmark("name_search_10000/fennelpad", [&b](State& s) { b.searchFennelpad(s); }), 9);
+    manual(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s); }), 9);
+
+    manual(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }), 3);
+    manual(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }), 3);
+    manual(RegisterBenchmark("codec/info-encode-tables", [&b](State& s) { b.encodeTables(s); }), 3);
+    manual(RegisterBenchmark("codec/info-encode-iconv", [&b](State& s) { b.encodeIconv(s); }), 3);
+    manual(RegisterBenchmark("memo/info-text-read", [&b](State& s) { b.memoText(s); }), 3);
+    manual(RegisterBenchmark("memo/info-text-read-one-pass", [&b](State& s) { b.memoTextOnePass(s); }), 3);
+    manual(RegisterBenchmark("quick_save_100MB/info-one-read", [&b](State& s) { b.quickSaveOneRead(s); }), 5);
 }
 
 // The private runtime folder Qt wants, made here so that the instance lock is the benchmark's own.

@@ -40,7 +40,8 @@ void japaneseRun(Random& random, std::u16string& line) {
             default: line += kKanji[random.below(static_cast<std::uint32_t>(kKanji.size()))]; break;
         }
     }
-    if (random.below(3) == 0) line += kPunctuation[random.below(static_cast<std::uint32_t>(kPunctuation.size()))];
+    if (random.below(3) == 0)
+        line += kPunctuation[random.below(static_cast<std::uint32_t>(kPunctuation.size()))];
 }
 
 std::u16string makeLine(Random& random) {
