@@ -117,7 +117,7 @@ def main():
                  f"{d['open_s']:.2f} s", ""))
     info.append(("one full read of the 100 MB memo's text (Text)", ms(b["memo/info-text-read"]), ""))
     if "memo/info-text-read-one-pass" in b:
-        info.append(("the same read in one pass sized from the block count (fix 3 below)",
+        info.append(("the same read in one pass sized from the block count (see the quick save below)",
                      ms(b["memo/info-text-read-one-pass"]), ""))
     if "quick_save_100MB/info-one-read" in b:
         program = b["quick_save_100MB/info-one-read"]
