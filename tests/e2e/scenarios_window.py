@@ -523,3 +523,15 @@ def close_from_tray(run):
         with open(folder.settings_file, "rb") as settings:
             written = settings.read()
         assert written == RETURNING_USER, f"closing with {name} stored {written!r}"
+
+
+@scenario
+def empty_sizes_still_show_the_memo(run):
+    """The settings file a first run writes has empty size lines; the next start must still show the memo
+    with the buttons at the bottom, straight back from the tray."""
+    program = run.start(run.folder(settings=b"1\r\n\r\n\r\n0\r\n"))
+    window = restore_from_tray(program)
+    view = run.view(window)
+    height = view.image.height
+    assert view.row_top > height // 2, f"the buttons sit at row {view.row_top} of {height}: the memo has no height"
+    assert height - view.row_bottom < 24, f"the buttons end at row {view.row_bottom} of {height}, not at the bottom"
