@@ -120,24 +120,14 @@ QString buttonStyle(std::uint32_t rgb) {
         .arg(colorName(rgb));
 }
 
-// What a widget can take: positions and sizes beyond it would overflow the toolkit's rectangles.
-int position(float twips, float perPixel) {
-    return std::clamp(twipsToPixels(twips, perPixel), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
-int extent(float twips, float perPixel) {
-    return std::clamp(twipsToPixels(twips, perPixel), 0, QWIDGETSIZE_MAX);
-}
 
 }  // namespace
 
 QtControl::QtControl(QtForm& form, int index, const platform::ControlDesign& design)
-    : form_(form),
+    : PixelControl(design, form.twipsPerPixelX(), form.twipsPerPixelY(), QWIDGETSIZE_MAX),
+      form_(form),
       index_(index),
       design_(design),
-      left_(position(design.left, form.twipsPerPixelX())),
-      top_(position(design.top, form.twipsPerPixelY())),
-      width_(extent(design.width, form.twipsPerPixelX())),
-      height_(extent(design.height, form.twipsPerPixelY())),
       enabled_(design.enabled),
       caption_(design.caption),
       toolTip_(design.toolTip) {}
@@ -239,31 +229,6 @@ void QtControl::applyCaption() {
         case ControlKind::Frame: static_cast<QGroupBox*>(widget_.data())->setTitle(caption); break;
         default: break;
     }
-}
-
-float QtControl::left() const { return pixelsToTwips(left_, form_.twipsPerPixelX()); }
-float QtControl::top() const { return pixelsToTwips(top_, form_.twipsPerPixelY()); }
-float QtControl::width() const { return pixelsToTwips(width_, form_.twipsPerPixelX()); }
-float QtControl::height() const { return pixelsToTwips(height_, form_.twipsPerPixelY()); }
-
-void QtControl::setLeft(float twips) {
-    left_ = position(twips, form_.twipsPerPixelX());
-    applyGeometry();
-}
-
-void QtControl::setTop(float twips) {
-    top_ = position(twips, form_.twipsPerPixelY());
-    applyGeometry();
-}
-
-void QtControl::setWidth(float twips) {
-    width_ = extent(twips, form_.twipsPerPixelX());
-    applyGeometry();
-}
-
-void QtControl::setHeight(float twips) {
-    height_ = extent(twips, form_.twipsPerPixelY());
-    applyGeometry();
 }
 
 void QtControl::setEnabled(bool on) {

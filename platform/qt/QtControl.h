@@ -2,7 +2,7 @@
 // A control of a Qt form: the widget built from its design and the core's view of it. Positions and
 // sizes are kept in whole pixels, as the widget keeps them, and read back in twips.
 
-#include "platform/Form.h"
+#include "platform/PixelControl.h"
 #include "platform/FormDesign.h"
 #include "platform/qt/Widgets.h"
 
@@ -21,7 +21,7 @@ int virtualKey(int qtKey);
 int shiftState(Qt::KeyboardModifiers modifiers);
 int mouseButtons(Qt::MouseButtons buttons);
 
-class QtControl final : public platform::Control, private ControlInput {
+class QtControl final : public platform::PixelControl, private ControlInput {
 public:
     QtControl(QtForm& form, int index, const platform::ControlDesign& design);
     ~QtControl() override;
@@ -38,14 +38,6 @@ public:
     QTimer* timer() const { return timer_; }
     QPlainTextEdit* textBox() const;
 
-    float left() const override;
-    float top() const override;
-    float width() const override;
-    float height() const override;
-    void setLeft(float twips) override;
-    void setTop(float twips) override;
-    void setWidth(float twips) override;
-    void setHeight(float twips) override;
 
     bool enabled() const override { return enabled_; }
     void setEnabled(bool on) override;
@@ -77,14 +69,13 @@ private:
     void buildFrame(QWidget* parent);
     void buildImage(QWidget* parent);
     void buildTimer(QWidget* parent);
-    void applyGeometry();
+    void applyGeometry() override;
     void applyCaption();
     void userChangedText();
 
     QtForm& form_;
     const int index_;
     const platform::ControlDesign design_;
-    int left_, top_, width_, height_;  // pixels
     bool enabled_;
     std::u16string caption_;
     std::u16string toolTip_;

@@ -29,8 +29,6 @@ constexpr UINT_PTR kSubclassId = 1;
 // What a child window can take: positions and sizes beyond it would overflow its rectangle.
 constexpr int kLimit = 1 << 24;
 
-int position(float twips, float perPixel) { return std::clamp(twipsToPixels(twips, perPixel), -kLimit, kLimit); }
-int extent(float twips, float perPixel) { return std::clamp(twipsToPixels(twips, perPixel), 0, kLimit); }
 
 // The banner and any other picture: the program's RCDATA resource of that name.
 IPicture* loadPicture(const std::string& name) {
@@ -84,13 +82,10 @@ int mouseButtons(WPARAM flags) {
 }
 
 Win32Control::Win32Control(Win32Form& form, int index, const platform::ControlDesign& design)
-    : form_(form),
+    : PixelControl(design, form.twipsPerPixelX(), form.twipsPerPixelY(), kLimit),
+      form_(form),
       index_(index),
       design_(design),
-      left_(position(design.left, form.twipsPerPixelX())),
-      top_(position(design.top, form.twipsPerPixelY())),
-      width_(extent(design.width, form.twipsPerPixelX())),
-      height_(extent(design.height, form.twipsPerPixelY())),
       enabled_(design.enabled),
       caption_(design.caption),
       toolTip_(design.toolTip) {}
@@ -199,31 +194,6 @@ void Win32Control::applyToolTip() {
     } else {
         SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
     }
-}
-
-float Win32Control::left() const { return pixelsToTwips(left_, form_.twipsPerPixelX()); }
-float Win32Control::top() const { return pixelsToTwips(top_, form_.twipsPerPixelY()); }
-float Win32Control::width() const { return pixelsToTwips(width_, form_.twipsPerPixelX()); }
-float Win32Control::height() const { return pixelsToTwips(height_, form_.twipsPerPixelY()); }
-
-void Win32Control::setLeft(float twips) {
-    left_ = position(twips, form_.twipsPerPixelX());
-    applyGeometry();
-}
-
-void Win32Control::setTop(float twips) {
-    top_ = position(twips, form_.twipsPerPixelY());
-    applyGeometry();
-}
-
-void Win32Control::setWidth(float twips) {
-    width_ = extent(twips, form_.twipsPerPixelX());
-    applyGeometry();
-}
-
-void Win32Control::setHeight(float twips) {
-    height_ = extent(twips, form_.twipsPerPixelY());
-    applyGeometry();
 }
 
 void Win32Control::setEnabled(bool on) {

@@ -4,7 +4,7 @@
 // and the core's view of it. Positions and sizes are kept in whole pixels, as the window keeps them, and
 // read back in twips. Each child window is subclassed so that its mouse and keys reach the core first.
 
-#include "platform/Form.h"
+#include "platform/PixelControl.h"
 #include "platform/FormDesign.h"
 
 #include <windows.h>
@@ -22,7 +22,7 @@ class Win32Form;
 int shiftState();
 int mouseButtons(WPARAM flags);
 
-class Win32Control final : public platform::Control {
+class Win32Control final : public platform::PixelControl {
 public:
     Win32Control(Win32Form& form, int index, const platform::ControlDesign& design);
     ~Win32Control() override;
@@ -42,14 +42,6 @@ public:
     void tick();
     HBRUSH backBrush() const { return backBrush_; }
 
-    float left() const override;
-    float top() const override;
-    float width() const override;
-    float height() const override;
-    void setLeft(float twips) override;
-    void setTop(float twips) override;
-    void setWidth(float twips) override;
-    void setHeight(float twips) override;
     bool enabled() const override { return enabled_; }
     void setEnabled(bool on) override;
     std::u16string caption() const override { return caption_; }
@@ -71,7 +63,7 @@ private:
     bool isTextBox() const { return design_.kind == platform::ControlKind::TextBox; }
     void buildTextBox(HWND parent);
     void buildPicture(HWND parent);
-    void applyGeometry();
+    void applyGeometry() override;
     void applyToolTip();
     // The rich edit's own text (one CR per paragraph) and its selection in that text.
     std::u16string controlText() const;
@@ -82,7 +74,6 @@ private:
     Win32Form& form_;
     const int index_;
     const platform::ControlDesign design_;
-    int left_, top_, width_, height_;  // pixels
     bool enabled_;
     std::u16string caption_;
     std::u16string toolTip_;
