@@ -1,5 +1,6 @@
 #include "platform/qt/QtForm.h"
 
+#include "platform/CloseSequence.h"
 #include "platform/Geometry.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/FrameExtents.h"
@@ -179,19 +180,7 @@ void QtForm::show() {
 
 bool QtForm::close(int unloadMode) {
     if (!loaded_) return true;
-    // A close asked for while this one runs (a second click on the close box while a question is open)
-    // is refused; the first one decides.
-    if (closing_) return false;
-    closing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{closing_};
-
-    bool cancel = false;
-    raise([&](platform::FormEvents& events) { events.Form_QueryUnload(cancel, unloadMode); });
-    if (cancel) return false;
-    raise([](platform::FormEvents& events) { events.Form_Unload(); });
+    if (!platform::runCloseSequence(closing_, unloadMode, [this](auto handler) { raise(handler); })) return false;
     unload();
     return true;
 }
