@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws fennelpad's window icon and notice banner and writes them as ICO, PNG and GIF files.
+"""Draws fennelpad's window icon and notice banner and writes them as ICO, PNG, SVG and GIF files.
 
 Standard library only, and deterministic: every run writes the same bytes, so the committed files can be
 checked against a fresh run.  Usage: draw.py [--out DIR] (DIR defaults to this script's folder).
@@ -11,6 +11,7 @@ import os
 import struct
 import sys
 import zlib
+from fractions import Fraction
 
 # ---------------------------------------------------------------------------------------------------------
 # Window icon: hand-drawn pixel maps over the classic 16-colour palette.
@@ -223,6 +224,108 @@ def write_icon_png(pixels):
             + png_chunk(b'tRNS', alpha)
             + png_chunk(b'IDAT', stored_zlib(bytes(raw)))
             + png_chunk(b'IEND', b''))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Desktop icons: the same two pixel maps at every size of the icon theme, and as SVG.
+
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def design_for(size, designs):
+    """The map a size is drawn from: the largest one that the size is a whole multiple of, so that its
+    pixels stay sharp squares; otherwise the largest one that is not bigger than the size."""
+    whole = [pixels for pixels in designs if size % len(pixels) == 0]
+    if whole:
+        return max(whole, key=len)
+    return max((pixels for pixels in designs if len(pixels) <= size), key=len)
+
+
+def enlarge(pixels, factor):
+    """Each pixel of the map as a factor x factor square."""
+    return [[index for index in row for _ in range(factor)] for row in pixels for _ in range(factor)]
+
+
+def cover(source, size):
+    """How much of each source pixel lies under each of size target pixels, as exact fractions."""
+    weights = []
+    for target in range(size):
+        low, high = Fraction(target * source, size), Fraction((target + 1) * source, size)
+        weights.append([(s, min(high, s + 1) - max(low, s))
+                        for s in range(math.floor(low), math.ceil(high)) if min(high, s + 1) > max(low, s)])
+    return weights
+
+
+def resample(pixels, size):
+    """The map drawn as squares and read at size x size pixels, each the exact average of the area it
+    covers (colour weighted by coverage): RGBA rows with 8-bit channels, rounded half to even."""
+    weights = cover(len(pixels), size)
+    out = []
+    for y_parts in weights:
+        row = []
+        for x_parts in weights:
+            area = Fraction(0)
+            total = [Fraction(0)] * 3
+            for sy, wy in y_parts:
+                for sx, wx in x_parts:
+                    index = pixels[sy][sx]
+                    if index is not None:
+                        w = wy * wx
+                        area += w
+                        for i in range(3):
+                            total[i] += WINDOWS16[index][i] * w
+            # Each target pixel covers an area of (len / size) squared source pixels.
+            share = area * Fraction(size, len(pixels)) ** 2
+            if area == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(round(t / area) for t in total) + (round(share * 255),))
+        out.append(row)
+    return out
+
+
+def write_rgba_png(rows):
+    size = len(rows)
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for pixel in row:
+            raw += bytes(pixel)
+    return (b'\x89PNG\r\n\x1a\n'
+            + png_chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
+            + png_chunk(b'IDAT', stored_zlib(bytes(raw)))
+            + png_chunk(b'IEND', b''))
+
+
+def theme_png(designs, size):
+    pixels = design_for(size, designs)
+    if size % len(pixels) == 0:
+        return write_icon_png(enlarge(pixels, size // len(pixels)))
+    return write_rgba_png(resample(pixels, size))
+
+
+def write_svg(pixels):
+    """The map as one path of unit squares per colour, each row's runs of a colour joined into one
+    rectangle; crisp edges keep it a pixel picture at every size."""
+    size = len(pixels)
+    runs = {}
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < size:
+            end = x
+            while end < size and row[end] == row[x]:
+                end += 1
+            if row[x] is not None:
+                runs.setdefault(row[x], []).append(f'M{x} {y}h{end - x}v1h-{end - x}z')
+            x = end
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+             f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">']
+    for index in sorted(runs):
+        colour = '#%02x%02x%02x' % WINDOWS16[index]
+        lines.append(f'<path fill="{colour}" d="{"".join(runs[index])}"/>')
+    lines.append('</svg>')
+    return ('\n'.join(lines) + '\n').encode('ascii')
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -771,10 +874,11 @@ def main(argv):
     palette, indices = quantise(draw_banner())
     files = {
         'fennelpad.ico': write_ico([icon32, icon16]),
-        'fennelpad-32.png': write_icon_png(icon32),
-        'fennelpad-16.png': write_icon_png(icon16),
         'banner.gif': write_gif(palette, indices),
+        'fennelpad.svg': write_svg(icon32),
     }
+    for size in THEME_SIZES:
+        files[f'fennelpad-{size}.png'] = theme_png([icon16, icon32], size)
     for name, data in files.items():
         with open(os.path.join(args.out, name), 'wb') as f:
             f.write(data)

@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing fennelpad need.
+# Installs the Debian packages that fennelpad needs, one list at a time:
+#   deps.sh run      building and running the program (scripts/run.sh)
+#   deps.sh display  the private X display that scripts/run.sh starts when there is no desktop
+#   deps.sh test     everything the test command builds and runs (scripts/test.sh): all of the above too
 # Only packages that are missing are installed; when nothing is missing it does nothing at all.
 set -euo pipefail
 
-packages=(
-    # build
-    g++ cmake make libgtest-dev libgmock-dev qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-ipafont-gothic
-    # a headless display with a window manager and a tray, and the tools the end-to-end tests drive it with
-    xvfb openbox trayer xdotool imagemagick xclip x11-utils xauth python3
+run_packages=(
+    g++ cmake make qt6-base-dev libxcb1-dev
+    # Qt's own Japanese texts for the standard buttons, a Japanese font, and Qt on Wayland desktops
+    qt6-translations-l10n fonts-ipafont-gothic qt6-wayland
+)
+display_packages=(
+    # a headless display with a window manager and a tray, a click on the tray icon and a screenshot
+    xvfb xauth openbox trayer xdotool imagemagick
+)
+test_packages=(
+    libgtest-dev libgmock-dev python3
+    # the end-to-end tests drive the program on the headless display with these
+    xclip x11-utils
     # clang's libFuzzer for the settings-file fuzz test
     clang libclang-rt-14-dev
     # real Shift-JIS sample files for the code-page tests
     libpython3.11-testsuite
     # reads the rendered Japanese captions back in the end-to-end tests
     tesseract-ocr tesseract-ocr-jpn
+    # the install tests: the desktop entry, metainfo and manual page validators, and cpack's
+    # shared-library check for the Debian package
+    desktop-file-utils appstream groff-base dpkg-dev
 )
+
+case "${1:-}" in
+    run) packages=("${run_packages[@]}") ;;
+    display) packages=("${display_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: deps.sh run|display|test" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

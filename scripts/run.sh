@@ -8,15 +8,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 program="$build/bin/fennelpad"
 
-"$root/scripts/deps.sh"
-# Tests are left to scripts/test.sh; this only needs the program.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_TESTS=OFF >/dev/null
+"$root/scripts/deps.sh" run
+# Tests are left to scripts/test.sh; this only needs the program. A warning does not stop it, even when
+# the test command has turned warnings into errors in the same folder before.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_TESTS=OFF -DFENNELPAD_WERROR=OFF >/dev/null
 cmake --build "$build" --target fennelpad -j"$(nproc)"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec "$program"
 fi
 
+"$root/scripts/deps.sh" display
 work=$(mktemp -d -t fennelpad-run-XXXXXX)
 chmod 700 "$work"
 pids=()

@@ -65,7 +65,7 @@ fi
 
 # --- build -----------------------------------------------------------------------------------------
 echo "== configure and build (preset windows)"
-cmake --preset windows -S "$root" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+cmake --preset windows -S "$root" -DFENNELPAD_WERROR=ON >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
 cmake --build --preset windows -j"$(nproc)"
 
 exe="$build/bin/fennelpad.exe"

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Builds fennelpad and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, build-asan/
 # (AddressSanitizer and UndefinedBehaviorSanitizer) without them, the settings-file fuzz test (clang), and
-# the native Windows program under Wine (scripts/test-windows.sh). Exits non-zero when a build or
-# any test fails.
+# the native Windows program under Wine (scripts/test-windows.sh). Our own code is built with warnings as
+# errors. Exits non-zero when a build or any test fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" test
 
 build_tree() {
     local dir=$1
     shift
     echo "== configure and build ${dir#"$root"/}"
-    cmake -S "$root" -B "$dir" -DFENNELPAD_TESTS=ON "$@" >/dev/null
+    cmake -S "$root" -B "$dir" -DFENNELPAD_TESTS=ON -DFENNELPAD_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
 }
 
@@ -39,7 +39,7 @@ run_tests "$root/build-asan" -LE e2e
 # The settings file read from any bytes, for a bounded time, under libFuzzer with the sanitizers (clang).
 echo "== configure and build build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DFENNELPAD_SANITIZE=ON \
-    -DFENNELPAD_QT=OFF -DFENNELPAD_FUZZ=ON -DFENNELPAD_FUZZ_SECONDS=60 >/dev/null
+    -DFENNELPAD_QT=OFF -DFENNELPAD_FUZZ=ON -DFENNELPAD_FUZZ_SECONDS=60 -DFENNELPAD_WERROR=ON >/dev/null
 cmake --build "$root/build-fuzz" -j"$jobs" --target load_settings_fuzz
 run_tests "$root/build-fuzz" -R '^fuzz\.'
 
