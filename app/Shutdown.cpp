@@ -18,13 +18,17 @@ bool FrmMain::textIsUnsaved() {
     return ctl(Text1).text() != app_.state.LastSavedText;
 }
 
+// The memo is never lost: a failed quick save keeps the window open with the text, and a session end,
+// which cannot ask, saves unsaved text without a word. A session end goes on even when that save fails,
+// since the session will not wait.
 void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
-    if (unloadMode != vbAppWindows && textIsUnsaved()) {
+    if (unloadMode == vbAppWindows) {
+        if (textIsUnsaved()) QuickSave(app_, QuickSaveReport::Silent);
+    } else if (textIsUnsaved()) {
         const int answer = app_.msgBox(kQuickSaveQuestion, vbQuestion);
-        if (answer == vbYes) {
-            QuickSave(app_);  // the close goes on whatever its outcome
-        } else if (answer != vbNo) {
-            cancel = true;
+        const bool goOn = answer == vbNo || (answer == vbYes && QuickSave(app_));
+        if (!goOn) {
+            cancel = true;  // Cancel, a closed box, or a quick save that failed
             return;
         }
     }

@@ -52,10 +52,13 @@ public:
     void endProgram() override { inner_.endProgram(); }
     float screenWidth() override { return inner_.screenWidth(); }
     float screenHeight() override { return inner_.screenHeight(); }
+    float workAreaWidth() override { return inner_.workAreaWidth(); }
+    float workAreaHeight() override { return inner_.workAreaHeight(); }
     float twipsPerPixelX() override { return inner_.twipsPerPixelX(); }
     float twipsPerPixelY() override { return inner_.twipsPerPixelY(); }
     void doEvents() override { inner_.doEvents(); }
     void doEventsWaiting(int maxMilliseconds) override { inner_.doEventsWaiting(maxMilliseconds); }
+    std::uint64_t memoryAvailable() override { return inner_.memoryAvailable(); }
     platform::FileSystem& fileSystem() override { return inner_.fileSystem(); }
     std::string toAnsi(std::u16string_view text) override { return inner_.toAnsi(text); }
     std::u16string fromAnsi(std::string_view bytes) override { return inner_.fromAnsi(bytes); }

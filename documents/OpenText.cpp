@@ -3,12 +3,19 @@
 #include "app/App.h"
 #include "documents/CommonDialog.h"
 
+#include <cstdint>
+
 namespace fennelpad {
 
 using namespace platform;
 
 namespace {
 const std::u16string kOpenFailed = u"ファイルオープンエラー";
+
+// The toolkit does not survive running out of memory while it takes a text in, so a file whose text
+// would not fit is refused before it is read. Measured on the Qt build: about 12 bytes of memory for
+// each byte of file (the bytes, the UTF-16 text, the CR LF copy and the text box's own layout).
+constexpr std::uint64_t kMemoryPerFileByte = 12;
 }
 
 void OpenText(App& app) {
@@ -27,7 +34,9 @@ void OpenText(App& app) {
 
     try {
         app.platform.doEvents();
-        if (app.files.fileLength(dialog.FileName) == 0) return;
+        const std::uint64_t length = app.files.fileLength(dialog.FileName);
+        if (length == 0) return;
+        if (length > app.platform.memoryAvailable() / kMemoryPerFileByte) throw Failure("the text would not fit in memory");
         // The text is replaced only in this last step, so a failure leaves it as it was.
         std::u16string text = app.platform.fromAnsi(app.files.readAll(dialog.FileName));
         app.frmMain.ctl(Text1).setText(text);

@@ -26,18 +26,29 @@ void appendDigits(std::u16string& out, int value, int width) {
     while (count > 0) out += digits[--count];
 }
 
-// The first free name, or a Failure when every name up to the last counter is taken. The search yields
-// once per try and reads the clock afresh for each.
-std::u16string freeName(App& app, const std::u16string& prefix) {
+// Writes the file under the first free name; a Failure when every name up to the last counter is
+// taken. Each name is tested without following a link and created only if nothing holds it, so a link
+// planted at the name never redirects the memo and a file that another program made in the meantime is
+// never overwritten: the search goes on with the next counter. The search yields once per try and reads
+// the clock afresh for each. Returns the text it wrote.
+std::u16string writeUnderFreeName(App& app, const std::u16string& prefix) {
     std::u16string name = prefix + QuickSaveStamp(app.platform.now()) + u".txt";
-    bool taken = app.files.entryKind(name) != EntryKind::None;
-    for (int counter = 1; taken && counter <= kQuickSaveLastCounter; ++counter) {
+    for (int counter = 1;; ++counter) {
+        if (app.files.nameKind(name) == EntryKind::None) {
+            // The text is read after the search, so edits made while it yielded are part of what is
+            // saved and remembered. Nothing runs between writing and remembering, so the text read for
+            // the file is the text of Text1 after it too, and a 100 MB memo is read once, not twice.
+            std::u16string text = app.frmMain.ctl(Text1).text();
+            try {
+                app.files.createNewFile(name, TextFileBytes(app.platform, text));
+                return text;
+            } catch (const NameTaken&) {
+            }
+        }
+        if (counter > kQuickSaveLastCounter) throw Failure("no free quick-save name");
         app.platform.doEvents();
         name = prefix + QuickSaveStamp(app.platform.now()) + QuickSaveCounter(counter) + u".txt";
-        taken = app.files.entryKind(name) != EntryKind::None;
     }
-    if (taken) throw Failure("no free quick-save name");
-    return name;
 }
 }  // namespace
 
@@ -58,23 +69,20 @@ std::u16string QuickSaveCounter(int counter) {
     return digits;
 }
 
-void QuickSave(App& app) {
-    Control& text1 = app.frmMain.ctl(Text1);
-    if (text1.textLength() == 0) return;
+bool QuickSave(App& app, QuickSaveReport report) {
+    if (app.frmMain.ctl(Text1).textLength() == 0) return true;
+    const bool boxes = report == QuickSaveReport::Boxes;
+    bool saved = false;
     try {
         const std::u16string folder = app.state.AppFolder + kHozonData;
         if (app.files.entryKind(folder) == EntryKind::None) app.files.createFolder(folder);
-        const std::u16string name = freeName(app, folder + app.files.separator());
-        // The text is read again after the search, so edits made while it yielded are part of what is
-        // saved and remembered. Nothing runs between writing and remembering, so the text read for the
-        // file is the text of Text1 after it too, and a 100 MB memo is read once, not twice.
-        std::u16string text = text1.text();
-        app.files.writeFile(name, TextFileBytes(app.platform, text));
-        app.state.LastSavedText = std::move(text);
-        app.msgBox(kSaved, vbInformation);
+        app.state.LastSavedText = writeUnderFreeName(app, folder + app.files.separator());
+        saved = true;
+        if (boxes) app.msgBox(kSaved, vbInformation);
     } catch (...) {
-        app.msgBox(kFailed, vbWarning);
+        if (boxes) app.msgBox(kFailed, vbWarning);
     }
+    return saved;
 }
 
 }  // namespace fennelpad

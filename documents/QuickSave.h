@@ -23,7 +23,11 @@ std::u16string QuickSaveStamp(const platform::LocalTime& time);
 // The counter with at least four digits: 0001 ... 9999, 10000, 10001.
 std::u16string QuickSaveCounter(int counter);
 
-// Reports its own outcome by message box and always returns normally.
-void QuickSave(App& app);
+// Whether the outcome is told by message box. A session end saves without a word, as it cannot wait.
+enum class QuickSaveReport { Boxes, Silent };
+
+// Tells its own outcome (unless silent) and always returns normally: true when the memo is saved or
+// there was nothing to save, false when the save failed and the memo is still unsaved.
+bool QuickSave(App& app, QuickSaveReport report = QuickSaveReport::Boxes);
 
 }  // namespace fennelpad

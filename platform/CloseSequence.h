@@ -1,21 +1,28 @@
 #pragma once
 // A form's close as every adapter runs it: QueryUnload with the mode, then, unless cancelled, Unload. A
 // close asked for while one runs (a second click on the close box while a question is open) is refused;
-// the first one decides.
+// the first one decides. A session end is never refused: it cannot wait for a question the user may
+// never answer, so it runs inside the close that is waiting. Once a session-end close has unloaded the
+// form, the adapter ends the program at once: the handlers it interrupted must not resume.
 
 #include "platform/Form.h"
+#include "platform/Types.h"
 
 namespace fennelpad::platform {
 
 // `raise` calls one handler on the form's events. True when Unload ran and the window is to go.
 template <class Raise>
 bool runCloseSequence(bool& closing, int unloadMode, Raise raise) {
-    if (closing) return false;
+    if (closing && unloadMode != vbAppWindows) return false;
+    const bool outer = !closing;
     closing = true;
     struct Reset {
         bool& flag;
-        ~Reset() { flag = false; }
-    } reset{closing};
+        bool outer;
+        ~Reset() {
+            if (outer) flag = false;
+        }
+    } reset{closing, outer};
     bool cancel = false;
     raise([&](FormEvents& events) { events.Form_QueryUnload(cancel, unloadMode); });
     if (cancel) return false;

@@ -4,26 +4,45 @@
 
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace fennelpad::platform {
 
+// The name is already taken: createNewFile made nothing.
+class NameTaken : public Failure {
+public:
+    using Failure::Failure;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     virtual char16_t separator() const = 0;
-    // What the path names; a file or a folder both count as existing.
+    // What the path names; a file or a folder both count as existing. Follows symbolic links.
     virtual EntryKind entryKind(const std::u16string& path) = 0;
+    // What the name itself is, without following a symbolic link: a link, dangling or not, is a File.
+    virtual EntryKind nameKind(const std::u16string& path) = 0;
     virtual void createFolder(const std::u16string& path) = 0;
     virtual std::uint64_t fileLength(const std::u16string& path) = 0;
     // The whole file as bytes, read into a buffer of exactly its length.
     virtual std::string readAll(const std::u16string& path) = 0;
+    // At most maxBytes from the start of the file; the rest is never read.
+    virtual std::string readStart(const std::u16string& path, std::size_t maxBytes) = 0;
     // Creates the file or empties it, writes the bytes, closes it. What was written stays on failure.
     virtual void writeFile(const std::u16string& path, std::string_view bytes) = 0;
+    // Makes a new file under a name nothing holds yet and writes the bytes. It never opens an existing
+    // file and never follows a symbolic link at the name: a name that is taken by anything throws
+    // NameTaken. What was written stays on a later failure.
+    virtual void createNewFile(const std::u16string& path, std::string_view bytes) = 0;
     // Replaces the file in one step: written beside it, flushed, then moved into place with the old
-    // file's permissions; a failure leaves an existing file as it was.
+    // file's permissions; a failure leaves an existing file as it was. Where a rename cannot be used (no
+    // temporary file can be made beside the target, the target has several hard links, or the rename
+    // would change its owner or group) the existing file is written in place instead. A symbolic link
+    // stays and its target gets the bytes. A temporary file left behind by an earlier save that was
+    // killed is removed.
     virtual void replaceFile(const std::u16string& path, std::string_view bytes) = 0;
 };
 

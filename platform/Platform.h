@@ -61,15 +61,18 @@ public:
     virtual void endProgram() = 0;  // ends at once; no further events run
     virtual float screenWidth() = 0;   // twips
     virtual float screenHeight() = 0;  // twips
+    // The part of the screen that windows may cover (without task bars and panels), in twips.
+    virtual float workAreaWidth() = 0;
+    virtual float workAreaHeight() = 0;
     virtual float twipsPerPixelX() = 0;
     virtual float twipsPerPixelY() = 0;
     virtual void doEvents() = 0;  // runs pending events and due timer ticks, then returns
-    // As doEvents, but when nothing is pending it first waits up to maxMilliseconds for an event or a
-    // timer tick, so that a loop of yields does not hold a processor core.
-    virtual void doEventsWaiting(int maxMilliseconds) {
-        (void)maxMilliseconds;
-        doEvents();
-    }
+    // As doEvents, but when nothing is pending it first blocks until an event or a timer tick arrives or
+    // maxMilliseconds have passed, so that a loop of yields does not hold a processor core.
+    virtual void doEventsWaiting(int maxMilliseconds) = 0;
+    // Bytes of memory the program may still take: the smaller of what the system has free and what the
+    // process's own limits leave.
+    virtual std::uint64_t memoryAvailable() = 0;
 
     virtual FileSystem& fileSystem() = 0;
 

@@ -13,6 +13,8 @@ namespace {
 const std::u16string kSettingsMissing = u"「fennelpad.txt」が見つかりません。";
 const std::u16string kSettingsUnreadable = u"ファイルオープンエラー。";
 constexpr std::size_t kSettingsLines = 4;
+// The four lines need a few bytes; a huge file costs no more than this to start with.
+constexpr std::size_t kSettingsReadLimit = 64 * 1024;
 
 std::u16string settingsPath(const App& app) { return app.state.AppFolder + kSettingsFileName; }
 
@@ -56,16 +58,21 @@ std::vector<std::u16string_view> LinesOf(std::u16string_view text) {
     std::vector<std::u16string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = text.find(u'\r', start);
+        const std::size_t end = text.find(u"\r\n", start);
         if (end == std::u16string_view::npos) {
             lines.push_back(text.substr(start));
             break;
         }
         lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-        if (start < text.size() && text[start] == u'\n') ++start;
+        start = end + 2;
     }
     return lines;
+}
+
+float SizeOf(double number, float workArea) {
+    // A size no screen here can show would make a window mostly off screen that costs gigabytes.
+    if (!(number <= workArea)) throw Failure("the size is larger than the screen's work area");
+    return static_cast<float>(number);
 }
 
 void LoadSettings(App& app) {
@@ -76,14 +83,14 @@ void LoadSettings(App& app) {
             app.msgBox(kSettingsMissing, vbWarning);
             return;
         }
-        const std::u16string text = app.platform.fromAnsi(app.files.readAll(path));
+        const std::u16string text = app.platform.fromAnsi(app.files.readStart(path, kSettingsReadLimit));
         const auto lines = LinesOf(text);
         if (lines.size() < kSettingsLines) throw Failure("fewer than four lines");
 
         // Applied only after all four lines are read; a failing step keeps the earlier ones.
         app.state.NoticeState = ByteOf(NumberOf(lines[0]));
-        app.frmMain.form().setWidth(static_cast<float>(NumberOf(lines[1])));
-        app.frmMain.form().setHeight(static_cast<float>(NumberOf(lines[2])));
+        app.frmMain.form().setWidth(SizeOf(NumberOf(lines[1]), app.platform.workAreaWidth()));
+        app.frmMain.form().setHeight(SizeOf(NumberOf(lines[2]), app.platform.workAreaHeight()));
         app.state.StayOnTop = ByteOf(NumberOf(lines[3]));
     } catch (...) {
         app.msgBox(kSettingsUnreadable, vbWarning);

@@ -27,7 +27,12 @@ double NumberOf(std::u16string_view line);
 // A number as a byte, rounded half to even; outside 0 to 255 it is a platform::Failure.
 std::uint8_t ByteOf(double number);
 
-// The lines of a text, each ended by CR LF or a lone CR; a last line without an ending counts too.
+// The lines of a text, each ended by CR LF; a lone CR or LF stays in its line, and a last line without
+// an ending counts too.
 std::vector<std::u16string_view> LinesOf(std::u16string_view text);
+
+// A size line's number in twips; larger than the work area (or not a number) it is a
+// platform::Failure: the window refuses a size no screen here can show.
+float SizeOf(double number, float workArea);
 
 }  // namespace fennelpad

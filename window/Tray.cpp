@@ -14,7 +14,8 @@ namespace {
 const std::u16string kIconFailed = u"アイコンを作成できませんでした";
 
 // Adds the icon, retrying while the shell refuses it. Returns false when it gave up, with the window
-// shown again and no layout to run.
+// shown again and no layout to run, or when the window was closed during the retries: the counter stops
+// with the close, so the loop must stop with it, and a closed window is left alone.
 bool minimiseToTray(App& app) {
     FrmMain& frm = app.frmMain;
     AppState& s = app.state;
@@ -25,8 +26,9 @@ bool minimiseToTray(App& app) {
         do {
             r = app.platform.shellNotifyIcon(NIM_ADD, frm.TrayIcon);
             app.platform.doEventsWaiting(kTrayRetryWaitMs);
-        } while (r != 1 && s.TrayWaitSeconds <= kTrayWaitLimit);
+        } while (r != 1 && s.TrayWaitSeconds <= kTrayWaitLimit && frm.loaded());
     }
+    if (!frm.loaded()) return false;
     if (s.TrayWaitSeconds > kTrayWaitLimit && r == 0) {
         frm.ctl(Timer1).setEnabled(false);
         s.TrayWaitSeconds = 0;

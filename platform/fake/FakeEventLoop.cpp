@@ -27,6 +27,28 @@ void FakeEventLoop::yield() {
     runPass();
 }
 
+void FakeEventLoop::yieldWaiting(int maxMilliseconds) {
+    const bool idle = posted_.empty() && scheduled_.count(yields_ + 1) == 0 &&
+                      (timed_.empty() || timed_.begin()->first > time_) &&
+                      !(nextDueTick() && *nextDueTick() <= time_);
+    if (!stopped_ && idle) {
+        std::int64_t until = time_ + std::max(0, maxMilliseconds);
+        if (const auto due = nextDueTick()) until = std::min(until, *due);
+        if (!timed_.empty()) until = std::min(until, timed_.begin()->first);
+        time_ = std::max(time_, until);
+    }
+    yield();
+}
+
+void FakeEventLoop::postAt(std::int64_t time, std::function<void()> event) { timed_.emplace(time, std::move(event)); }
+
+void FakeEventLoop::postArrived() {
+    while (!timed_.empty() && timed_.begin()->first <= time_) {
+        post(std::move(timed_.begin()->second));
+        timed_.erase(timed_.begin());
+    }
+}
+
 void FakeEventLoop::post(std::function<void()> event) {
     posted_.push_back({nextSequence_++, std::move(event)});
 }
@@ -45,7 +67,12 @@ void FakeEventLoop::idleFor(std::int64_t milliseconds) {
     if (milliseconds < 0) throw std::invalid_argument("time runs forward only");
     const std::int64_t end = time_ + milliseconds;
     runIdle();
-    for (auto due = nextDueTick(); !stopped_ && due && *due <= end; due = nextDueTick()) {
+    const auto next = [&] {
+        auto due = nextDueTick();
+        if (!timed_.empty() && (!due || timed_.begin()->first < *due)) due = timed_.begin()->first;
+        return due;
+    };
+    for (auto due = next(); !stopped_ && due && *due <= end; due = next()) {
         time_ = std::max(time_, *due);
         runIdle();
     }
@@ -53,6 +80,7 @@ void FakeEventLoop::idleFor(std::int64_t milliseconds) {
 }
 
 void FakeEventLoop::runPass() {
+    postArrived();
     runPending();
     runDueTicks();
 }

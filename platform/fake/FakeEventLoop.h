@@ -36,15 +36,20 @@ public:
 
     // The core's doEvents.
     void yield();
+    // The core's doEventsWaiting: when nothing is pending, time first moves on to the next timed event or
+    // due tick, at most `maxMilliseconds`, as a real loop blocks until something arrives.
+    void yieldWaiting(int maxMilliseconds);
     int yields() const { return yields_; }
 
     // Runs at the next yield or idle pass.
     void post(std::function<void()> event);
+    // Arrives when the fake's time reaches `time` (also while a yield waits) and runs in the next pass.
+    void postAt(std::int64_t time, std::function<void()> event);
     // Runs during yield number `number` (the first yield is number 1).
     void atYield(int number, std::function<void()> event);
     // Runs at the start of every yield with its number.
     void onEveryYield(std::function<void(int number)> hook) { everyYield_ = std::move(hook); }
-    std::size_t pending() const { return posted_.size() + scheduled_.size(); }
+    std::size_t pending() const { return posted_.size() + scheduled_.size() + timed_.size(); }
 
     // The loop is idle: pending events and due ticks run, no yield is counted and time stands still.
     void runIdle();
@@ -66,6 +71,7 @@ public:
 
 private:
     void runPass();
+    void postArrived();
     void runPending();
     void runDueTicks();
     std::optional<std::int64_t> nextDueTick() const;
@@ -83,6 +89,7 @@ private:
     std::deque<Posted> posted_;
     std::uint64_t nextSequence_ = 0;
     std::multimap<int, std::function<void()>> scheduled_;
+    std::multimap<std::int64_t, std::function<void()>> timed_;  // by the time they arrive
     std::function<void(int)> everyYield_;
 
     std::map<int, FakeControl*> timers_;  // by id, which is the order of creation

@@ -8,6 +8,9 @@ using platform::Failure;
 const char* name(FsOp op) {
     switch (op) {
         case FsOp::EntryKind: return "entryKind";
+        case FsOp::NameKind: return "nameKind";
+        case FsOp::ReadStart: return "readStart";
+        case FsOp::CreateNewFile: return "createNewFile";
         case FsOp::CreateFolder: return "createFolder";
         case FsOp::FileLength: return "fileLength";
         case FsOp::ReadAll: return "readAll";
@@ -30,8 +33,12 @@ void FakeFileSystem::failEvery(FsOp op, PathMatch match, std::string message) {
     rules_.push_back({op, std::move(match), true, std::move(message), std::nullopt});
 }
 
-void FakeFileSystem::failWriteAfter(std::size_t bytes, PathMatch match, std::string message) {
-    rules_.push_back({FsOp::WriteFile, std::move(match), false, std::move(message), bytes});
+void FakeFileSystem::failWriteAfter(std::size_t bytes, PathMatch match, std::string message, FsOp op) {
+    rules_.push_back({op, std::move(match), false, std::move(message), bytes});
+}
+
+void FakeFileSystem::takeNameBeforeCreate(PathMatch match) {
+    rules_.push_back({FsOp::CreateNewFile, std::move(match), false, "the name was taken", std::nullopt, true});
 }
 
 int FakeFileSystem::count(FsOp op) const {
@@ -51,9 +58,14 @@ auto FakeFileSystem::run(FsOp op, const std::u16string& path, std::string_view b
     }
     calls_.push_back({op, path, std::string(bytes), failing.has_value()});
     std::string line = std::string(name(op)) + "(" + quoted(path);
-    if (op == FsOp::WriteFile || op == FsOp::ReplaceFile)
+    if (op == FsOp::WriteFile || op == FsOp::CreateNewFile || op == FsOp::ReplaceFile)
         line += ", " + std::to_string(bytes.size()) + " bytes";
     const std::size_t logIndex = log_.add(line + ")");
+    if (failing && failing->takeName) {
+        disk_->writeFile(path, "");
+        log_.amend(logIndex, " -> NameTaken (injected)");
+        throw platform::NameTaken(failing->message);
+    }
     if (failing) {
         if (failing->partial) disk_->writeFile(path, bytes.substr(0, *failing->partial));
         log_.amend(logIndex, " -> Failure (injected)");
@@ -73,6 +85,10 @@ EntryKind FakeFileSystem::entryKind(const std::u16string& path) {
     return run(FsOp::EntryKind, path, {}, [&] { return disk_->entryKind(path); });
 }
 
+EntryKind FakeFileSystem::nameKind(const std::u16string& path) {
+    return run(FsOp::NameKind, path, {}, [&] { return disk_->nameKind(path); });
+}
+
 void FakeFileSystem::createFolder(const std::u16string& path) {
     run(FsOp::CreateFolder, path, {}, [&] { disk_->createFolder(path); });
 }
@@ -83,6 +99,14 @@ std::uint64_t FakeFileSystem::fileLength(const std::u16string& path) {
 
 std::string FakeFileSystem::readAll(const std::u16string& path) {
     return run(FsOp::ReadAll, path, {}, [&] { return disk_->readAll(path); });
+}
+
+std::string FakeFileSystem::readStart(const std::u16string& path, std::size_t maxBytes) {
+    return run(FsOp::ReadStart, path, {}, [&] { return disk_->readStart(path, maxBytes); });
+}
+
+void FakeFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
+    run(FsOp::CreateNewFile, path, bytes, [&] { disk_->createNewFile(path, bytes); });
 }
 
 void FakeFileSystem::writeFile(const std::u16string& path, std::string_view bytes) {

@@ -14,14 +14,14 @@
 
 namespace fennelpad::fake {
 
-enum class FsOp { EntryKind, CreateFolder, FileLength, ReadAll, WriteFile, ReplaceFile };
+enum class FsOp { EntryKind, NameKind, CreateFolder, FileLength, ReadAll, ReadStart, WriteFile, CreateNewFile, ReplaceFile };
 
 const char* name(FsOp op);
 
 struct FsCall {
     FsOp op;
     std::u16string path;
-    std::string bytes;  // what writeFile / replaceFile were given
+    std::string bytes;  // what writeFile, createNewFile and replaceFile were given
     bool failed = false;
 };
 
@@ -34,19 +34,26 @@ public:
 
     char16_t separator() const override;
     platform::EntryKind entryKind(const std::u16string& path) override;
+    platform::EntryKind nameKind(const std::u16string& path) override;
     void createFolder(const std::u16string& path) override;
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
+    std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
     void writeFile(const std::u16string& path, std::string_view bytes) override;
+    void createNewFile(const std::u16string& path, std::string_view bytes) override;
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
 
     // The next matching call of `op` fails (one-shot rules are used up in the order they were made).
     void failNext(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
     // Every matching call of `op` fails until stopFailures().
     void failEvery(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
-    // The next matching writeFile writes only the first `bytes` bytes, then fails (what was written stays).
+    // The next matching writeFile or createNewFile writes only the first `bytes` bytes, then fails (what
+    // was written stays).
     void failWriteAfter(std::size_t bytes, PathMatch match = {},
-                        std::string message = "injected failure while writing");
+                        std::string message = "injected failure while writing", FsOp op = FsOp::WriteFile);
+    // The next matching createNewFile finds the name taken after all, as when another program made the
+    // file between the name test and the creation: the file is made on disk and NameTaken is thrown.
+    void takeNameBeforeCreate(PathMatch match = {});
     void stopFailures() { rules_.clear(); }
 
     const std::vector<FsCall>& calls() const { return calls_; }
@@ -60,6 +67,7 @@ private:
         bool every;
         std::string message;
         std::optional<std::size_t> partial;
+        bool takeName = false;
     };
     // Records the call, applies the failure rules, then runs `real` on the disk; a failure of the disk
     // itself is recorded too.

@@ -1,5 +1,6 @@
 #include "platform/fake/FakeForm.h"
 
+#include "platform/CloseSequence.h"
 #include "platform/Geometry.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -68,20 +69,17 @@ bool FakeForm::close(int unloadMode) {
 
 bool FakeForm::closeWith(int unloadMode) {
     if (!loaded_) return true;
-    if (closing_) return false;  // a close from inside the form's own QueryUnload or Unload
-    struct Closing {
-        bool& flag;
-        explicit Closing(bool& f) : flag(f) { flag = true; }
-        ~Closing() { flag = false; }
-    } closing(closing_);
-    bool cancel = false;
-    raise("Form_QueryUnload(" + std::to_string(unloadMode) + ")",
-          [&](FormEvents& events) { events.Form_QueryUnload(cancel, unloadMode); });
-    if (cancel) {
-        platform_.log().add("event " + name() + ".Form_QueryUnload cancelled");
+    int step = 0;
+    const bool unloaded = platform::runCloseSequence(closing_, unloadMode, [&](auto handler) {
+        if (step++ == 0)
+            raise("Form_QueryUnload(" + std::to_string(unloadMode) + ")", handler);
+        else
+            raise("Form_Unload", handler);
+    });
+    if (!unloaded) {
+        if (step == 1) platform_.log().add("event " + name() + ".Form_QueryUnload cancelled");
         return false;
     }
-    raise("Form_Unload", [](FormEvents& events) { events.Form_Unload(); });
     loaded_ = false;
     visible_ = false;
     if (design_.startupForm) platform_.loop().stop();

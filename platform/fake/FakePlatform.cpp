@@ -192,6 +192,23 @@ float FakePlatform::screenHeight() {
     return screenHeight_;
 }
 
+void FakePlatform::setWorkArea(float widthTwips, float heightTwips) { workArea_ = {widthTwips, heightTwips}; }
+
+float FakePlatform::workAreaWidth() {
+    log_.add("workAreaWidth");
+    return workArea_ ? workArea_->first : screenWidth_;
+}
+
+float FakePlatform::workAreaHeight() {
+    log_.add("workAreaHeight");
+    return workArea_ ? workArea_->second : screenHeight_;
+}
+
+std::uint64_t FakePlatform::memoryAvailable() {
+    log_.add("memoryAvailable");
+    return memoryAvailable_;
+}
+
 float FakePlatform::twipsPerPixelX() {
     log_.add("twipsPerPixelX");
     return twipsPerPixelX_;

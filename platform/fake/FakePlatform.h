@@ -14,7 +14,9 @@
 #include "platform/fake/FakeMessageBoxes.h"
 #include "platform/fake/FakeShell.h"
 
+#include <cstdint>
 #include <deque>
+#include <utility>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,9 +50,13 @@ public:
     void endProgram() override;
     float screenWidth() override;
     float screenHeight() override;
+    float workAreaWidth() override;
+    float workAreaHeight() override;
     float twipsPerPixelX() override;
     float twipsPerPixelY() override;
     void doEvents() override { loop_.yield(); }
+    void doEventsWaiting(int maxMilliseconds) override { loop_.yieldWaiting(maxMilliseconds); }
+    std::uint64_t memoryAvailable() override;
     FakeFileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
     std::u16string fromAnsi(std::string_view bytes) override;
@@ -93,7 +99,10 @@ public:
     int endProgramCalls() const { return endProgramCalls_; }
     // endProgram ran, or the start-up form was unloaded.
     bool programEnded() const { return loop_.stopped(); }
+    // The work area follows the screen size unless a test sets it.
     void setScreenSize(float widthTwips, float heightTwips);
+    void setWorkArea(float widthTwips, float heightTwips);
+    void setMemoryAvailable(std::uint64_t bytes) { memoryAvailable_ = bytes; }
     void setTwipsPerPixel(float x, float y);
     float twipsPerPixelXValue() const { return twipsPerPixelX_; }
     float twipsPerPixelYValue() const { return twipsPerPixelY_; }
@@ -135,6 +144,8 @@ private:
     int endProgramCalls_ = 0;
     float screenWidth_ = 19200;
     float screenHeight_ = 10800;
+    std::optional<std::pair<float, float>> workArea_;
+    std::uint64_t memoryAvailable_ = std::uint64_t{16} << 30;
     float twipsPerPixelX_ = 15;
     float twipsPerPixelY_ = 15;
 

@@ -1,12 +1,15 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/utf8/Utf8.h"
+#include "platform/posix/NativePath.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -22,21 +25,6 @@ using platform::Failure;
 
 [[noreturn]] void fail(const char* what, const std::string& path, int error) {
     throw Failure(std::string(what) + " \"" + path + "\": " + std::generic_category().message(error));
-}
-
-// The operating system takes UTF-8; a path that has no UTF-8 form, or that would be cut short at a
-// NUL, must not silently name some other file.
-std::string toNative(const std::u16string& path) {
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const char16_t c = path[i];
-        if (c == 0) throw Failure("the path contains a NUL character");
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            const bool pair = c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF;
-            if (!pair) throw Failure("the path contains a lone surrogate");
-            ++i;
-        }
-    }
-    return utf8::toUtf8(path);
 }
 
 class Descriptor {
@@ -84,6 +72,15 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
     }
 }
 
+// Files are opened with O_NONBLOCK so that a FIFO without a reader fails instead of waiting; the
+// writes themselves must block.
+void clearNonblocking(int fd, const std::string& path) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail("cannot open", path, errno);
+    }
+}
+
 mode_t currentUmask() {
     // Reading the mask through umask() means setting it for a moment, which another thread creating
     // a file would see; the kernel reports it without that since Linux 4.7.
@@ -104,45 +101,7 @@ mode_t currentUmask() {
     return mask;
 }
 
-}  // namespace
-
-char16_t PosixFileSystem::separator() const {
-    return u'/';
-}
-
-platform::EntryKind PosixFileSystem::entryKind(const std::u16string& path) {
-    const std::string native = toNative(path);
-    struct stat info {};
-    if (::stat(native.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return platform::EntryKind::None;
-        }
-        fail("cannot look at", native, errno);
-    }
-    return S_ISDIR(info.st_mode) ? platform::EntryKind::Folder : platform::EntryKind::File;
-}
-
-void PosixFileSystem::createFolder(const std::u16string& path) {
-    const std::string native = toNative(path);
-    if (::mkdir(native.c_str(), 0777) != 0) {
-        fail("cannot create the folder", native, errno);
-    }
-}
-
-std::uint64_t PosixFileSystem::fileLength(const std::u16string& path) {
-    const std::string native = toNative(path);
-    struct stat info {};
-    if (::stat(native.c_str(), &info) != 0) {
-        fail("cannot look at", native, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        fail("cannot take the length of", native, EISDIR);
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-std::string PosixFileSystem::readAll(const std::u16string& path) {
-    const std::string native = toNative(path);
+std::string readUpTo(const std::string& native, std::uintmax_t limit) {
     // Without O_NONBLOCK opening a FIFO would wait for a writer; it is refused below anyway.
     Descriptor fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
@@ -159,7 +118,7 @@ std::string PosixFileSystem::readAll(const std::u16string& path) {
         throw Failure("cannot read \"" + native + "\": not a regular file");
     }
 
-    const auto length = static_cast<std::uintmax_t>(info.st_size);
+    const auto length = std::min(static_cast<std::uintmax_t>(info.st_size), limit);
     std::string buffer;
     try {
         if (length > buffer.max_size()) {
@@ -194,17 +153,174 @@ std::string PosixFileSystem::readAll(const std::u16string& path) {
     return buffer;
 }
 
+// ---- replacing a file ----
+
+// A temporary file is named after its target, ".memo.fennelpad-" and mkstemp's six letters or digits,
+// so that one left by a killed save can be told from every other file.
+constexpr std::string_view kTemporaryMark = ".fennelpad-";
+constexpr std::size_t kRandomLength = 6;
+constexpr std::size_t kTemporaryExtra = 1 + kTemporaryMark.size() + kRandomLength;
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The temporary's name must fit wherever the target's does: within NAME_MAX, and its whole path within
+// PATH_MAX, so a long target name is shortened in it.
+std::string temporaryPrefix(std::size_t folderLength, std::string_view name) {
+    constexpr std::size_t pathRoom = PATH_MAX - 1 - kTemporaryExtra;
+    std::size_t keep = std::min(name.size(), std::size_t(NAME_MAX) - kTemporaryExtra);
+    keep = folderLength >= pathRoom ? 0 : std::min(keep, pathRoom - folderLength);
+    // A cut between characters, for the file systems that refuse a name that is not UTF-8.
+    for (int back = 0; back < 3 && keep > 0 && keep < name.size() && isContinuation(name[keep]); ++back) {
+        --keep;
+    }
+    return "." + std::string(name.substr(0, keep)) + std::string(kTemporaryMark);
+}
+
+bool isTemporaryName(std::string_view entry, std::string_view prefix) {
+    return entry.size() == prefix.size() + kRandomLength && entry.substr(0, prefix.size()) == prefix &&
+           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
+}
+
+// A save that was killed leaves its temporary file behind; the next save of the same file removes it.
+// Only a regular file with that exact name, one link and our owner counts, so no file of the user's is
+// ever taken for one. Whether its maker still runs cannot be told from the file (a process number
+// would mean nothing to another machine sharing the folder), so age decides: a live save writes its
+// temporary from the moment it makes it until the flush just before its rename, and even a flush on a
+// very busy disk ends within minutes, so one last written more than ten minutes before the temporary
+// this save just made is left over. Comparing with that new file's time rather than our clock keeps
+// the rule sound on a file server whose clock differs from ours.
+constexpr time_t kStaleSeconds = 600;
+
+void removeStaleTemporaries(const std::string& folder, std::string_view prefix, std::string_view own,
+                            const struct stat& fresh) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;  // a folder that we may not list keeps what it holds
+    }
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == own || !isTemporaryName(name, prefix)) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != fresh.st_uid || info.st_nlink != 1 ||
+            info.st_mtim.tv_sec + kStaleSeconds >= fresh.st_mtim.tv_sec) {
+            continue;
+        }
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Every name of the file and its owner, group and permissions stay; a failure half way leaves what
+// was written.
+void writeInPlace(const std::string& target, std::string_view bytes) {
+    Descriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        fail("cannot open", target, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        fail("cannot look at", target, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Failure("cannot replace \"" + target + "\": not a regular file");
+    }
+    clearNonblocking(fd.get(), target);
+    writeAll(fd.get(), bytes, target);
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+        fail("cannot write", target, errno);
+    }
+}
+
+}  // namespace
+
+char16_t PosixFileSystem::separator() const {
+    return u'/';
+}
+
+platform::EntryKind PosixFileSystem::entryKind(const std::u16string& path) {
+    const std::string native = toNative(path);
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return platform::EntryKind::None;
+        }
+        fail("cannot look at", native, errno);
+    }
+    return S_ISDIR(info.st_mode) ? platform::EntryKind::Folder : platform::EntryKind::File;
+}
+
+platform::EntryKind PosixFileSystem::nameKind(const std::u16string& path) {
+    const std::string native = toNative(path);
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return platform::EntryKind::None;
+        }
+        fail("cannot look at", native, errno);
+    }
+    return S_ISDIR(info.st_mode) ? platform::EntryKind::Folder : platform::EntryKind::File;
+}
+
+void PosixFileSystem::createFolder(const std::u16string& path) {
+    const std::string native = toNative(path);
+    if (::mkdir(native.c_str(), 0777) != 0) {
+        fail("cannot create the folder", native, errno);
+    }
+}
+
+std::uint64_t PosixFileSystem::fileLength(const std::u16string& path) {
+    const std::string native = toNative(path);
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) {
+        fail("cannot look at", native, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        fail("cannot take the length of", native, EISDIR);
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string PosixFileSystem::readAll(const std::u16string& path) {
+    return readUpTo(toNative(path), UINTMAX_MAX);
+}
+
+std::string PosixFileSystem::readStart(const std::u16string& path, std::size_t maxBytes) {
+    return readUpTo(toNative(path), maxBytes);
+}
+
 void PosixFileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
     const std::string native = toNative(path);
-    // O_NONBLOCK turns a FIFO without a reader into a failure instead of a wait.
     Descriptor fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd.valid()) {
         fail("cannot open", native, errno);
     }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        fail("cannot open", native, errno);
+    clearNonblocking(fd.get(), native);
+    writeAll(fd.get(), bytes, native);
+    if (fd.close() != 0) {
+        fail("cannot write", native, errno);
     }
+}
+
+void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
+    const std::string native = toNative(path);
+    // O_EXCL refuses any name that is taken, a symbolic link too, whether or not it points anywhere.
+    Descriptor fd(
+        ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd.valid()) {
+        const int error = errno;
+        if (error == EEXIST) {
+            throw platform::NameTaken("cannot create \"" + native + "\": " +
+                                      std::generic_category().message(error));
+        }
+        fail("cannot create", native, error);
+    }
+    clearNonblocking(fd.get(), native);
     writeAll(fd.get(), bytes, native);
     if (fd.close() != 0) {
         fail("cannot write", native, errno);
@@ -251,29 +367,56 @@ void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view b
     }
 
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string temporary = (slash == std::string::npos ? std::string() : folder) + ".fennelpad-XXXXXX";
+    const std::string folderPrefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string folder = folderPrefix.empty() ? std::string(".") : folderPrefix;
+    const std::string prefix =
+        temporaryPrefix(folderPrefix.size(), std::string_view(target).substr(folderPrefix.size()));
+    std::string temporary = folderPrefix + prefix + std::string(kRandomLength, 'X');
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) {
-        fail("cannot create a file beside", target, errno);
+        const int error = errno;
+        // A folder we may not write can still hold a file we may. On a full disk, though, writing in
+        // place could cut the old file short and then fail.
+        if (!exists || error == ENOSPC || error == EDQUOT) {
+            fail("cannot create a file beside", target, error);
+        }
+        writeInPlace(target, bytes);
+        return;
     }
+
+    bool inPlace = false;
     try {
-        if (exists && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
-            // Only root or a member of the file's group may keep its owner or group; others make
-            // the new file their own, as any editor that saves by replacing does.
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0) {
+            fail("cannot look at", temporary, errno);
         }
-        if (::fchmod(fd.get(), mode) != 0) {
-            fail("cannot set the permissions for", target, errno);
+        removeStaleTemporaries(folder, prefix, std::string_view(temporary).substr(folderPrefix.size()), made);
+        if (exists) {
+            // A rename would leave the file's other names with the old text; and only root, or the owner
+            // for a group it belongs to, can give the new file the old one's owner and group.
+            inPlace = old.st_nlink > 1 || ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+                                           ::fchown(fd.get(), old.st_uid, old.st_gid) != 0);
         }
-        writeAll(fd.get(), bytes, target);
-        if (::fsync(fd.get()) != 0) {
-            fail("cannot write", target, errno);
-        }
-        if (fd.close() != 0) {
-            fail("cannot write", target, errno);
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            fail("cannot replace", target, errno);
+        if (!inPlace) {
+            if (::fchmod(fd.get(), mode) != 0) {
+                fail("cannot set the permissions for", target, errno);
+            }
+            writeAll(fd.get(), bytes, target);
+            if (::fsync(fd.get()) != 0) {
+                fail("cannot write", target, errno);
+            }
+            if (fd.close() != 0) {
+                fail("cannot write", target, errno);
+            }
+            if (::rename(temporary.c_str(), target.c_str()) != 0) {
+                const int error = errno;
+                // A sticky folder, a mount point at the name or a security policy may refuse the rename
+                // of a file that can still be written.
+                if (!exists || (error != EPERM && error != EACCES && error != EBUSY)) {
+                    fail("cannot replace", target, error);
+                }
+                inPlace = true;
+            }
         }
     } catch (...) {
         if (fd.valid()) {
@@ -281,6 +424,15 @@ void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view b
         }
         ::unlink(temporary.c_str());
         throw;
+    }
+
+    if (inPlace) {
+        if (fd.valid()) {
+            fd.close();
+        }
+        ::unlink(temporary.c_str());
+        writeInPlace(target, bytes);
+        return;
     }
 
     // The rename is done and the data is safe in the file; syncing the folder only hastens the new

@@ -169,9 +169,21 @@ void QtForm::firstShown() {
 void QtForm::show() {
     if (!loaded_ || !window_) return;
     const bool wasHidden = !window_->isVisible();
+    bool leftMinimised = false;
+    if (wasHidden && hiddenState_) {
+        Qt::WindowStates states = window_->windowState();
+        leftMinimised = (states & Qt::WindowMinimized) && *hiddenState_ != platform::vbMinimized;
+        states &= ~(Qt::WindowMinimized | Qt::WindowMaximized);
+        if (*hiddenState_ == platform::vbMinimized) states |= Qt::WindowMinimized;
+        if (*hiddenState_ == platform::vbMaximized) states |= Qt::WindowMaximized;
+        hiddenState_.reset();
+        ++applying_;
+        window_->setWindowState(states);
+        --applying_;
+    }
     window_->show();
     // A window shown minimised or maximised gets there through the window manager, later.
-    if (wasHidden && windowState() != platform::vbNormal) expectState(windowState());
+    if (wasHidden && (windowState() != platform::vbNormal || leftMinimised)) expectState(windowState());
     if (!(window_->windowState() & Qt::WindowMinimized)) {
         window_->raise();
         window_->activateWindow();
@@ -216,6 +228,7 @@ void QtForm::setVisible(bool on) {
 
 int QtForm::windowState() const {
     if (!window_) return platform::vbNormal;
+    if (hiddenState_ && !window_->isVisible()) return *hiddenState_;
     const Qt::WindowStates state = window_->windowState();
     if (state & Qt::WindowMinimized) return platform::vbMinimized;
     if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) return platform::vbMaximized;
@@ -236,11 +249,12 @@ void QtForm::setWindowState(int state) {
                 window_->showNormal();
             expectState(state);
         } else {
-            // A hidden window keeps the state and shows in it.
-            Qt::WindowStates states = window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-            if (state == platform::vbMinimized) states |= Qt::WindowMinimized;
-            if (state == platform::vbMaximized) states |= Qt::WindowMaximized;
-            window_->setWindowState(states);
+            // A hidden window keeps the state and shows in it; the native window gets the state only
+            // then. On X11 a hidden native window that leaves the minimised state is mapped at once,
+            // still marked minimised, and the window manager's report of that would pass for a minimise
+            // by the user. The native window itself exists from now on, as a state change makes it.
+            hiddenState_ = state;
+            window_->winId();
         }
         --applying_;
         reported_ = current();

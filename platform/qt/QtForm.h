@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fennelpad::qt {
@@ -138,6 +139,8 @@ private:
     int applying_ = 0;
     bool checkPending_ = false;
     Snapshot reported_;
+    // The state that the core gave the window while it was hidden, for the native window when shown.
+    std::optional<int> hiddenState_;
     // A window state that a setter asked for and the window manager has not yet confirmed.
     static constexpr int kStateSettleMs = 1500;
     int expectedState_ = 0;

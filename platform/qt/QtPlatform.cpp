@@ -2,18 +2,25 @@
 
 #include "platform/Geometry.h"
 #include "platform/cp932/Cp932.h"
+#include "platform/posix/Memory.h"
 #include "platform/qt/Fonts.h"
+#include "platform/qt/InstanceLock.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/SessionEnd.h"
 #include "platform/qt/TextMapping.h"
 #include "platform/TrayRecordReader.h"
+#include "platform/posix/NativePath.h"
+#include "platform/posix/ProgramFolder.h"
 #include "platform/qt/TrayRecord.h"
+#include "platform/qt/X11Clipboard.h"
 #include "resources/Resources.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -24,11 +31,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
-#include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -51,6 +58,9 @@ constexpr std::uint32_t kSwpNoZOrder = 0x0004;
 // ShellExecuteA results: above 32 is success; 2 is "file not found".
 constexpr std::intptr_t kShellExecuteDone = 42;
 constexpr std::intptr_t kShellExecuteFailed = 2;
+
+// The longest that a clipboard read waits for another program to answer.
+constexpr std::chrono::milliseconds kClipboardPatience{500};
 
 // The window icon, drawn when the program was built without its icon resource.
 QIcon drawnIcon() {
@@ -99,6 +109,16 @@ QWidget* dialogParent(const Registry& registry) {
         if (onScreen(form->window())) return form->window();
     }
     return nullptr;
+}
+
+// A local path as a file URL made from the bytes the file system knows it by, so that a folder whose name
+// is not UTF-8 opens too.
+QUrl localFileUrl(const std::u16string& path) {
+    const bool byteEscapes = std::any_of(path.begin(), path.end(), [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; });
+    if (!byteEscapes) return QUrl::fromLocalFile(QFileInfo(toQString(path)).absoluteFilePath());
+    QByteArray bytes = QByteArray::fromStdString(posix::toNative(path));
+    if (!bytes.startsWith('/')) bytes = QFile::encodeName(QDir::currentPath()) + '/' + bytes;
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 // "description|pattern|description|pattern" as Qt's "description (pattern);;...". Windows separates the
@@ -174,7 +194,8 @@ QtPlatform::QtPlatform() : registry_(std::make_shared<Registry>()) {
     installFontSubstitutes();
     registry_->programIcon = programIcon();
     QApplication::setWindowIcon(registry_->programIcon);
-    sessionEnd_ = std::make_unique<SessionEnd>([this] { return closeStartupForm(platform::vbAppWindows); });
+    sessionEnd_ =
+        std::make_unique<SessionEnd>([this] { return closeStartupForm(); }, [this] { endProgram(); });
 }
 
 QtPlatform::~QtPlatform() {
@@ -186,17 +207,18 @@ QtPlatform::~QtPlatform() {
     QCoreApplication::removeTranslator(translator_.get());
 }
 
-bool QtPlatform::closeStartupForm(int unloadMode) {
+SessionEnd::Closed QtPlatform::closeStartupForm() {
     for (const auto& [handle, form] : registry_->windows) {
         (void)handle;
         if (!form->design().startupForm) continue;
         try {
-            return form->close(unloadMode);
+            return form->close(platform::vbAppWindows) ? SessionEnd::Closed::Unloaded
+                                                       : SessionEnd::Closed::Cancelled;
         } catch (...) {
-            return false;
+            return SessionEnd::Closed::Cancelled;
         }
     }
-    return true;
+    return SessionEnd::Closed::NoStartupForm;
 }
 
 std::unique_ptr<platform::Form> QtPlatform::createForm(const platform::FormDesign& design,
@@ -288,7 +310,14 @@ std::optional<std::u16string> QtPlatform::showSave(const platform::FileDialogReq
 }
 
 std::u16string QtPlatform::clipboardText() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Another program's clipboard on X11 is read with a bound on the wait; the program's own, and any
+    // other window system's, through the toolkit.
+    if (!clipboard->ownsClipboard() && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        if (!x11Clipboard_) x11Clipboard_ = std::make_unique<X11Clipboard>(kClipboardPatience);
+        if (const std::optional<QString> text = x11Clipboard_->text()) return withCrLf(*text);
+    }
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText()) return {};
     return withCrLf(data->text());
 }
@@ -371,7 +400,7 @@ std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string
     // desktop's default handler gets it as one argument; no shell sees it.
     const QUrl address(target, QUrl::StrictMode);
     const bool web = address.isValid() && address.scheme().size() > 1 && !QFileInfo::exists(target);
-    const QUrl url = web ? address : QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    const QUrl url = web ? address : localFileUrl(file);
     return QDesktopServices::openUrl(url) ? kShellExecuteDone : kShellExecuteFailed;
 }
 
@@ -391,34 +420,31 @@ std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAft
 }
 
 QString QtPlatform::instanceLockPath() const {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime + QStringLiteral("/fennelpad.lock");
-    return QDir::tempPath() + QStringLiteral("/fennelpad-%1.lock").arg(::getuid());
+    const QString folder = instanceLockFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/fennelpad.lock");
 }
 
 bool QtPlatform::previousInstance() {
     if (previousInstance_) return *previousInstance_;
-    auto lock = std::make_unique<QLockFile>(instanceLockPath());
+    previousInstance_ = false;
+    // Without a private folder for the lock the program runs unguarded rather than not at all.
+    const QString path = instanceLockPath();
+    if (path.isEmpty()) return false;
+    auto lock = std::make_unique<QLockFile>(path);
     // Only a live process holds the lock; a lock left by a process that died is taken over.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         instanceLock_ = std::move(lock);
-        previousInstance_ = false;
     } else {
-        // A lock that cannot be made at all (no writable folder) lets the program run rather than refuse.
+        // A lock that cannot be made at all lets the program run rather than refuse.
         previousInstance_ = lock->error() == QLockFile::LockFailedError;
     }
     return *previousInstance_;
 }
 
-std::u16string QtPlatform::appPath() {
-    QString folder = QCoreApplication::applicationDirPath();
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir() || !info.isReadable())
-        throw platform::Failure("the program's folder cannot be read");
-    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-    return fromQString(folder);
-}
+// The folder as the kernel names it: any name works, also one that is not UTF-8 or that the user may
+// not list.
+std::u16string QtPlatform::appPath() { return posix::programFolder(); }
 
 void QtPlatform::beep() { QApplication::beep(); }
 
@@ -438,6 +464,16 @@ float QtPlatform::screenHeight() {
     return screen ? platform::pixelsToTwips(screen->geometry().height(), twipsPerPixelY()) : 0.0f;
 }
 
+float QtPlatform::workAreaWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? platform::pixelsToTwips(screen->availableGeometry().width(), twipsPerPixelX()) : 0.0f;
+}
+
+float QtPlatform::workAreaHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? platform::pixelsToTwips(screen->availableGeometry().height(), twipsPerPixelY()) : 0.0f;
+}
+
 float QtPlatform::twipsPerPixelX() { return screenTwipsPerPixelX(); }
 float QtPlatform::twipsPerPixelY() { return screenTwipsPerPixelY(); }
 
@@ -445,6 +481,24 @@ void QtPlatform::doEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
 }
+
+// The dispatcher says whether it ran anything; when it did not, it is asked once more, now allowed to
+// block, with a timer that ends the block after the longest wait. Either way the events that the first
+// one to arrive brought with it run before the return.
+void QtPlatform::doEventsWaiting(int maxMilliseconds) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const bool ran = !dispatcher || dispatcher->processEvents(QEventLoop::AllEvents);
+    if (!ran && maxMilliseconds > 0) {
+        QTimer limit;
+        limit.setSingleShot(true);
+        limit.setTimerType(Qt::PreciseTimer);
+        limit.start(maxMilliseconds);
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    doEvents();
+}
+
+std::uint64_t QtPlatform::memoryAvailable() { return posix::memoryAvailable(); }
 
 std::string QtPlatform::toAnsi(std::u16string_view text) { return cp932::encode(text); }
 std::u16string QtPlatform::fromAnsi(std::string_view bytes) { return cp932::decode(bytes); }

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/qt/Registry.h"
+#include "platform/qt/SessionEnd.h"
 
 #include <QLockFile>
 #include <QSystemTrayIcon>
@@ -18,7 +19,7 @@
 namespace fennelpad::qt {
 
 class QtForm;
-class SessionEnd;
+class X11Clipboard;
 
 class QtPlatform final : public platform::Platform {
 public:
@@ -50,9 +51,13 @@ public:
     [[noreturn]] void endProgram() override;
     float screenWidth() override;
     float screenHeight() override;
+    float workAreaWidth() override;
+    float workAreaHeight() override;
     float twipsPerPixelX() override;
     float twipsPerPixelY() override;
     void doEvents() override;
+    void doEventsWaiting(int maxMilliseconds) override;
+    std::uint64_t memoryAvailable() override;
 
     platform::FileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
@@ -62,12 +67,12 @@ public:
     // For the tests: the form behind a handle, and a tray icon that is shown.
     QtForm* form(std::uint32_t hWnd) const { return registry_->window(hWnd); }
     QSystemTrayIcon* trayIcon(std::uint32_t hWnd, std::uint32_t id) const;
-    // Where the single-instance lock lives.
+    // Where the single-instance lock lives; empty when no folder is private enough for it.
     QString instanceLockPath() const;
 
 private:
     std::optional<std::u16string> showFileDialog(const platform::FileDialogRequest& request, bool save);
-    bool closeStartupForm(int unloadMode);
+    SessionEnd::Closed closeStartupForm();
 
     std::shared_ptr<Registry> registry_;
     posix::PosixFileSystem files_;
@@ -76,6 +81,7 @@ private:
     std::optional<bool> previousInstance_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, QSystemTrayIcon*> trayIcons_;
     std::unique_ptr<SessionEnd> sessionEnd_;
+    std::unique_ptr<X11Clipboard> x11Clipboard_;
 };
 
 }  // namespace fennelpad::qt

@@ -6,16 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 
 namespace fennelpad::qt {
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
-struct sigaction previousTerm {};
 
-extern "C" void onTerminate(int) {
+extern "C" void onSessionSignal(int) {
     const int saved = errno;
     const char byte = 1;
     // Nothing else is safe here; a full pipe already holds a pending request.
@@ -25,8 +23,10 @@ extern "C" void onTerminate(int) {
 
 }  // namespace
 
-SessionEnd::SessionEnd(std::function<bool()> closeStartupForm)
-    : closeStartupForm_(std::move(closeStartupForm)), context_(std::make_unique<QObject>()) {
+SessionEnd::SessionEnd(std::function<Closed()> closeStartupForm, std::function<void()> endProgram)
+    : closeStartupForm_(std::move(closeStartupForm)),
+      endProgram_(std::move(endProgram)),
+      context_(std::make_unique<QObject>()) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app) {
 #if QT_CONFIG(sessionmanager)
@@ -34,35 +34,52 @@ SessionEnd::SessionEnd(std::function<bool()> closeStartupForm)
                          [this](QSessionManager& manager) {
                              // Closing may ask whether to save; the session manager has to allow that first.
                              manager.allowsInteraction();
-                             if (!closeStartupForm_()) manager.cancel();
+                             if (sessionEnds(false) == Closed::Cancelled) manager.cancel();
                              manager.release();
                          });
 #endif
-        QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(),
-                         [this] { closeStartupForm_(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(), [this] { sessionEnds(false); });
     }
 
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(),
                      [this] { signalArrived(); });
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    handlerInstalled_ = ::sigaction(SIGTERM, &action, &previousTerm) == 0;
+    catchSignal(SIGTERM, false);
+    // A program started to ignore these (nohup, a background job of a shell without job control) goes
+    // on ignoring them.
+    catchSignal(SIGHUP, true);
+    catchSignal(SIGINT, true);
 }
 
 SessionEnd::~SessionEnd() {
-    if (handlerInstalled_) ::sigaction(SIGTERM, &previousTerm, nullptr);
+    for (int i = caughtCount_ - 1; i >= 0; --i) ::sigaction(caught_[i].number, &caught_[i].previous, nullptr);
     notifier_.reset();
+}
+
+void SessionEnd::catchSignal(int number, bool unlessIgnored) {
+    struct sigaction previous {};
+    if (::sigaction(number, nullptr, &previous) != 0) return;
+    if (unlessIgnored && previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = onSessionSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(number, &action, nullptr) != 0) return;
+    caught_[caughtCount_++] = Caught{number, previous};
+}
+
+SessionEnd::Closed SessionEnd::sessionEnds(bool signalled) {
+    const Closed closed = closeStartupForm_();
+    if (closed == Closed::Unloaded || (signalled && closed == Closed::NoStartupForm)) endProgram_();
+    return closed;
 }
 
 void SessionEnd::signalArrived() {
     char bytes[64];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    closeStartupForm_();
+    sessionEnds(true);
 }
 
 }  // namespace fennelpad::qt

@@ -1,11 +1,15 @@
 #pragma once
 // The end of the desktop session: the session manager's quit request, the application quitting with the
-// start-up form still loaded, and SIGTERM. Each closes the start-up form as the session ending does
-// (unload mode 2). The signal handler only writes a byte to a pipe; the close runs in the event loop.
+// start-up form still loaded, and SIGTERM, SIGHUP and SIGINT (the terminal closing, Ctrl+C). Each closes
+// the start-up form as the session ending does (unload mode 2), also while a message box or a dialog is
+// open; once the form has unloaded, the program ends at once, so that the handlers that the close
+// interrupted never resume. The signal handler only writes a byte to a pipe; the close runs in the event
+// loop.
 
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -13,19 +17,33 @@ namespace fennelpad::qt {
 
 class SessionEnd {
 public:
-    // `closeStartupForm` closes the start-up form with mode 2 and returns false when it was cancelled.
-    explicit SessionEnd(std::function<bool()> closeStartupForm);
+    enum class Closed { NoStartupForm, Cancelled, Unloaded };
+
+    // `closeStartupForm` closes the start-up form with mode 2; `endProgram` ends the process and does not
+    // return.
+    SessionEnd(std::function<Closed()> closeStartupForm, std::function<void()> endProgram);
     ~SessionEnd();
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
 
+    // Closes the start-up form and ends the program once it unloaded. A signal also ends a program whose
+    // start-up form is not loaded (yet): nothing is left to save, and the signal would have ended it.
+    Closed sessionEnds(bool signalled);
+
 private:
     void signalArrived();
+    void catchSignal(int number, bool unlessIgnored);
 
-    std::function<bool()> closeStartupForm_;
+    std::function<Closed()> closeStartupForm_;
+    std::function<void()> endProgram_;
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    bool handlerInstalled_ = false;
+    struct Caught {
+        int number;
+        struct sigaction previous;
+    };
+    Caught caught_[3] = {};
+    int caughtCount_ = 0;
 };
 
 }  // namespace fennelpad::qt

@@ -11,4 +11,8 @@ std::string toUtf8(std::u16string_view text);
 // A malformed sequence becomes U+FFFD.
 std::u16string fromUtf8(std::string_view text);
 
+// One code point, as UTF-8 and as UTF-16.
+void appendUtf8(std::string& out, char32_t c);
+void appendUtf16(std::u16string& out, char32_t c);
+
 }  // namespace fennelpad::utf8

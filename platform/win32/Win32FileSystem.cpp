@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace fennelpad::win32 {
 
@@ -83,7 +86,7 @@ void writeAll(HANDLE file, std::string_view bytes, const std::wstring& path) {
 bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
            error == ERROR_BAD_PATHNAME || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME ||
-           error == ERROR_INVALID_DRIVE || error == ERROR_NOT_READY;
+           error == ERROR_INVALID_DRIVE || error == ERROR_NOT_READY || error == ERROR_CANT_RESOLVE_FILENAME;
 }
 
 std::wstring folderOf(const std::wstring& path) {
@@ -92,44 +95,59 @@ std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, slash + 1);
 }
 
-std::atomic<unsigned> temporaryCounter{0};
+std::wstring nameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
 
-}  // namespace
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-platform::EntryKind Win32FileSystem::entryKind(const std::u16string& path) {
-    const std::wstring name = native(path);
+// The attributes of the name itself; nullopt when nothing has that name.
+std::optional<DWORD> ownAttributes(const std::wstring& name) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (isMissing(error)) return platform::EntryKind::None;
-        fail("cannot look at", name, error);
+    if (attributes != INVALID_FILE_ATTRIBUTES) return attributes;
+    const DWORD error = GetLastError();
+    if (isMissing(error)) return std::nullopt;
+    fail("cannot look at", name, error);
+}
+
+// What a reparse point leads to, opened for its attributes only; an invalid handle when it leads nowhere.
+HANDLE openFollowing(const std::wstring& name) {
+    return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+BY_HANDLE_FILE_INFORMATION information(HANDLE file, const std::wstring& name) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) fail("cannot look at", name, GetLastError());
+    return info;
+}
+
+// The path of the file a symbolic link names, for a temporary beside that file rather than the link.
+std::wstring resolved(const std::wstring& name) {
+    Handle file(openFollowing(name));
+    if (!file.valid()) fail("cannot replace", name, GetLastError());
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.get(), path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) fail("cannot replace", name, GetLastError());
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? platform::EntryKind::Folder : platform::EntryKind::File;
 }
 
-void Win32FileSystem::createFolder(const std::u16string& path) {
-    const std::wstring name = native(path);
-    if (!CreateDirectoryW(name.c_str(), nullptr)) fail("cannot create the folder", name, GetLastError());
-}
-
-std::uint64_t Win32FileSystem::fileLength(const std::u16string& path) {
-    const std::wstring name = native(path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
-        fail("cannot look at", name, GetLastError());
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) fail("cannot take the length of", name, ERROR_DIRECTORY);
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-std::string Win32FileSystem::readAll(const std::u16string& path) {
-    const std::wstring name = native(path);
-    Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+std::string readUpTo(const std::wstring& name, std::uint64_t limit) {
+    Handle file(CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
     if (!file.valid()) fail("cannot open", name, GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK) throw Failure("cannot read \"" + utf8(name) + "\": not a file");
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) fail("cannot look at", name, GetLastError());
-    const auto length = static_cast<std::uint64_t>(size.QuadPart);
+    const auto length = std::min(static_cast<std::uint64_t>(size.QuadPart), limit);
     std::string buffer;
     try {
         if (length > buffer.max_size()) throw std::bad_alloc();
@@ -150,6 +168,131 @@ std::string Win32FileSystem::readAll(const std::u16string& path) {
     return buffer;
 }
 
+// Over the existing file, which keeps its identity, links, attributes and security; what lies past the
+// new end is cut off last, so that a failure leaves no more of the old bytes lost than were overwritten.
+void writeInPlace(const std::wstring& name, std::string_view bytes) {
+    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) fail("cannot open", name, GetLastError());
+    writeAll(file.get(), bytes, name);
+    if (!SetEndOfFile(file.get())) fail("cannot write", name, GetLastError());
+    if (!FlushFileBuffers(file.get())) fail("cannot write", name, GetLastError());
+    if (!file.close()) fail("cannot write", name, GetLastError());
+}
+
+// A save's temporary for the file `target` (a name without folder): "<target>.~<process>-<n>.tmp".
+const wchar_t kTemporaryMark[] = L".~";
+const wchar_t kTemporaryEnd[] = L".tmp";
+
+std::wstring temporaryName(const std::wstring& target, DWORD process, unsigned n) {
+    return target + kTemporaryMark + std::to_wstring(process) + L"-" + std::to_wstring(n) + kTemporaryEnd;
+}
+
+bool sameName(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The process id in a temporary's name of the file `target`, or nullopt when the name is anything else.
+std::optional<DWORD> temporaryProcess(std::wstring_view name, std::wstring_view target) {
+    const std::wstring_view mark = kTemporaryMark, end = kTemporaryEnd;
+    if (name.size() < target.size() + mark.size() + end.size() + 3) return std::nullopt;
+    if (!sameName(name.substr(0, target.size()), target)) return std::nullopt;
+    name.remove_prefix(target.size());
+    if (name.substr(0, mark.size()) != mark || !sameName(name.substr(name.size() - end.size()), end))
+        return std::nullopt;
+    name = name.substr(mark.size(), name.size() - mark.size() - end.size());
+    const std::size_t dash = name.find(L'-');
+    if (dash == std::wstring_view::npos) return std::nullopt;
+    auto digits = [](std::wstring_view part) {
+        return !part.empty() && part.size() <= 10 &&
+               std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    };
+    const std::wstring_view process = name.substr(0, dash), counter = name.substr(dash + 1);
+    if (!digits(process) || !digits(counter)) return std::nullopt;
+    const unsigned long long id = std::stoull(std::wstring(process));
+    if (id > std::numeric_limits<DWORD>::max()) return std::nullopt;
+    return static_cast<DWORD>(id);
+}
+
+bool running(DWORD process) {
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!handle) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process, or not ours to ask
+    DWORD code = 0;
+    const bool alive = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+    CloseHandle(handle);
+    return alive;
+}
+
+// A temporary of this process is never in use when a save starts (saves run one at a time on the user
+// interface's thread); one of a process that has ended was left by a save that was killed. One that is
+// still being written is open without delete sharing and stays.
+void removeStaleTemporaries(const std::wstring& target) {
+    const std::wstring folder = folderOf(target), name = nameOf(target);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((folder + name + kTemporaryMark + L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const DWORD self = GetCurrentProcessId();
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::optional<DWORD> process = temporaryProcess(found.cFileName, name);
+        if (process && (*process == self || !running(*process)))
+            DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::atomic<unsigned> temporaryCounter{0};
+
+}  // namespace
+
+platform::EntryKind Win32FileSystem::entryKind(const std::u16string& path) {
+    const std::wstring name = native(path);
+    const std::optional<DWORD> attributes = ownAttributes(name);
+    if (!attributes) return platform::EntryKind::None;
+    DWORD kind = *attributes;
+    if (kind & FILE_ATTRIBUTE_REPARSE_POINT) {
+        Handle target(openFollowing(name));
+        if (!target.valid()) {
+            const DWORD error = GetLastError();
+            if (isMissing(error)) return platform::EntryKind::None;  // a dangling link
+            fail("cannot look at", name, error);
+        }
+        kind = information(target.get(), name).dwFileAttributes;
+    }
+    return (kind & FILE_ATTRIBUTE_DIRECTORY) ? platform::EntryKind::Folder : platform::EntryKind::File;
+}
+
+platform::EntryKind Win32FileSystem::nameKind(const std::u16string& path) {
+    const std::optional<DWORD> attributes = ownAttributes(native(path));
+    if (!attributes) return platform::EntryKind::None;
+    if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) return platform::EntryKind::File;
+    return (*attributes & FILE_ATTRIBUTE_DIRECTORY) ? platform::EntryKind::Folder : platform::EntryKind::File;
+}
+
+void Win32FileSystem::createFolder(const std::u16string& path) {
+    const std::wstring name = native(path);
+    if (!CreateDirectoryW(name.c_str(), nullptr)) fail("cannot create the folder", name, GetLastError());
+}
+
+std::uint64_t Win32FileSystem::fileLength(const std::u16string& path) {
+    const std::wstring name = native(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
+        fail("cannot look at", name, GetLastError());
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) fail("cannot take the length of", name, ERROR_DIRECTORY);
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::string Win32FileSystem::readAll(const std::u16string& path) {
+    return readUpTo(native(path), std::numeric_limits<std::uint64_t>::max());
+}
+
+std::string Win32FileSystem::readStart(const std::u16string& path, std::size_t maxBytes) {
+    return readUpTo(native(path), maxBytes);
+}
+
 void Win32FileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
     const std::wstring name = native(path);
     // The system refuses to open a read-only file for writing; Wine run by root would not, so the
@@ -164,48 +307,101 @@ void Win32FileSystem::writeFile(const std::u16string& path, std::string_view byt
     if (!file.close()) fail("cannot write", name, GetLastError());
 }
 
-void Win32FileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
-    const std::wstring target = native(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    bool exists = true;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+void Win32FileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
+    const std::wstring name = native(path);
+    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) fail("cannot replace", target, error);
-        exists = false;
-    } else {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail("cannot replace", target, ERROR_DIRECTORY);
-        if (attributes & FILE_ATTRIBUTE_READONLY) fail("cannot replace", target, ERROR_ACCESS_DENIED);
+        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        // A folder of that name is refused with other codes on some systems.
+        if (!taken && !isMissing(error)) {
+            const DWORD attributes = GetFileAttributesW(name.c_str());
+            taken = attributes != INVALID_FILE_ATTRIBUTES;
+        }
+        if (taken) throw platform::NameTaken("cannot create \"" + utf8(name) + "\": " + reason(error));
+        fail("cannot create", name, error);
+    }
+    writeAll(file.get(), bytes, name);
+    if (!file.close()) fail("cannot write", name, GetLastError());
+}
+
+void Win32FileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
+    std::wstring target = native(path);
+    std::optional<DWORD> attributes = ownAttributes(target);
+    const bool exists = attributes.has_value();
+    if (exists && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // Replacing the link itself would put a plain file in its place.
+        target = resolved(target);
+        attributes = ownAttributes(target);
+        if (!attributes) fail("cannot replace", target, ERROR_FILE_NOT_FOUND);
+    }
+    if (exists) {
+        if (*attributes & FILE_ATTRIBUTE_DIRECTORY) fail("cannot replace", target, ERROR_DIRECTORY);
+        if (*attributes & FILE_ATTRIBUTE_READONLY) fail("cannot replace", target, ERROR_ACCESS_DENIED);
+    }
+    removeStaleTemporaries(target);
+    if (exists) {
+        // The name can go only when no program holds the file without delete sharing and we may delete
+        // it; otherwise ReplaceFileW would refuse (and Wine's leaves a file of its own behind).
+        Handle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!file.valid()) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) fail("cannot replace", target, error);
+            return writeInPlace(target, bytes);
+        }
+        // A new file in its place would leave the other names with the old bytes.
+        if (information(file.get(), target).nNumberOfLinks > 1) {
+            file.close();
+            return writeInPlace(target, bytes);
+        }
     }
 
-    const std::wstring folder = folderOf(target);
+    const std::wstring folder = folderOf(target), name = nameOf(target);
     std::wstring temporary;
     HANDLE created = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = folder + L".fennelpad-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(++temporaryCounter) + L".tmp";
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS; ++attempt) {
+        temporary = folder + temporaryName(name, GetCurrentProcessId(), ++temporaryCounter);
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            fail("cannot create a file beside", target, GetLastError());
+        if (created == INVALID_HANDLE_VALUE) error = GetLastError();
     }
-    if (created == INVALID_HANDLE_VALUE) fail("cannot create a file beside", target, ERROR_FILE_EXISTS);
+    if (created == INVALID_HANDLE_VALUE) {
+        // The folder takes no new file (or not one with a longer name): the file itself is written.
+        if (exists) return writeInPlace(target, bytes);
+        fail("cannot create a file beside", target, error);
+    }
     Handle file(created);
     try {
         writeAll(file.get(), bytes, target);
         if (!FlushFileBuffers(file.get())) fail("cannot write", target, GetLastError());
         if (!file.close()) fail("cannot write", target, GetLastError());
-        if (exists) {
-            if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                              nullptr))
-                fail("cannot replace", target, GetLastError());
-        } else if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            fail("cannot replace", target, GetLastError());
-        }
     } catch (...) {
         if (file.valid()) file.close();
         DeleteFileW(temporary.c_str());
         throw;
     }
+    if (!exists) {
+        if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            error = GetLastError();
+            DeleteFileW(temporary.c_str());
+            fail("cannot replace", target, error);
+        }
+        return;
+    }
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return;
+    if (!ownAttributes(target)) {
+        // The old file has gone from its name and the new bytes wait under the temporary's: they go into
+        // place, or stay where they are for the next save to clean up.
+        if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            fail("cannot replace", target, GetLastError());
+        return;
+    }
+    // Refused, the old file untouched (open without delete sharing, or a folder that lets no file go).
+    DeleteFileW(temporary.c_str());
+    writeInPlace(target, bytes);
 }
 
 }  // namespace fennelpad::win32

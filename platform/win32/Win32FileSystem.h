@@ -12,14 +12,24 @@ public:
     explicit Win32FileSystem(char16_t separator = u'\\') : separator_(separator) {}
 
     char16_t separator() const override { return separator_; }
+    // Through a symbolic link or another reparse point to what it names.
     platform::EntryKind entryKind(const std::u16string& path) override;
+    // A reparse point (a symbolic link, a junction) is a File, whatever it points to.
+    platform::EntryKind nameKind(const std::u16string& path) override;
     void createFolder(const std::u16string& path) override;
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
+    std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
     void writeFile(const std::u16string& path, std::string_view bytes) override;
+    // CREATE_NEW without following a reparse point at the name.
+    void createNewFile(const std::u16string& path, std::string_view bytes) override;
     // Written to a new file beside the target, flushed, then put in its place with ReplaceFileW (which
-    // keeps the old file's attributes and security) or, for a new target, MoveFileExW. A read-only
-    // target is refused and stays as it was.
+    // keeps the old file's attributes and security) or, for a new target, MoveFileExW. The temporary is
+    // named "<target's name>.~<process id>-<n>.tmp"; one left by a process that no longer runs, or by
+    // this one, is deleted first. The existing file is written in place when it has several hard links,
+    // when its name cannot let go of it (another program holds it open without delete sharing, or we may
+    // not delete it), when no temporary can be made beside it, or when ReplaceFileW refuses. A read-only
+    // target is refused and stays as it was; through a symbolic link the file it names is replaced.
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
 
 private:

@@ -226,6 +226,8 @@ bool Win32Form::close(int unloadMode) {
     return true;
 }
 
+void Win32Form::countDelivery() { platform_.countDelivery(); }
+
 void Win32Form::unload() {
     loaded_ = false;
     platform_.removeForm(handle_);
@@ -461,15 +463,22 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             deliver([&](platform::FormEvents&) { close(platform::vbFormControlMenu); });
             return 0;
         case WM_QUERYENDSESSION:
+            // The whole close runs here, even inside a close that waits for the user's answer; once it
+            // has unloaded, the program ends before any interrupted handler resumes.
             if (design_.startupForm && loaded_) {
                 bool closed = false;
                 deliver([&](platform::FormEvents&) { closed = close(platform::vbAppWindows); });
-                return closed ? TRUE : FALSE;
+                if (closed) platform_.endSession();
+                return FALSE;
             }
             return TRUE;
         case WM_ENDSESSION:
-            if (wParam && design_.startupForm && loaded_)
-                deliver([&](platform::FormEvents&) { close(platform::vbAppWindows); });
+            // A session that ends without asking first (or that another program's refusal did not stop).
+            if (wParam && design_.startupForm && loaded_) {
+                bool closed = false;
+                deliver([&](platform::FormEvents&) { closed = close(platform::vbAppWindows); });
+                if (closed) platform_.endSession();
+            }
             return 0;
         case WM_MOUSEMOVE: {
             // The tray icon's callback message is 512 too: the mouse message stands in for the x position.

@@ -76,6 +76,7 @@ public:
     template <class Handler>
     void deliver(Handler&& handler) {
         if (!loaded_) return;
+        countDelivery();
         guarded([&] { handler(events_); });
     }
     // Runs a handler for a port call: a failure reaches the core's caller.
@@ -106,6 +107,8 @@ private:
     void buildMenus();
     void focusFirstControl();
     void unload();
+    // Tells the platform that the core has seen an event, which ends a waiting yield.
+    void countDelivery();
     HBRUSH controlBrush(HWND child, HDC dc);
 
     Win32Platform& platform_;

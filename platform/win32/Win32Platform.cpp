@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 namespace fennelpad::win32 {
 
@@ -381,8 +382,39 @@ void Win32Platform::endProgram() {
     ExitProcess(0);
 }
 
+void Win32Platform::endSession() {
+    std::fflush(nullptr);
+    ExitProcess(0);
+}
+
 float Win32Platform::screenWidth() { return platform::pixelsToTwips(GetSystemMetrics(SM_CXSCREEN), tppX_); }
 float Win32Platform::screenHeight() { return platform::pixelsToTwips(GetSystemMetrics(SM_CYSCREEN), tppY_); }
+
+namespace {
+RECT workArea() {
+    RECT area{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) || area.right <= area.left || area.bottom <= area.top)
+        area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return area;
+}
+}  // namespace
+
+float Win32Platform::workAreaWidth() {
+    const RECT area = workArea();
+    return platform::pixelsToTwips(area.right - area.left, tppX_);
+}
+
+float Win32Platform::workAreaHeight() {
+    const RECT area = workArea();
+    return platform::pixelsToTwips(area.bottom - area.top, tppY_);
+}
+
+std::uint64_t Win32Platform::memoryAvailable() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) throw platform::Failure("the free memory cannot be read");
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+}
 
 void Win32Platform::dispatch(MSG& message) {
     // Tab, the arrow keys and the buttons' access keys move within the form the message is for.
@@ -396,8 +428,9 @@ void Win32Platform::doEvents() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            // The program is ending: the quit stays for the loop that ends it.
-            PostQuitMessage(static_cast<int>(message.wParam));
+            // The program is ending: the quit is kept for the loop that ends it. Posted again, it would
+            // wake every later wait at once and turn a loop of waiting yields into a spin.
+            quit_ = static_cast<int>(message.wParam);
             return;
         }
         dispatch(message);
@@ -405,19 +438,26 @@ void Win32Platform::doEvents() {
 }
 
 void Win32Platform::doEventsWaiting(int maxMilliseconds) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max(0, maxMilliseconds)), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-    doEvents();
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(0, maxMilliseconds));
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        MsgWaitForMultipleObjectsEx(0, nullptr, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const std::uint64_t before = deliveries_;
+        doEvents();
+        if (deliveries_ != before || left == 0) return;
+    }
 }
 
 int Win32Platform::run() {
     MSG message;
-    BOOL got;
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+    while (!quit_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 1;
         dispatch(message);
     }
-    return static_cast<int>(message.wParam);
+    return *quit_;
 }
 
 std::string Win32Platform::toAnsi(std::u16string_view text) {

@@ -51,10 +51,18 @@ public:
     [[noreturn]] void endProgram() override;
     float screenWidth() override;
     float screenHeight() override;
+    // The primary monitor's work area.
+    float workAreaWidth() override;
+    float workAreaHeight() override;
     float twipsPerPixelX() override { return tppX_; }
     float twipsPerPixelY() override { return tppY_; }
     void doEvents() override;
+    // Waits for an event that the core sees (a handler called for something the user or the system
+    // did, a Timer control's tick), not merely for a message: the system has its own, a focused edit
+    // control's caret blinks by a timer twice a second, and a busy desktop sends its windows more.
     void doEventsWaiting(int maxMilliseconds) override;
+    // The smaller of the free physical memory and the free part of the process's address space.
+    std::uint64_t memoryAvailable() override;
 
     platform::FileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
@@ -63,6 +71,10 @@ public:
 
     // The program's message loop: runs until the start-up form has unloaded; returns the exit code.
     int run();
+    // The session is ending and the start-up form has unloaded: what was written is flushed and the
+    // process ends at once, so that no handler the close interrupted (one waiting in a message box) goes
+    // on.
+    [[noreturn]] void endSession();
 
     // For the forms and the tests.
     Win32Form* form(std::uint32_t handle) const;
@@ -81,6 +93,9 @@ public:
     void cancelDestroy(HWND window);
     // One message as the loop handles it: keyboard navigation and access keys of its form first.
     void dispatch(MSG& message);
+    // One of the core's handlers has run for something the user or the system did (a form counts its
+    // own; whatever else brings the core an event from outside counts it too): a waiting yield ends.
+    void countDelivery() { ++deliveries_; }
 
 private:
     static LRESULT CALLBACK messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -105,6 +120,9 @@ private:
     std::map<std::tuple<std::u16string, float, int, bool>, HFONT> fonts_;
     std::map<std::uint32_t, HBRUSH> brushes_;
     std::set<HWND> toDestroy_;
+    // The quit that a yield took from the queue, for run() to end with.
+    std::optional<int> quit_;
+    std::uint64_t deliveries_ = 0;
 };
 
 }  // namespace fennelpad::win32

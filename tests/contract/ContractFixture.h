@@ -4,6 +4,8 @@
 
 #include "platform/Platform.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +28,17 @@ public:
 
     // An event from outside that is pending until the next yield runs it.
     virtual void postEvent(std::function<void()> event) = 0;
+    // An event from outside that arrives `milliseconds` from now on the adapter's clock, also while a
+    // yield is waiting, and runs in the yield that sees it. One that has not arrived when the fixture
+    // goes is dropped.
+    virtual void postEventLater(int milliseconds, std::function<void()> event) = 0;
+    // The clock that a waiting yield waits by, in milliseconds from any fixed start: the steady clock for
+    // an adapter on a real event loop.
+    virtual std::int64_t clockMilliseconds() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     // Lets wall-clock time pass without running events (so timer ticks become due).
     virtual void letTimePass(int milliseconds) = 0;
 };

@@ -7,7 +7,8 @@
 // - setting a form's width, height or window state raises Resize before returning, nested when done
 //   inside Resize; a user resize raises it once; the client size is the outer size less the frame;
 // - closing runs QueryUnload with the unload mode, then Unload unless cancelled; the close box is mode 0;
-// - a yield runs posted events and due timer ticks, and only enabled timers tick;
+// - a yield runs posted events and due timer ticks, and only enabled timers tick; a waiting yield with
+//   nothing to run blocks for its time, and returns soon once an event or a tick arrives;
 // - control and form geometry round-trip to the pixel; enabled, caption and tooltip round-trip;
 // - clipboard text round-trips, and the ANSI code page is 932 with "?" for what it cannot hold.
 #include "tests/contract/ContractFixture.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -433,6 +435,48 @@ TEST_F(Contract, AnEnabledTimerTicksInAYieldAndADisabledOneNever) {
     EXPECT_EQ(events_.count(idle), 0);
 }
 
+TEST_F(Contract, AWaitingYieldWithNothingToRunBlocksForItsTime) {
+    platform().doEvents();
+    const std::int64_t start = fixture_->clockMilliseconds();
+    platform().doEventsWaiting(100);
+    EXPECT_GE(fixture_->clockMilliseconds() - start, 90);
+}
+
+TEST_F(Contract, AWaitingYieldReturnsSoonOnceAnEventOrATickArrives) {
+    // Far below the longest wait, and loose enough for a loaded machine.
+    constexpr int kLongestWait = 5000;
+    constexpr std::int64_t kSoon = 2500;
+    const std::string tick = "Timer(" + std::to_string(kTicker) + ")";
+    struct Case {
+        const char* name;
+        std::function<void(bool& arrived)> arrange;
+        std::function<void(bool& arrived)> check;  // after the yield
+    };
+    const std::vector<Case> cases = {
+        {"an event already pending", [&](bool& arrived) { fixture_->postEvent([&arrived] { arrived = true; }); },
+         {}},
+        {"an event from outside while it waits",
+         [&](bool& arrived) { fixture_->postEventLater(200, [&arrived] { arrived = true; }); }, {}},
+        {"a timer tick", [&](bool&) { form().control(kTicker).setEnabled(true); },
+         [&](bool& arrived) {
+             arrived = events_.count(tick) >= 1;
+             form().control(kTicker).setEnabled(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        platform().doEvents();
+        events_.calls.clear();
+        bool arrived = false;
+        c.arrange(arrived);
+        const std::int64_t start = fixture_->clockMilliseconds();
+        platform().doEventsWaiting(kLongestWait);
+        const std::int64_t waited = fixture_->clockMilliseconds() - start;
+        if (c.check) c.check(arrived);
+        EXPECT_TRUE(arrived) << c.name << ": it ran in the yield";
+        EXPECT_LT(waited, kSoon) << c.name;
+    }
+}
+
 // --- Control properties ---
 
 TEST_F(Contract, ControlPropertiesRoundTrip) {
@@ -495,6 +539,11 @@ TEST_F(Contract, ScreenFactsArePositive) {
     EXPECT_GT(platform().twipsPerPixelY(), 0);
     EXPECT_GT(platform().screenWidth(), platform().twipsPerPixelX());
     EXPECT_GT(platform().screenHeight(), platform().twipsPerPixelY());
+    // The work area lies within the screen.
+    EXPECT_GT(platform().workAreaWidth(), platform().twipsPerPixelX());
+    EXPECT_GT(platform().workAreaHeight(), platform().twipsPerPixelY());
+    EXPECT_LE(platform().workAreaWidth(), platform().screenWidth());
+    EXPECT_LE(platform().workAreaHeight(), platform().screenHeight());
 }
 
 TEST_F(Contract, ClipboardTextRoundTripsAndClearEmptiesIt) {

@@ -29,6 +29,10 @@ public:
         require(fake::FakePlatform::of(form).userClicks(control), "click");
     }
     void postEvent(std::function<void()> event) override { fake_.post(std::move(event)); }
+    void postEventLater(int milliseconds, std::function<void()> event) override {
+        fake_.loop().postAt(fake_.loop().time() + milliseconds, std::move(event));
+    }
+    std::int64_t clockMilliseconds() override { return fake_.loop().time(); }
     void letTimePass(int milliseconds) override { fake_.advance(milliseconds); }
 
 private:

@@ -20,11 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fennelpad::contract {
 
@@ -58,9 +61,46 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const toolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
 
+// Events that come from another thread after a while, as the window system's do. Each goes to the
+// fixture's own object, so that one still queued when the test ends goes with it.
+class LaterEvents {
+public:
+    explicit LaterEvents(QObject& receiver) : receiver_(receiver) {}
+    ~LaterEvents() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        stop_.notify_all();
+        for (std::thread& sender : senders_) sender.join();
+    }
+    LaterEvents(const LaterEvents&) = delete;
+    LaterEvents& operator=(const LaterEvents&) = delete;
+
+    void post(int milliseconds, std::function<void()> event) {
+        senders_.emplace_back([this, milliseconds, event = std::move(event)]() mutable {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stop_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; }))
+                return;
+            QMetaObject::invokeMethod(&receiver_, std::move(event), Qt::QueuedConnection);
+        });
+    }
+
+private:
+    QObject& receiver_;
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::vector<std::thread> senders_;
+};
+
 class QtFixture : public ContractFixture {
 public:
-    QtFixture() : platform_(std::make_unique<qt::QtPlatform>()) {}
+    QtFixture() : platform_(std::make_unique<qt::QtPlatform>()), receiver_(std::make_unique<QObject>()) {}
+    ~QtFixture() override {
+        later_.reset();
+        receiver_.reset();
+    }
 
     platform::Platform& platform() override { return *platform_; }
 
@@ -124,7 +164,11 @@ public:
     }
 
     void postEvent(std::function<void()> event) override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(event), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver_.get(), std::move(event), Qt::QueuedConnection);
+    }
+
+    void postEventLater(int milliseconds, std::function<void()> event) override {
+        later_->post(milliseconds, std::move(event));
     }
 
     void letTimePass(int milliseconds) override {
@@ -164,6 +208,8 @@ private:
     }
 
     std::unique_ptr<qt::QtPlatform> platform_;
+    std::unique_ptr<QObject> receiver_;
+    std::unique_ptr<LaterEvents> later_ = std::make_unique<LaterEvents>(*receiver_);
 };
 
 }  // namespace

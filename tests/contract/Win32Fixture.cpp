@@ -1,6 +1,7 @@
 // The contract suite on the Windows adapter, under Wine or Windows. The user acts through the adapter's
 // own input path: key and character messages into the rich edit control, the window resized as the
-// system's sizing loop resizes it, the system menu's Close, a button's click.
+// system's sizing loop resizes it, the system menu's Close, a button's click. Events from outside are
+// messages posted to a window of the fixture's own, at once or later from another thread.
 #include "tests/contract/ContractFixture.h"
 
 #include "platform/Geometry.h"
@@ -9,8 +10,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -20,11 +23,14 @@ namespace {
 
 const wchar_t kPosterClass[] = L"FennelpadContractPoster";
 constexpr UINT kRunPosted = WM_APP + 7;
+constexpr UINT kRunLater = WM_APP + 8;
 
-// Events from outside: each waits in the thread's message queue until a yield dispatches it.
+// Events from outside: each waits in the thread's message queue until a yield dispatches it. A later one
+// is posted by a thread of the system's timer queue when its time has come, as another program's
+// message would be; one whose time has not come when the poster goes is dropped with it.
 class Poster {
 public:
-    Poster() {
+    explicit Poster(win32::Win32Platform& platform) : platform_(platform) {
         static const bool registered = [] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = proc;
@@ -36,8 +42,14 @@ public:
         window_ = CreateWindowExW(0, kPosterClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        queue_ = CreateTimerQueue();
+        if (!window_ || !queue_) throw std::runtime_error("cannot make the poster");
     }
-    ~Poster() { DestroyWindow(window_); }
+    ~Poster() {
+        // Waits for a timer thread that is posting right now.
+        DeleteTimerQueueEx(queue_, INVALID_HANDLE_VALUE);
+        DestroyWindow(window_);
+    }
     Poster(const Poster&) = delete;
     Poster& operator=(const Poster&) = delete;
 
@@ -46,20 +58,61 @@ public:
         PostMessageW(window_, kRunPosted, 0, 0);
     }
 
+    void postLater(int milliseconds, std::function<void()> event) {
+        const unsigned id = ++lastId_;
+        Later& later = later_[id];
+        later.window = window_;
+        later.id = id;
+        later.event = std::move(event);
+        HANDLE timer = nullptr;
+        if (!CreateTimerQueueTimer(&timer, queue_, &arrive, &later, static_cast<DWORD>(std::max(0, milliseconds)), 0,
+                                   WT_EXECUTEONLYONCE))
+            throw std::runtime_error("cannot start the timer of a later event");
+    }
+
 private:
+    struct Later {
+        HWND window = nullptr;
+        unsigned id = 0;
+        std::function<void()> event;
+    };
+
+    static void CALLBACK arrive(void* context, BOOLEAN) {
+        const auto* later = static_cast<const Later*>(context);
+        PostMessageW(later->window, kRunLater, later->id, 0);
+    }
+
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<Poster*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self && message == kRunPosted && !self->pending_.empty()) {
             auto event = std::move(self->pending_.front());
             self->pending_.pop_front();
-            event();
+            self->run(event);
+            return 0;
+        }
+        if (self && message == kRunLater) {
+            const auto found = self->later_.find(static_cast<unsigned>(wParam));
+            if (found == self->later_.end()) return 0;
+            auto event = std::move(found->second.event);
+            self->later_.erase(found);
+            self->run(event);
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
+    // An event from outside reaches the core, as a form's message does.
+    void run(const std::function<void()>& event) {
+        platform_.countDelivery();
+        event();
+    }
+
+    win32::Win32Platform& platform_;
     HWND window_ = nullptr;
+    HANDLE queue_ = nullptr;
     std::deque<std::function<void()>> pending_;
+    std::map<unsigned, Later> later_;
+    unsigned lastId_ = 0;
 };
 
 class Win32Fixture : public ContractFixture {
@@ -107,6 +160,10 @@ public:
 
     void postEvent(std::function<void()> event) override { poster_.post(std::move(event)); }
 
+    void postEventLater(int milliseconds, std::function<void()> event) override {
+        poster_.postLater(milliseconds, std::move(event));
+    }
+
     void letTimePass(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 
 private:
@@ -137,7 +194,7 @@ private:
     }
 
     win32::Win32Platform platform_{L"Local\\fennelpad.contract-tests"};
-    Poster poster_;
+    Poster poster_{platform_};
 };
 
 }  // namespace

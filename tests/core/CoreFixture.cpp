@@ -52,6 +52,33 @@ std::vector<std::string> CoreTest::prompts() const {
     return out;
 }
 
+fake::MsgBoxCall CoreTest::lastBox() const {
+    const auto& calls = const_cast<fake::FakePlatform&>(fake).msgBoxes().calls();
+    if (calls.empty()) {
+        ADD_FAILURE() << "no message box was shown";
+        return fake::MsgBoxCall{u"<no message box>", 0, u"", 0, 0};
+    }
+    return calls.back();
+}
+
+::testing::AssertionResult inOrder(const fake::CallLog& log, std::initializer_list<std::string> prefixes,
+                                   std::size_t from) {
+    std::size_t at = from;
+    const std::string* previous = nullptr;
+    for (const std::string& prefix : prefixes) {
+        const std::size_t found = log.find(prefix, at);
+        if (found == fake::CallLog::npos) {
+            const bool anywhere = log.find(prefix, from) != fake::CallLog::npos;
+            return ::testing::AssertionFailure()
+                   << "\"" << prefix << "\" " << (anywhere ? "comes before" : "is missing after")
+                   << (previous ? " \"" + *previous + "\"" : std::string(" the start"));
+        }
+        at = found + 1;
+        previous = &prefix;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 int CoreTest::promptCount(const std::string& prompt) const {
     const auto all = prompts();
     return static_cast<int>(std::count(all.begin(), all.end(), prompt));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,11 @@ std::u16string u16(const std::string& utf8);
 std::string utf8(const std::u16string& text);
 std::string readBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Each prefix names a line of the call log that comes after the line of the prefix before it, from
+// line `from` on. A missing line fails, as a line out of order does.
+::testing::AssertionResult inOrder(const fake::CallLog& log, std::initializer_list<std::string> prefixes,
+                                   std::size_t from = 0);
 
 class CoreTest : public ::testing::Test {
 protected:
@@ -34,6 +40,9 @@ protected:
     void typeText(const std::u16string& text) { ASSERT_TRUE(main().userTypes(Text1, text)); }
     // The prompts of every message box so far, as UTF-8.
     std::vector<std::string> prompts() const;
+    // The newest message box; a test with none fails here instead of crashing.
+    fake::MsgBoxCall lastBox() const;
+    std::string lastPrompt() const { return utf8(lastBox().prompt); }
     int promptCount(const std::string& prompt) const;
     std::filesystem::path settingsFile() const { return folder / "fennelpad.txt"; }
     std::filesystem::path hozon() const { return folder / "HozonData"; }

@@ -130,8 +130,8 @@ TEST_P(SaveFailures, LeaveEverythingAsItWas) {
         fake.fileSystem().failNext(fake::FsOp::ReplaceFile);
     fake.fileDialogs().choose(path("a.txt"));
     saveAs();
-    EXPECT_EQ(prompts().back(), kSaveFailed);
-    EXPECT_EQ(fake.msgBoxes().calls().back().style, vbWarning);
+    EXPECT_EQ(lastPrompt(), kSaveFailed);
+    EXPECT_EQ(lastBox().style, vbWarning);
     EXPECT_EQ(ctl(Text1).text(), u"new text");
     EXPECT_EQ(app->state.LastSavedText, u"before");
     EXPECT_EQ(readBytes(folder / "a.txt"), "precious\r\n");
@@ -143,7 +143,7 @@ TEST_F(DocumentsTest, SaveIntoAFolderThatDoesNotExistFailsWithTheWarning) {
     ctl(Text1).setText(u"abc");
     fake.fileDialogs().choose(path("missing/a.txt"));
     saveAs();
-    EXPECT_EQ(prompts().back(), kSaveFailed);
+    EXPECT_EQ(lastPrompt(), kSaveFailed);
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
@@ -153,7 +153,7 @@ TEST_F(DocumentsTest, OpenLoadsTheBytesAsTheyStandWithTheSavedCrLf) {
     open();
     EXPECT_EQ(ctl(Text1).text(), u"メモ\r\n");
     EXPECT_TRUE(ctl(Command2).enabled());  // the Change event followed
-    EXPECT_TRUE(fake.msgBoxes().calls().empty() || prompts().back() != kDiscard);
+    EXPECT_TRUE(fake.msgBoxes().calls().empty() || lastPrompt() != kDiscard);
     EXPECT_EQ(app->state.LastSavedText, u"");
 }
 
@@ -169,8 +169,8 @@ TEST_F(DocumentsTest, OpenAsksFirstWhenTextIsShown) {
         if (c.opens) fake.fileDialogs().choose(path("a.txt"));
         const std::size_t dialogs = fake.fileDialogs().calls().size();
         open();
-        EXPECT_EQ(prompts().back(), kDiscard);
-        EXPECT_EQ(fake.msgBoxes().calls().back().style, vbQuestion);
+        EXPECT_EQ(lastPrompt(), kDiscard);
+        EXPECT_EQ(lastBox().style, vbQuestion);
         EXPECT_EQ(fake.fileDialogs().calls().size(), dialogs + (c.opens ? 1 : 0));
         EXPECT_EQ(ctl(Text1).text(), c.opens ? u"file\r\n" : u"shown");
     }
@@ -182,7 +182,7 @@ TEST_F(DocumentsTest, OpenYieldsOnceBeforeReading) {
     const int before = fake.yields();
     open();
     EXPECT_EQ(fake.yields(), before + 1);
-    EXPECT_LT(fake.log().find("doEvents", fake.log().find("showOpen")), fake.log().find("fileLength"));
+    EXPECT_TRUE(inOrder(fake.log(), {"showOpen", "doEvents", "fileLength"}));
 }
 
 // Files that load as they stand: no byte-order mark is recognised, no byte is lost.
@@ -236,9 +236,35 @@ TEST_F(DocumentsTest, UnreadableFilesShowTheWarningAndKeepTheText) {
         fake.fileDialogs().choose(path("a.txt"));
         arrange();
         open();
-        EXPECT_EQ(prompts().back(), kOpenFailed) << name;
+        EXPECT_EQ(lastPrompt(), kOpenFailed) << name;
         EXPECT_EQ(ctl(Text1).text(), u"") << name;
         fake.fileSystem().stopFailures();
+    }
+}
+
+// The text box does not survive running out of memory, so a file whose text would not fit (twelve
+// bytes of memory for each byte of file) is refused before it is read, and the memo stays.
+TEST_F(DocumentsTest, AFileTooLargeForTheMemoryIsRefusedBeforeItIsRead) {
+    struct Case {
+        std::size_t length;
+        bool opens;
+    };
+    fake.setMemoryAvailable(1200);
+    for (const Case c : {Case{100, true}, Case{101, false}, Case{1, true}}) {
+        writeBytes(folder / "a.txt", std::string(c.length, 'x'));
+        ctl(Text1).setText(u"");
+        fake.fileDialogs().choose(path("a.txt"));
+        const int reads = fake.fileSystem().count(fake::FsOp::ReadAll);
+        const std::size_t boxes = fake.msgBoxes().calls().size();
+        open();
+        EXPECT_EQ(ctl(Text1).text().size(), c.opens ? c.length : 0u) << c.length;
+        EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReadAll), reads + (c.opens ? 1 : 0)) << c.length;
+        if (c.opens) {
+            EXPECT_EQ(fake.msgBoxes().calls().size(), boxes) << c.length;
+        } else {
+            ASSERT_EQ(fake.msgBoxes().calls().size(), boxes + 1) << c.length;
+            EXPECT_EQ(lastPrompt(), kOpenFailed);
+        }
     }
 }
 
@@ -266,8 +292,8 @@ TEST_F(DocumentsTest, DataFolderMissingAsksAndTheAnswerDecides) {
         const std::size_t calls = fake.shell().shellExecuteCalls().size();
         fake.msgBoxes().answer(c.answer);
         app->frmMain.Command6_Click();
-        EXPECT_EQ(prompts().back(), kCreate);
-        EXPECT_EQ(fake.msgBoxes().calls().back().style, vbQuestion);
+        EXPECT_EQ(lastPrompt(), kCreate);
+        EXPECT_EQ(lastBox().style, vbQuestion);
         EXPECT_EQ(fs::is_directory(hozon()), c.created);
         EXPECT_EQ(fake.shell().shellExecuteCalls().size(), calls + (c.created ? 1 : 0));
         EXPECT_EQ(app->state.Busy, 0);
@@ -293,7 +319,7 @@ TEST_F(DocumentsTest, DataFolderFailuresShowTheWarningAndClearBusy) {
         fake.msgBoxes().answer(vbYes);
         arrange();
         app->frmMain.Command6_Click();
-        EXPECT_EQ(prompts().back(), kFolderFailed) << name;
+        EXPECT_EQ(lastPrompt(), kFolderFailed) << name;
         EXPECT_EQ(app->state.Busy, 0) << name;
         fake.fileSystem().stopFailures();
     }

@@ -371,7 +371,7 @@ TEST_F(EditMenuTest, CtrlVCheckYieldsBeforeReadingTheClipboard) {
     app->frmMain.KeyDown(Text1, keyCode, vbCtrlMask);
     EXPECT_EQ(keyCode, 86);
     EXPECT_EQ(app->state.ClipText, u"遅れて");
-    EXPECT_LT(fake.log().find("doEvents"), fake.log().find("clipboardText"));
+    EXPECT_TRUE(inOrder(fake.log(), {"doEvents", "clipboardText"}));
 }
 
 TEST_F(EditMenuTest, CtrlVCheckYieldsForCtrlKeysThatAreNotV) {

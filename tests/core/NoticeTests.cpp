@@ -179,16 +179,14 @@ TEST_F(NoticeTest, ShownWindowCarriesTheDesignAndIsCentred) {
     ASSERT_FLOAT_EQ(notice().height(), 5520);
     EXPECT_FLOAT_EQ(notice().left(), 4665);
     EXPECT_FLOAT_EQ(notice().top(), 2640);
-    const std::size_t move = fake.log().find("frmOshirase.move(4665, 2640)");
-    ASSERT_NE(move, fake::CallLog::npos);
-    EXPECT_LT(move, fake.log().find("frmOshirase.show"));
+    EXPECT_TRUE(inOrder(fake.log(), {"frmOshirase.move(4665, 2640)", "frmOshirase.show"}));
     EXPECT_EQ(app->frmOshirase.Visited, 0);
 }
 
 TEST_F(NoticeTest, LoadHidesTheMainWindowAndClosingShowsItWithTrayStateUnchanged) {
     // Start-up ended behind the tray icon, with the notice open.
     EXPECT_FALSE(main().visible());
-    EXPECT_LT(fake.log().find("createForm(\"frmOshirase\")"), fake.log().find("frmMain.setVisible(false)"));
+    EXPECT_TRUE(inOrder(fake.log(), {"createForm(\"frmOshirase\")", "frmMain.setVisible(false)"}));
     ASSERT_EQ(app->state.InTray, 1);
     ASSERT_TRUE(fake.shell().trayIconShown());
     const std::size_t trayCalls = fake.shell().trayCalls().size();
@@ -448,9 +446,7 @@ TEST_P(NoticeAtShutdown, ShutdownClosesTheOpenNoticeAndWritesTheSettings) {
         app->frmMain.Command1_Click();
     EXPECT_TRUE(fake.programEnded());
     EXPECT_FALSE(app->frmOshirase.loaded());
-    const std::size_t noticeClose = fake.log().find("event frmOshirase.Form_QueryUnload(1)");
-    ASSERT_NE(noticeClose, fake::CallLog::npos);
-    EXPECT_LT(noticeClose, fake.log().find("replaceFile"));
+    EXPECT_TRUE(inOrder(fake.log(), {"event frmOshirase.Form_QueryUnload(1)", "replaceFile"}));
     EXPECT_NE(fake.log().find("event frmOshirase.Form_Unload"), fake::CallLog::npos);
     ASSERT_TRUE(std::filesystem::exists(settingsFile()));
     EXPECT_EQ(firstLineOf(readBytes(settingsFile())), 1);

@@ -51,8 +51,8 @@ TEST_F(QuickSaveTest, CreatesTheFolderAndWritesTheTextWithCrLfInCodePage932) {
     ASSERT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(readBytes(file), "\x83\x81\x83\x82\r\n");
     EXPECT_EQ(app->state.LastSavedText, u"メモ");
-    EXPECT_EQ(prompts().back(), kSaved);
-    EXPECT_EQ(fake.msgBoxes().calls().back().style, vbInformation);
+    EXPECT_EQ(lastPrompt(), kSaved);
+    EXPECT_EQ(lastBox().style, vbInformation);
     EXPECT_FALSE(ctl(Command2).enabled());
     EXPECT_EQ(app->state.Busy, 0);
 }
@@ -121,13 +121,18 @@ TEST_F(QuickSaveTest, TwoSavesInOneSecond) {
     EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-090001.txt"), "abc\r\n");
 }
 
-TEST_F(QuickSaveTest, CounterReachesFiveDigits) {
+// The counter gets a fifth digit at 10000, and 10001 is the last one tried.
+TEST_F(QuickSaveTest, CounterReachesFiveDigitsAndTheLastCounterIsTried) {
     occupy("2024-05-01-13-45-09.txt");
     for (int n = 1; n <= 9999; ++n) occupy("2024-05-01-13-45-09" + utf8(QuickSaveCounter(n)) + ".txt");
-    fake.pushTime(k134509);
-    press();
-    EXPECT_TRUE(fs::is_regular_file(hozon() / "2024-05-01-13-45-0910000.txt"));
-    EXPECT_EQ(prompts().back(), kSaved);
+    for (const char* expected : {"2024-05-01-13-45-0910000.txt", "2024-05-01-13-45-0910001.txt"}) {
+        ctl(Text1).setText(u16(expected));
+        fake.pushTime(k134509);
+        press();
+        EXPECT_EQ(readBytes(hozon() / expected), std::string(expected) + "\r\n");
+        ASSERT_FALSE(prompts().empty());
+        EXPECT_EQ(lastPrompt(), kSaved);
+    }
 }
 
 TEST_F(QuickSaveTest, EveryNameTakenIsAFailure) {
@@ -135,8 +140,8 @@ TEST_F(QuickSaveTest, EveryNameTakenIsAFailure) {
     for (int n = 1; n <= 10001; ++n) occupy("2024-05-01-13-45-09" + utf8(QuickSaveCounter(n)) + ".txt");
     fake.pushTime(k134509);
     press();
-    EXPECT_EQ(prompts().back(), kFailed);
-    EXPECT_EQ(fake.msgBoxes().calls().back().style, vbWarning);
+    EXPECT_EQ(lastPrompt(), kFailed);
+    EXPECT_EQ(lastBox().style, vbWarning);
     EXPECT_EQ(app->state.LastSavedText, u"");
     EXPECT_FALSE(ctl(Command2).enabled());
     EXPECT_EQ(std::distance(fs::directory_iterator(hozon()), fs::directory_iterator()), 10002);
@@ -174,7 +179,7 @@ TEST_F(QuickSaveTest, EmptyTextWritesNothingShowsNothingAndDisablesTheButton) {
 TEST_F(QuickSaveTest, PlainFileNamedHozonDataCountsAsTheFolderAndTheSaveFails) {
     writeBytes(hozon(), "not a folder");
     press();
-    EXPECT_EQ(prompts().back(), kFailed);
+    EXPECT_EQ(lastPrompt(), kFailed);
     EXPECT_EQ(readBytes(hozon()), "not a folder");
     EXPECT_EQ(fake.fileSystem().count(fake::FsOp::CreateFolder), 0);
     EXPECT_EQ(app->state.LastSavedText, u"");
@@ -191,7 +196,7 @@ TEST_P(QuickSaveFailures, ShowTheWarningAndKeepTheTextUnsaved) {
     fake.fileSystem().failEvery(GetParam().op);
     fake.pushTime(k134509);
     press();
-    EXPECT_EQ(prompts().back(), kFailed) << GetParam().name;
+    EXPECT_EQ(lastPrompt(), kFailed) << GetParam().name;
     EXPECT_EQ(app->state.LastSavedText, u"");
     EXPECT_EQ(ctl(Text1).text(), u"メモ");
     EXPECT_FALSE(ctl(Command2).enabled());
@@ -201,14 +206,15 @@ TEST_P(QuickSaveFailures, ShowTheWarningAndKeepTheTextUnsaved) {
 INSTANTIATE_TEST_SUITE_P(Steps, QuickSaveFailures,
                          ::testing::Values(FailCase{"folder test", fake::FsOp::EntryKind},
                                            FailCase{"folder creation", fake::FsOp::CreateFolder},
-                                           FailCase{"writing", fake::FsOp::WriteFile}));
+                                           FailCase{"name test", fake::FsOp::NameKind},
+                                           FailCase{"writing", fake::FsOp::CreateNewFile}));
 
 TEST_F(QuickSaveTest, WriteFailingHalfWayKeepsWhatWasWritten) {
     ctl(Text1).setText(u"abcdef");
-    fake.fileSystem().failWriteAfter(3);
+    fake.fileSystem().failWriteAfter(3, {}, "no space left", fake::FsOp::CreateNewFile);
     fake.pushTime(k134509);
     press();
-    EXPECT_EQ(prompts().back(), kFailed);
+    EXPECT_EQ(lastPrompt(), kFailed);
     EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"), "abc");
     EXPECT_EQ(app->state.LastSavedText, u"");
 }
@@ -219,6 +225,34 @@ TEST_F(QuickSaveTest, CharacterOutsideTheCodePageIsWrittenAsQuestionMark) {
     press();
     EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"), "caf?\r\n");
     EXPECT_EQ(app->state.LastSavedText, u"caf\u00e9");
+}
+
+// A name is taken by whatever sits there, a link included, even one that points nowhere: the memo never
+// goes through a link to some other file.
+TEST_F(QuickSaveTest, ALinkAtTheNameIsTakenAndNeverFollowed) {
+    fs::create_directories(hozon());
+    const fs::path elsewhere = folder / "elsewhere.txt";
+    std::error_code noLinks;
+    fs::create_symlink(elsewhere, hozon() / "2024-05-01-13-45-09.txt", noLinks);
+    if (noLinks || !fs::is_symlink(hozon() / "2024-05-01-13-45-09.txt"))
+        GTEST_SKIP() << "this file system makes no symbolic links";
+    fake.pushTime(k134509);
+    press();
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-090001.txt"), "\x83\x81\x83\x82\r\n");
+    EXPECT_EQ(lastPrompt(), kSaved);
+}
+
+// Another program (or another user in a shared folder) takes the free name between the test and the
+// creation: the save goes on to the next counter and never overwrites that file.
+TEST_F(QuickSaveTest, ANameTakenAfterTheTestGoesOnToTheNextCounter) {
+    fake.fileSystem().takeNameBeforeCreate();
+    fake.pushTime(k134509);
+    press();
+    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"), "");
+    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-090001.txt"), "\x83\x81\x83\x82\r\n");
+    EXPECT_EQ(lastPrompt(), kSaved);
+    EXPECT_EQ(app->state.LastSavedText, u"メモ");
 }
 
 }  // namespace

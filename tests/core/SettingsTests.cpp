@@ -4,10 +4,15 @@
 
 #include "settings/Settings.h"
 
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+
 namespace fennelpad::test {
 namespace {
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 const std::string kMissing = "「fennelpad.txt」が見つかりません。";
 const std::string kUnreadable = "ファイルオープンエラー。";
@@ -37,12 +42,29 @@ TEST(ByteOf, RoundsHalfToEvenAndRefusesOutOfRange) {
     EXPECT_THROW(ByteOf(255.5), Failure);  // rounds to 256
 }
 
-TEST(LinesOf, SplitsAtCrLfAndKeepsALastLineWithoutOne) {
-    EXPECT_EQ(LinesOf(u"1\r\n2\r\n").size(), 2u);
-    EXPECT_EQ(LinesOf(u"1\r\n2").size(), 2u);
-    EXPECT_EQ(LinesOf(u"").size(), 0u);
-    EXPECT_EQ(LinesOf(u"\r\n\r\n").size(), 2u);
-    EXPECT_EQ(LinesOf(u"a\nb\r\n").front(), u"a\nb");
+TEST(LinesOf, SplitsAtCrLfOnlyAndKeepsALastLineWithoutOne) {
+    using Lines = std::vector<std::u16string_view>;
+    const std::vector<std::pair<std::u16string, Lines>> cases = {
+        {u"1\r\n2\r\n", {u"1", u"2"}},
+        {u"1\r\n2", {u"1", u"2"}},
+        {u"", {}},
+        {u"\r\n\r\n", {u"", u""}},
+        {u"a\nb\r\n", {u"a\nb"}},
+        {u"a\rb\r\n", {u"a\rb"}},
+        {u"1\r\r\n2\r\r\n", {u"1\r", u"2\r"}},
+        {u"1\r", {u"1\r"}},
+        {u"1\n\r\n", {u"1\n"}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(LinesOf(text), lines) << utf8(text);
+}
+
+TEST(SizeOf, RefusesWhatTheWorkAreaCannotShow) {
+    EXPECT_FLOAT_EQ(SizeOf(15000, 15000), 15000);
+    EXPECT_FLOAT_EQ(SizeOf(0, 15000), 0);
+    EXPECT_FLOAT_EQ(SizeOf(-5, 15000), -5);
+    EXPECT_THROW(SizeOf(15000.5, 15000), Failure);
+    EXPECT_THROW(SizeOf(99999999, 15000), Failure);
+    EXPECT_THROW(SizeOf(std::nan(""), 15000), Failure);
 }
 
 // One row per settings file: what start-up shows and what stands afterwards.
@@ -102,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"line 4 is 1", "1\r\n11010\r\n7005\r\n1\r\n", "", 1, 11010, 7005, 1},
         LoadCase{"text lines read as 0", "abc\r\nx\r\ny\r\nz\r\n", "", 0, 10305, 6000, 0},
         LoadCase{"NUL bytes", std::string("1\0\r\n11010\0\r\n7005\r\n0\r\n", 21), "", 1, 11010, 7005, 0},
+        LoadCase{"CR CR LF endings", "1\r\r\n11010\r\r\n7005\r\r\n1\r\r\n", "", 1, 11010, 7005, 1},
+        LoadCase{"a lone CR stays in its line", "1\r11010\r\n7005\r\n0\r\n9\r\n", "", 1, 10305, 6000, 9},
+        LoadCase{"width larger than the work area", "1\r\n99999999\r\n7005\r\n1\r\n", kUnreadable, 1, kDesignW,
+                 kDesignH, 0},
+        LoadCase{"width one twip over the work area", "1\r\n19201\r\n7005\r\n1\r\n", kUnreadable, 1, kDesignW,
+                 kDesignH, 0},
+        LoadCase{"width filling the work area", "1\r\n19200\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
+        LoadCase{"height larger than the work area", "1\r\n11010\r\n10801\r\n1\r\n", kUnreadable, 1, 11010,
+                 6000, 0},
         LoadCase{"leading spaces and signs", "  +1\r\n 11010\r\n+7005\r\n 0\r\n", "", 1, 11010, 7005, 0}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         std::string name;
@@ -112,12 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CoreTest, SizesAreAppliedThroughTheWindowAndRaiseResize) {
     startQuietly("1\r\n11010\r\n7005\r\n0\r\n");
     const auto& log = fake.log();
-    const std::size_t width = log.find("frmMain.setWidth(11010)");
-    const std::size_t height = log.find("frmMain.setHeight(7005)");
-    ASSERT_NE(width, fake::CallLog::npos);
-    ASSERT_NE(height, fake::CallLog::npos);
-    EXPECT_LT(width, log.find("event frmMain.Form_Resize", width));
-    EXPECT_LT(log.find("event frmMain.Form_Resize", width), height);
+    EXPECT_TRUE(inOrder(log, {"frmMain.setWidth(11010)", "event frmMain.Form_Resize", "frmMain.setHeight(7005)",
+                              "event frmMain.Form_Resize"}));
     EXPECT_EQ(app->state.SavedWidth, u"11010");
     EXPECT_EQ(app->state.SavedHeight, u"7005");
 }
@@ -127,7 +154,7 @@ TEST_F(CoreTest, RefusedSizeStopsAtThatStepAndKeepsTheEarlierOnes) {
     writeBytes(settingsFile(), "5\r\n11010\r\n7005\r\n1\r\n");
     main().refuseHeight([](float twips) { return twips == 7005; });
     LoadSettings(*app);
-    EXPECT_EQ(prompts().back(), kUnreadable);
+    EXPECT_EQ(lastPrompt(), kUnreadable);
     EXPECT_EQ(app->state.NoticeState, 5);
     EXPECT_FLOAT_EQ(main().width(), 11010);
     EXPECT_FLOAT_EQ(main().height(), 6000);
@@ -140,6 +167,33 @@ TEST_F(CoreTest, TenMegabyteSingleLineIsAFileOpenErrorNotACrash) {
     const auto p = prompts();
     EXPECT_NE(std::find(p.begin(), p.end(), kUnreadable), p.end());
     EXPECT_EQ(app->state.NoticeState, 1);  // not applied; the due notice was then shown
+}
+
+// The size lines are checked against the work area, not the whole screen: a task bar takes its part.
+TEST_F(CoreTest, ASizeTheWorkAreaCannotShowIsNeitherAppliedNorStored) {
+    fake.setWorkArea(19200, 10200);
+    writeBytes(settingsFile(), "1\r\n12000\r\n10500\r\n0\r\n");
+    start();
+    EXPECT_EQ(lastPrompt(), kUnreadable);
+    EXPECT_FLOAT_EQ(main().width(), 12000);
+    EXPECT_LT(main().height(), 10500);
+    app->frmMain.Command1_Click();
+    const std::string stored = readBytes(settingsFile());
+    EXPECT_EQ(stored.find("10500"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("12000"), std::string::npos) << stored;
+}
+
+// Only the start of the file is read: a huge file costs no more than a small one.
+TEST_F(CoreTest, OnlyTheStartOfAHugeSettingsFileIsRead) {
+    writeBytes(settingsFile(), "1\r\n11010\r\n7005\r\n1\r\n");
+    fs::resize_file(settingsFile(), std::uintmax_t{2} << 30);  // sparse: 2 GB of NUL after the lines
+    start();
+    EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReadAll), 0);
+    ASSERT_EQ(fake.fileSystem().count(fake::FsOp::ReadStart), 1);
+    EXPECT_EQ(app->state.NoticeState, 1);
+    EXPECT_FLOAT_EQ(main().width(), 11010);
+    EXPECT_EQ(app->state.StayOnTop, 1);
+    EXPECT_EQ(promptCount(kUnreadable), 0);
 }
 
 TEST_F(CoreTest, RandomBytesNeverCrash) {
@@ -181,8 +235,7 @@ TEST_F(CoreTest, SaveSettingsYieldsOnceBeforeWriting) {
     const int before = fake.yields();
     SaveSettings(*app);
     EXPECT_EQ(fake.yields(), before + 1);
-    const std::size_t yield = fake.log().find("doEvents", fake.log().size() - 3);
-    EXPECT_LT(yield, fake.log().find("replaceFile"));
+    EXPECT_TRUE(inOrder(fake.log(), {"doEvents", "replaceFile"}, fake.log().size() - 3));
 }
 
 TEST_F(CoreTest, SaveSettingsFailureIsSilentAndKeepsTheOldFile) {
@@ -201,17 +254,23 @@ TEST_F(CoreTest, SaveSettingsFailureIsSilentAndKeepsTheOldFile) {
 namespace fennelpad::test {
 namespace {
 
-TEST_F(CoreTest, SizesNoScreenCanHoldDoNotCrash) {
+TEST_F(CoreTest, SizesNoScreenCanHoldAreRefusedAndNeverStored) {
     for (const char* file : {"1\r\n100000000\r\n100000000\r\n0\r\n", "1\r\n6006000000305\r\n600\r\n0\r\n",
-                             "1\r\n-99999999999\r\n1e9\r\n0\r\n"}) {
+                             "1\r\n11000\r\n99999999\r\n0\r\n"}) {
         fake::FakePlatform platform;
         platform.setAppPath(u16(folder.string()));
         writeBytes(settingsFile(), file);
         App other(platform);
         other.start();
-        EXPECT_TRUE(other.frmMain.loaded()) << file;
-        EXPECT_GE(other.frmMain.form().width(), 10305) << file;
-        EXPECT_GE(other.frmMain.form().height(), 6000) << file;
+        ASSERT_TRUE(other.frmMain.loaded()) << file;
+        ASSERT_FALSE(platform.msgBoxes().calls().empty()) << file;
+        EXPECT_EQ(utf8(platform.msgBoxes().calls().back().prompt), kUnreadable) << file;
+        EXPECT_LE(other.frmMain.form().width(), 19200) << file;
+        EXPECT_LE(other.frmMain.form().height(), 10800) << file;
+        platform.form("frmMain").close(vbFormCode);
+        const std::string stored = readBytes(settingsFile());
+        EXPECT_EQ(stored.find("99999"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("600600"), std::string::npos) << stored;
     }
 }
 

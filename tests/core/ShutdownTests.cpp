@@ -3,6 +3,8 @@
 #include "tests/core/CoreFixture.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace fennelpad::test {
 namespace {
@@ -76,6 +78,7 @@ TEST_F(ShutdownTest, NothingIsAskedForSavedEmptyOrSessionEnd) {
         {"saved", u"abc", u"abc", vbFormCode},
         {"empty", u"", u"never saved", vbFormCode},
         {"session end with unsaved text", u"unsaved", u"", vbAppWindows},
+        {"session end with saved text", u"abc", u"abc", vbAppWindows},
     };
     for (const Case& c : cases) {
         fake::FakePlatform platform;
@@ -99,14 +102,55 @@ TEST_F(ShutdownTest, ComparisonIsExact) {
     EXPECT_EQ(questions(), 1);
 }
 
-TEST_F(ShutdownTest, YesWithAFailingQuickSaveStillEnds) {
+// A failed quick save after Yes keeps the window and the memo: closing would lose it.
+struct FailedSaveCase {
+    const char* name;
+    std::function<void(fake::FakePlatform&, const fs::path& hozon)> breakTheSave;
+};
+
+class YesWithAFailingQuickSave : public ShutdownTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(YesWithAFailingQuickSave, CancelsTheClose) {
     ctl(Text1).setText(u"unsaved");
-    fake.fileSystem().failEvery(fake::FsOp::WriteFile);
+    GetParam().breakTheSave(fake, hozon());
     fake.msgBoxes().answer(vbYes);
     app->frmMain.Command1_Click();
-    EXPECT_EQ(prompts().back(), "簡単保存に失敗しました。");
+    ASSERT_FALSE(prompts().empty());
+    EXPECT_EQ(lastPrompt(), "簡単保存に失敗しました。");
+    EXPECT_TRUE(main().loaded());
+    EXPECT_FALSE(fake.programEnded());
+    EXPECT_EQ(ctl(Text1).text(), u"unsaved");
+    EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReplaceFile), 0);  // no settings written
+
+    // Once the save works, the next close asks again and ends.
+    fake.fileSystem().stopFailures();
+    if (fs::is_regular_file(hozon())) fs::remove(hozon());
+    const int before = quickSaves();  // a file cut short by a full disk stays, as after any failure
+    fake.msgBoxes().answer(vbYes);
+    app->frmMain.Command1_Click();
+    EXPECT_EQ(questions(), 2);
     EXPECT_TRUE(fake.programEnded());
+    EXPECT_EQ(quickSaves(), before + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, YesWithAFailingQuickSave,
+    ::testing::Values(
+        FailedSaveCase{"FileCannotBeCreated",
+                       [](fake::FakePlatform& p, const fs::path&) {
+                           p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
+                       }},
+        FailedSaveCase{"FolderCannotBeCreated",
+                       [](fake::FakePlatform& p, const fs::path&) {
+                           p.fileSystem().failEvery(fake::FsOp::CreateFolder);
+                       }},
+        FailedSaveCase{"DiskFullHalfWay",
+                       [](fake::FakePlatform& p, const fs::path&) {
+                           p.fileSystem().failWriteAfter(3, {}, "no space left", fake::FsOp::CreateNewFile);
+                       }},
+        FailedSaveCase{"PlainFileNamedHozonData",
+                       [](fake::FakePlatform&, const fs::path& hozon) { writeBytes(hozon, ""); }}),
+    [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShutdownTest, CloseDownOrderAndEveryStepsFailureIgnored) {
     // A right-click loads the menu host, so close-down has it to close.
@@ -118,14 +162,7 @@ TEST_F(ShutdownTest, CloseDownOrderAndEveryStepsFailureIgnored) {
     const std::size_t from = fake.log().size();
     const std::size_t boxes = fake.msgBoxes().calls().size();
     app->frmMain.Command1_Click();
-    const std::size_t menuClose = fake.log().find("frmMenu.close", from);
-    const std::size_t settings = fake.log().find("replaceFile", from);
-    const std::size_t trayDelete = fake.log().find("shellNotifyIcon(2)", from);
-    ASSERT_NE(menuClose, fake::CallLog::npos);
-    ASSERT_NE(settings, fake::CallLog::npos);
-    ASSERT_NE(trayDelete, fake::CallLog::npos);
-    EXPECT_LT(menuClose, settings);
-    EXPECT_LT(settings, trayDelete);
+    EXPECT_TRUE(inOrder(fake.log(), {"frmMenu.close", "replaceFile", "shellNotifyIcon(2)"}, from));
     EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
     EXPECT_TRUE(fake.programEnded());
 }
@@ -139,6 +176,77 @@ TEST_F(ShutdownTest, OpenedFileCountsAsUnsaved) {
     app->frmMain.Command1_Click();
     EXPECT_EQ(questions(), 1);
 }
+
+// A session end cannot ask, so unsaved text is quick-saved without a box, with the same name and bytes
+// as a quick save, before the settings are written. A save that fails does not hold the end up.
+struct SessionEndCase {
+    const char* name;
+    std::u16string text;
+    std::u16string lastSaved;
+    bool failSave;
+    std::string savedBytes;  // empty: no quick-save file
+};
+
+class SessionEndSaves : public ShutdownTest, public ::testing::WithParamInterface<SessionEndCase> {};
+
+TEST_P(SessionEndSaves, UnsavedTextWithoutABox) {
+    const SessionEndCase c = GetParam();
+    ctl(Text1).setText(c.text);
+    app->state.LastSavedText = c.lastSaved;
+    if (c.failSave) fake.fileSystem().failEvery(fake::FsOp::CreateNewFile);
+    fake.pushTime({2024, 5, 1, 13, 45, 9});
+    const std::size_t boxes = fake.msgBoxes().calls().size();
+    const std::size_t from = fake.log().size();
+    ASSERT_TRUE(fake.endSession());
+    EXPECT_TRUE(fake.programEnded());
+    EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
+    EXPECT_EQ(quickSaves(), c.savedBytes.empty() ? 0 : 1);
+    if (!c.savedBytes.empty()) {
+        EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"), c.savedBytes);
+        EXPECT_TRUE(inOrder(fake.log(), {"createNewFile", "replaceFile"}, from));
+    }
+    EXPECT_TRUE(fs::exists(settingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SessionEndSaves,
+    ::testing::Values(SessionEndCase{"Unsaved", u"メモ", u"", false, "\x83\x81\x83\x82\r\n"},
+                      SessionEndCase{"ChangedSinceTheLastSave", u"abc2", u"abc", false, "abc2\r\n"},
+                      SessionEndCase{"Saved", u"abc", u"abc", false, ""},
+                      SessionEndCase{"Empty", u"", u"old", false, ""},
+                      SessionEndCase{"SaveFails", u"unsaved", u"", true, ""}),
+    [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+
+// A session end while a box waits for the user ends the program as a session end; the box's own
+// answer no longer matters.
+struct BoxOpenCase {
+    const char* name;
+    int answer;
+    std::function<void(App&)> openBox;
+};
+
+class SessionEndWhileABoxIsOpen : public ShutdownTest, public ::testing::WithParamInterface<BoxOpenCase> {};
+
+TEST_P(SessionEndWhileABoxIsOpen, StillSavesAndEnds) {
+    ctl(Text1).setText(u"unsaved");
+    fake.msgBoxes().whileOpen([&](const fake::MsgBoxCall&) {
+        if (!fake.programEnded()) fake.endSession();
+    });
+    fake.msgBoxes().answer(GetParam().answer);
+    GetParam().openBox(*app);
+    EXPECT_TRUE(fake.programEnded());
+    EXPECT_FALSE(main().loaded());
+    EXPECT_EQ(quickSaves(), 1);
+    EXPECT_TRUE(fs::exists(settingsFile()));
+    ASSERT_FALSE(fake.shell().trayCalls().empty());
+    EXPECT_EQ(fake.shell().trayCalls().back().message, NIM_DELETE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, SessionEndWhileABoxIsOpen,
+    ::testing::Values(BoxOpenCase{"TheCloseQuestion", vbCancel, [](App& a) { a.frmMain.Command1_Click(); }},
+                      BoxOpenCase{"TheOpenQuestion", vbNo, [](App& a) { a.frmMain.Command4_Click(); }}),
+    [](const ::testing::TestParamInfo<BoxOpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fennelpad::test

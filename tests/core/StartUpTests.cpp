@@ -20,7 +20,7 @@ TEST_F(CoreTest, SecondInstanceBeepsWarnsAndEndsWithoutCloseHandling) {
     EXPECT_EQ(utf8(fake.msgBoxes().calls()[0].title), "fennelpad");
     EXPECT_EQ(fake.endProgramCalls(), 1);
     // The beep comes before the warning, and nothing of the program runs afterwards.
-    EXPECT_LT(fake.log().find("beep"), fake.log().find("msgBox"));
+    EXPECT_TRUE(inOrder(fake.log(), {"beep", "msgBox"}));
     EXPECT_EQ(main().shows(), 0);
     EXPECT_TRUE(fake.shell().trayCalls().empty());
     EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReplaceFile), 0);
@@ -104,13 +104,8 @@ TEST_F(CoreTest, StartUpCentresTheWindowWithHalvesTakenSeparately) {
 
 TEST_F(CoreTest, StartUpOrder) {
     startQuietly("1\r\n10305\r\n6000\r\n0\r\n");
-    const auto& lines = fake.log().lines();
-    auto at = [&](const std::string& prefix) { return fake.log().find(prefix); };
-    (void)lines;
-    EXPECT_LT(at("previousInstance"), at("appPath"));
-    EXPECT_LT(at("appPath"), at("entryKind"));
-    EXPECT_LT(at("readAll"), at("frmMain.move"));
-    EXPECT_LT(at("frmMain.move"), at("shellNotifyIcon(0"));
+    EXPECT_TRUE(inOrder(fake.log(), {"previousInstance", "appPath", "entryKind", "readStart", "frmMain.move",
+                                     "frmMain.setWindowState(1)", "shellNotifyIcon(0", "frmMain.setVisible(false)"}));
 }
 
 TEST_F(CoreTest, ButtonsThatNeedTextFollowIt) {

@@ -259,8 +259,7 @@ TEST_P(StayOnTopAtStartUp, OnlyOneRunsTheToggle) {
     EXPECT_EQ(call.cx, 800);
     EXPECT_EQ(call.cy, 500);
     EXPECT_EQ(call.flags, 0u);
-    EXPECT_LT(call.logIndex, fake.log().find("frmMain.move"));
-    EXPECT_LT(fake.log().find("frmMain.move"), fake.log().find("shellNotifyIcon(0)"));
+    EXPECT_TRUE(inOrder(fake.log(), {"frmMain.move", "shellNotifyIcon(0)"}, call.logIndex));
     EXPECT_EQ(app->state.Busy, 0);
     // Still on top when first brought back from the tray.
     restore();

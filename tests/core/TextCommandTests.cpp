@@ -68,10 +68,7 @@ TEST_P(TextCommandTable, ClipboardTextAndSelectionAfterwards) {
         EXPECT_EQ(clears, 1);
         EXPECT_EQ(sets, 1);
         // Cleared, then given the text, before anything in the text box changes.
-        const std::size_t clear = fake.log().find("clipboardClear", from);
-        const std::size_t set = fake.log().find("clipboardSetText", from);
-        EXPECT_LT(clear, set);
-        EXPECT_LT(set, fake.log().find("frmMain.Text1.set", from));
+        EXPECT_TRUE(inOrder(fake.log(), {"clipboardClear", "clipboardSetText", "frmMain.Text1.set"}, from));
     } else {
         EXPECT_EQ(fake.clipboard().content(), c.clipboardBefore);
         EXPECT_EQ(clears, 0);

@@ -96,10 +96,9 @@ TEST_F(TrayTest, StartUpEndsInTheTrayWhenTheFirstAddSucceeds) {
     EXPECT_EQ(ticksSince(0), 0u);
     // Hidden at once: nothing yields between the add and hiding the window.
     const std::size_t add = fake.log().find("shellNotifyIcon(0)");
-    const std::size_t hide = fake.log().find("frmMain.setVisible(false)", add);
-    ASSERT_NE(hide, fake::CallLog::npos);
+    ASSERT_NE(add, fake::CallLog::npos);
     EXPECT_EQ(countFrom(fake.log(), "doEvents", add), 0u);
-    EXPECT_LT(hide, fake.log().find("frmMain.Timer1.setEnabled(false)", add));
+    EXPECT_TRUE(inOrder(fake.log(), {"frmMain.setVisible(false)", "frmMain.Timer1.setEnabled(false)"}, add));
     EXPECT_TRUE(prompts().empty());
 }
 
@@ -168,8 +167,7 @@ TEST_P(TrayAddCases, MinimiseAddsTheIconOrGivesUp) {
 
     if (c.inTray) {
         EXPECT_TRUE(prompts().empty());
-        EXPECT_LT(fake.log().find("frmMain.setVisible(false)", from),
-                  fake.log().find("frmMain.Timer1.setEnabled(false)", from));
+        EXPECT_TRUE(inOrder(fake.log(), {"frmMain.setVisible(false)", "frmMain.Timer1.setEnabled(false)"}, from));
     } else {
         ASSERT_EQ(prompts().size(), 1u);
         EXPECT_EQ(prompts()[0], kIconFailed);
@@ -205,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"OtherFailureResultThenSuccess", {-1}, 1, 1000, 2, 2, 2, true},
         AddCase{"SuccessAtTheLastTryBeforeTheLimit", then(times(180, 0), 1), 1, 1000, 181, 181, 181, true},
         AddCase{"NeverSucceeds", {}, 0, 1000, 181, 181, 181, false},
-        AddCase{"NeverSucceedsWithFourYieldsASecond", {}, 0, 250, 724, 724, 181, false},
+        // Each yield takes 250 ms, and a waiting one 100 ms more when nothing is pending: about three a second.
+        AddCase{"NeverSucceedsWithQuarterSecondYields", {}, 0, 250, 543, 543, 181, false},
         AddCase{"SuccessOneTryTooLate", times(181, 0), 1, 1000, 181, 181, 181, false},
         AddCase{"LimitPassedWithResultTwoCountsAsInTray", {}, 2, 1000, 181, 181, 181, true},
         AddCase{"OnlyTheLastResultCounts", times(180, 2), 0, 1000, 181, 181, 181, false}),
@@ -571,6 +570,70 @@ TEST_F(TrayTest, PressIgnoresBusy) {
     ASSERT_EQ(trayCallsSince(calls), 1u);
     EXPECT_EQ(fake.shell().trayCalls().back().message, NIM_DELETE);
     EXPECT_EQ(app->state.Busy, 0);
+}
+
+}  // namespace
+}  // namespace fennelpad::test
+
+namespace fennelpad::test {
+namespace {
+
+// A close while the shell still refuses the icon stops the retries: the close stops Timer1, so the
+// counter that would end them stops too. A runaway loop fails the test instead of hanging it.
+struct CloseDuringRetriesCase {
+    const char* name;
+    std::function<void(fake::FakePlatform&)> close;
+};
+
+class CloseDuringRetries : public TrayTest, public ::testing::WithParamInterface<CloseDuringRetriesCase> {};
+
+TEST_P(CloseDuringRetries, EndsTheRetriesAndTheProgram) {
+    shown();
+    // A thousand refusals, then a failure that ends a runaway loop through the event's error path.
+    for (int i = 0; i < 1000; ++i) fake.shell().trayResults().push(0);
+    fake.shell().trayResults().pushFailure("the retries never stopped");
+    fake.loop().setTimePerYield(1);
+    const int first = fake.yields();
+    const auto& close = GetParam().close;
+    fake.atYield(first + 5, [&] { close(fake); });
+    ASSERT_TRUE(main().userMinimises());
+    EXPECT_TRUE(fake.programEnded());
+    EXPECT_FALSE(main().loaded());
+    EXPECT_LE(fake.yields(), first + 6);
+    // Nothing is added after the close removed the icon, and no warning about the icon is shown.
+    const auto& calls = fake.shell().trayCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().message, NIM_DELETE);
+    EXPECT_EQ(promptCount(kIconFailed), 0);
+    EXPECT_TRUE(fs::exists(settingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, CloseDuringRetries,
+    ::testing::Values(
+        CloseDuringRetriesCase{"CloseBox", [](fake::FakePlatform& p) { ASSERT_TRUE(p.form("frmMain").userCloses()); }},
+        CloseDuringRetriesCase{"SessionEnd", [](fake::FakePlatform& p) { ASSERT_TRUE(p.endSession()); }},
+        CloseDuringRetriesCase{"ByTheProgram", [](fake::FakePlatform& p) { p.form("frmMain").close(vbFormCode); }}),
+    caseName<CloseDuringRetriesCase>);
+
+TEST_F(TrayTest, ACancelledCloseDuringTheRetriesLetsThemGoOn) {
+    fake.shell().trayResults().push(0);
+    fake.shell().trayResults().push(0);
+    fake.shell().trayResults().push(0);
+    fake.loop().setTimePerYield(1000);
+    startQuietly(kSettings);
+    restore();
+    typeText(u"unsaved");
+    fake.shell().trayResults().push(0);
+    fake.shell().trayResults().push(0);
+    fake.atYield(fake.yields() + 1, [&] {
+        fake.msgBoxes().answer(vbCancel);
+        main().userCloses();
+    });
+    main().userMinimises();
+    EXPECT_TRUE(main().loaded());
+    EXPECT_EQ(app->state.InTray, 1);
+    EXPECT_FALSE(main().visible());
 }
 
 }  // namespace

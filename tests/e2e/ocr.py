@@ -17,11 +17,14 @@ def read_block(image, scale=3, language="jpn"):
 
 
 def _read(image, scale, language, mode):
+    # One thread: with many scenarios reading side by side, tesseract's own threads crowd each other out
+    # until one reading takes a minute.
     with tempfile.TemporaryDirectory(prefix="fennelpad-ocr-") as folder:
         path = os.path.join(folder, "line.png")
         image.scaled(scale).save_png(path)
         result = subprocess.run(["tesseract", path, "-", "-l", language, "--psm", mode],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                                env=dict(os.environ, OMP_THREAD_LIMIT="1"), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
         if result.returncode != 0:
             raise RuntimeError("tesseract failed: " + result.stderr.decode("utf-8", "replace"))
         return "".join(result.stdout.decode("utf-8", "replace").split())

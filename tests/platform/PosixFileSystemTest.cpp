@@ -1,9 +1,13 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "ChildProcess.h"
+#include "platform/posix/NativePath.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -12,15 +16,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <limits>
-#include <pwd.h>
+#include <map>
+#include <optional>
+#include <regex>
 #include <set>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +35,10 @@ namespace {
 using namespace std::string_literals;
 using fennelpad::platform::EntryKind;
 using fennelpad::platform::Failure;
+using fennelpad::platform::NameTaken;
+using fennelpad::posix::fromNative;
 using fennelpad::posix::PosixFileSystem;
+using fennelpad::test::inChild;
 
 // ---- what happened, as text, so that a child process can report it the same way ----
 
@@ -37,6 +46,8 @@ template <typename Action>
 std::string outcome(Action&& action) {
     try {
         action();
+    } catch (const NameTaken& taken) {
+        return "NameTaken: "s + taken.what();
     } catch (const Failure& failure) {
         return "Failure: "s + failure.what();
     } catch (const std::exception& other) {
@@ -45,11 +56,19 @@ std::string outcome(Action&& action) {
     return "no failure";
 }
 
+// A Failure other than NameTaken.
 ::testing::AssertionResult failsWith(const std::string& what, const std::string& reason) {
     if (what.rfind("Failure: ", 0) == 0 && what.find(reason) != std::string::npos) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "expected a Failure saying \"" << reason << "\", got: " << what;
+}
+
+::testing::AssertionResult isTaken(const std::string& what) {
+    if (what.rfind("NameTaken: ", 0) == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "expected NameTaken, got: " << what;
 }
 
 std::string reasonOf(int error) {
@@ -70,10 +89,14 @@ void put(const std::string& path, const std::string& bytes, mode_t mode = 0644) 
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
-mode_t modeOf(const std::string& path) {
+struct stat statusOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
+    return info;
+}
+
+mode_t modeOf(const std::string& path) {
+    return statusOf(path).st_mode & 07777;
 }
 
 std::u16string widen(const std::string& ascii) {
@@ -86,6 +109,21 @@ std::string bytesOfEveryValue() {
         bytes += static_cast<char>(i);
     }
     return bytes + "\r\n" + bytes;
+}
+
+// Text for test output, with every byte that is not printable ASCII in hex.
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 class ScopedUmask {
@@ -105,54 +143,21 @@ std::set<std::string> entriesIn(const std::string& folder) {
     return names;
 }
 
-// ---- running a case in a child process ----
+// Every name below the folder, so that a temporary file left anywhere shows.
+std::set<std::string> treeOf(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.insert(entry.path().lexically_relative(folder).string());
+    }
+    return names;
+}
 
-// The child's outcome comes back through a pipe; the parent's state (limits, user) is untouched.
-std::string inChild(const std::function<std::string()>& body) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return "cannot make a pipe";
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return "cannot fork";
-    }
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string said;
-        try {
-            said = body();
-        } catch (...) {
-            said = "the child's case threw";
-        }
-        const char* data = said.data();
-        std::size_t left = said.size();
-        while (left > 0) {
-            const ssize_t n = ::write(channel[1], data, left);
-            if (n <= 0) {
-                break;
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string said;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) {
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        said += " (the child ended abnormally)";
-    }
-    return said;
+void setAge(const std::string& path, time_t seconds) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 // ---- the fixture: a fresh folder per test ----
@@ -186,6 +191,8 @@ protected:
 
     std::string native(const std::string& name) const { return folder_ + "/" + name; }
     std::u16string path(const std::u16string& name) const { return widen(folder_) + u"/" + name; }
+    // A name given as the bytes it has on disk.
+    std::u16string pathOfBytes(const std::string& name) const { return fromNative(native(name)); }
 
     // The names in the folder, which also shows any temporary file left behind.
     std::set<std::string> entries() const { return entriesIn(folder_); }
@@ -201,28 +208,39 @@ protected:
     void SetUp() override {
         PosixFileSystemTest::SetUp();
         if (::geteuid() == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            if (nobody == nullptr) {
+            const auto account = fennelpad::test::nobody();
+            if (!account) {
                 GTEST_SKIP() << "running as root and there is no user \"nobody\" to drop to, so "
                                 "permission bits cannot be tested";
             }
-            uid_ = nobody->pw_uid;
-            gid_ = nobody->pw_gid;
+            nobody_ = *account;
         }
     }
 
-    std::string unprivileged(const std::function<std::string()>& body) {
-        if (uid_ != 0) {
+    // Cases with files of another owner need root to make them.
+    bool canMakeOthersFiles() const { return nobody_.has_value(); }
+
+    // asRootFirst runs in the child before it drops root (to give a file back to root, or to mount
+    // something that only the child sees); what it returns, when not empty, is the outcome.
+    std::string unprivileged(const std::function<std::string()>& body,
+                             const std::function<std::string()>& asRootFirst = {}) {
+        if (nobody_) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
-                EXPECT_EQ(::lchown(entry.path().c_str(), uid_, gid_), 0) << entry.path();
+                EXPECT_EQ(::lchown(entry.path().c_str(), nobody_->uid, nobody_->gid), 0) << entry.path();
             }
-            EXPECT_EQ(::lchown(folder_.c_str(), uid_, gid_), 0);
+            EXPECT_EQ(::lchown(folder_.c_str(), nobody_->uid, nobody_->gid), 0);
         }
-        const uid_t uid = uid_;
-        const gid_t gid = gid_;
-        return inChild([&, uid, gid] {
-            if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
-                return "cannot become nobody: "s + std::strerror(errno);
+        const std::optional<fennelpad::test::Account> account = nobody_;
+        return inChild([&, account] {
+            if (asRootFirst) {
+                if (std::string said = asRootFirst(); !said.empty()) {
+                    return said;
+                }
+            }
+            if (account) {
+                if (std::string said = fennelpad::test::become(*account); !said.empty()) {
+                    return said;
+                }
             }
             if (::access(folder_.c_str(), X_OK) != 0) {
                 return "the test folder cannot be reached without privileges: " + folder_;
@@ -231,9 +249,11 @@ protected:
         });
     }
 
+    uid_t ownUid() const { return nobody_ ? nobody_->uid : ::geteuid(); }
+    gid_t ownGid() const { return nobody_ ? nobody_->gid : ::getegid(); }
+
 private:
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
+    std::optional<fennelpad::test::Account> nobody_;
 };
 
 // A child whose files may grow only so far: writing past the limit fails with EFBIG half way.
@@ -248,37 +268,55 @@ std::string withFileSizeLimit(rlim_t limit, const std::function<std::string()>& 
     });
 }
 
-// ---- entryKind ----
+// ---- entryKind and nameKind ----
 
-TEST_F(PosixFileSystemTest, EntryKindNamesWhatIsThere) {
+TEST_F(PosixFileSystemTest, EntryKindFollowsLinksAndNameKindDoesNot) {
     put(native("file"), "x");
     std::filesystem::create_directory(native("folder"));
     std::filesystem::create_symlink(native("file"), native("toFile"));
     std::filesystem::create_directory_symlink(native("folder"), native("toFolder"));
     std::filesystem::create_symlink(native("gone"), native("dangling"));
+    std::filesystem::create_symlink("loop", native("loop"));
     ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
 
     const struct {
         std::u16string name;
-        EntryKind kind;
+        EntryKind followed;
+        EntryKind itself;
     } cases[] = {
-        {u"missing", EntryKind::None},       {u"file", EntryKind::File},
-        {u"folder", EntryKind::Folder},      {u"folder/", EntryKind::Folder},
-        {u"toFile", EntryKind::File},        {u"toFolder", EntryKind::Folder},
-        {u"dangling", EntryKind::None},      {u"file/inside", EntryKind::None},
-        {u"missing/inside", EntryKind::None}, {u"fifo", EntryKind::File},
+        {u"missing", EntryKind::None, EntryKind::None},
+        {u"file", EntryKind::File, EntryKind::File},
+        {u"folder", EntryKind::Folder, EntryKind::Folder},
+        {u"folder/", EntryKind::Folder, EntryKind::Folder},
+        {u"toFile", EntryKind::File, EntryKind::File},
+        {u"toFolder", EntryKind::Folder, EntryKind::File},
+        {u"toFolder/", EntryKind::Folder, EntryKind::Folder},
+        {u"dangling", EntryKind::None, EntryKind::File},
+        {u"file/inside", EntryKind::None, EntryKind::None},
+        {u"missing/inside", EntryKind::None, EntryKind::None},
+        {u"fifo", EntryKind::File, EntryKind::File},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fs_.entryKind(path(c.name)), c.kind) << std::string(c.name.begin(), c.name.end());
+        const std::string label(c.name.begin(), c.name.end());
+        EXPECT_EQ(fs_.entryKind(path(c.name)), c.followed) << label;
+        EXPECT_EQ(fs_.nameKind(path(c.name)), c.itself) << label;
     }
+    // A link that points at itself names nothing that can be reached, yet the name is taken.
+    EXPECT_TRUE(failsWith(outcome([&] { fs_.entryKind(path(u"loop")); }), reasonOf(ELOOP)));
+    EXPECT_EQ(fs_.nameKind(path(u"loop")), EntryKind::File);
 }
 
-TEST_F(PosixFileSystemUnprivilegedTest, EntryKindFailsWhereItMayNotLook) {
+TEST_F(PosixFileSystemUnprivilegedTest, EntryKindAndNameKindFailWhereTheyMayNotLook) {
     std::filesystem::create_directory(native("closed"));
     put(native("closed/file"), "x");
     ASSERT_EQ(::chmod(native("closed").c_str(), 0), 0);
-    EXPECT_TRUE(failsWith(unprivileged([&] { return outcome([&] { fs_.entryKind(path(u"closed/file")); }); }),
-                          reasonOf(EACCES)));
+    const std::string said = unprivileged([&] {
+        return outcome([&] { fs_.entryKind(path(u"closed/file")); }) + "\n" +
+               outcome([&] { fs_.nameKind(path(u"closed/file")); });
+    });
+    const std::size_t split = said.find('\n');
+    EXPECT_TRUE(failsWith(said.substr(0, split), reasonOf(EACCES)));
+    EXPECT_TRUE(failsWith(said.substr(split + 1), reasonOf(EACCES)));
 }
 
 // ---- createFolder ----
@@ -336,7 +374,7 @@ TEST_F(PosixFileSystemTest, FileLength) {
     EXPECT_TRUE(failsWith(outcome([&] { fs_.fileLength(path(u"folder")); }), reasonOf(EISDIR)));
 }
 
-// ---- readAll ----
+// ---- readAll and readStart ----
 
 TEST_F(PosixFileSystemTest, ReadAllReturnsTheBytesExactly) {
     put(native("all"), bytesOfEveryValue());
@@ -345,7 +383,30 @@ TEST_F(PosixFileSystemTest, ReadAllReturnsTheBytesExactly) {
     EXPECT_EQ(fs_.readAll(path(u"empty")), "");
 }
 
-TEST_F(PosixFileSystemTest, ReadAllFailures) {
+TEST_F(PosixFileSystemTest, ReadStartReturnsAtMostTheBytesAskedFor) {
+    const std::string settings = "2\r\n0\r\n1\r\n" + bytesOfEveryValue();
+    put(native("settings"), settings);
+    put(native("empty"), "");
+    const struct {
+        std::u16string name;
+        std::size_t maxBytes;
+        std::string expected;
+    } cases[] = {
+        {u"settings", 0, ""},
+        {u"settings", 1, "2"},
+        {u"settings", 3, "2\r\n"},
+        {u"settings", settings.size() - 1, settings.substr(0, settings.size() - 1)},
+        {u"settings", settings.size(), settings},
+        {u"settings", settings.size() + 1, settings},
+        {u"settings", std::numeric_limits<std::size_t>::max(), settings},
+        {u"empty", 100, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs_.readStart(path(c.name), c.maxBytes), c.expected) << c.maxBytes;
+    }
+}
+
+TEST_F(PosixFileSystemTest, ReadAllAndReadStartFailures) {
     std::filesystem::create_directory(native("folder"));
     put(native("file"), "x");
     ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
@@ -360,18 +421,26 @@ TEST_F(PosixFileSystemTest, ReadAllFailures) {
         {u"fifo", "not a regular file"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(failsWith(outcome([&] { fs_.readAll(path(c.name)); }), c.reason))
-            << std::string(c.name.begin(), c.name.end());
+        const std::string label(c.name.begin(), c.name.end());
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.readAll(path(c.name)); }), c.reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.readStart(path(c.name), 4); }), c.reason)) << label;
     }
+    // Character devices are not regular files either, even those that would answer at once.
+    EXPECT_TRUE(failsWith(outcome([&] { fs_.readStart(u"/dev/zero", 4); }), "not a regular file"));
 }
 
-TEST_F(PosixFileSystemUnprivilegedTest, ReadAllFailsWithoutReadPermission) {
+TEST_F(PosixFileSystemUnprivilegedTest, ReadAllAndReadStartFailWithoutReadPermission) {
     put(native("secret"), "x", 0200);
-    EXPECT_TRUE(failsWith(unprivileged([&] { return outcome([&] { fs_.readAll(path(u"secret")); }); }),
-                          reasonOf(EACCES)));
+    const std::string said = unprivileged([&] {
+        return outcome([&] { fs_.readAll(path(u"secret")); }) + "\n" +
+               outcome([&] { fs_.readStart(path(u"secret"), 1); });
+    });
+    const std::size_t split = said.find('\n');
+    EXPECT_TRUE(failsWith(said.substr(0, split), reasonOf(EACCES)));
+    EXPECT_TRUE(failsWith(said.substr(split + 1), reasonOf(EACCES)));
 }
 
-TEST(PosixFileSystemHugeFile, ReadAllFailsInsteadOfCrashingWhenTheFileCannotFitInMemory) {
+TEST(PosixFileSystemHugeFile, ReadAllFailsWhereReadStartReadsOnlyTheStart) {
     // Only tmpfs holds sparse files this long; the lengths are beyond any address space, so the
     // buffer cannot be had whatever the machine's memory and overcommit settings.
     char pattern[] = "/dev/shm/fennelpad-huge-XXXXXX";
@@ -389,16 +458,11 @@ TEST(PosixFileSystemHugeFile, ReadAllFailsInsteadOfCrashingWhenTheFileCannotFitI
     };
     PosixFileSystem fs;
     for (const auto& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-        if (c.reachesOperatorNew) {
-            // AddressSanitizer's operator new ends the process where the standard one throws.
-            continue;
-        }
-#endif
         const std::string file = folder + "/huge";
         const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
         ASSERT_GE(fd, 0) << std::strerror(errno);
-        const bool made = ::ftruncate(fd, static_cast<off_t>(c.length)) == 0;
+        const bool made =
+            ::ftruncate(fd, static_cast<off_t>(c.length)) == 0 && ::pwrite(fd, "2\r\n", 3, 0) == 3;
         const int error = errno;
         ::close(fd);
         if (!made) {
@@ -407,6 +471,15 @@ TEST(PosixFileSystemHugeFile, ReadAllFailsInsteadOfCrashingWhenTheFileCannotFitI
             GTEST_SKIP() << "/dev/shm cannot hold a sparse file of " << c.length
                          << " bytes: " << std::strerror(error);
         }
+        // A settings file of any length costs no more than the lines it is read for.
+        EXPECT_EQ(fs.readStart(widen(file), 5), "2\r\n\0\0"s) << c.name;
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's operator new ends the process where the standard one throws.
+        if (c.reachesOperatorNew) {
+            ::unlink(file.c_str());
+            continue;
+        }
+#endif
         EXPECT_TRUE(failsWith(outcome([&] { fs.readAll(widen(file)); }), "do not fit in memory")) << c.name;
         ::unlink(file.c_str());
     }
@@ -476,6 +549,74 @@ TEST_F(PosixFileSystemUnprivilegedTest, WriteFileFailsOnAReadOnlyFileAndInAReadO
     EXPECT_FALSE(std::filesystem::exists(native("locked/new")));
 }
 
+// ---- createNewFile ----
+
+TEST_F(PosixFileSystemTest, CreateNewFileWritesTheBytesWithTheUsualPermissions) {
+    const ScopedUmask mask(027);
+    fs_.createNewFile(path(u"new"), bytesOfEveryValue());
+    fs_.createNewFile(path(u"empty"), "");
+    EXPECT_EQ(contents(native("new")), bytesOfEveryValue());
+    EXPECT_EQ(modeOf(native("new")), 0640u);
+    EXPECT_EQ(contents(native("empty")), "");
+    EXPECT_EQ(entries(), (std::set<std::string>{"empty", "new"}));
+}
+
+TEST_F(PosixFileSystemTest, CreateNewFileNeverTakesANameThatIsTaken) {
+    put(native("file"), "keep me", 0666);
+    std::filesystem::create_directory(native("folder"));
+    std::filesystem::create_symlink(native("file"), native("toFile"));
+    std::filesystem::create_directory_symlink(native("folder"), native("toFolder"));
+    std::filesystem::create_symlink(native("gone"), native("dangling"));
+    std::filesystem::create_symlink("loop", native("loop"));
+    ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
+    const std::set<std::string> before = entries();
+    for (const std::u16string name :
+         {u"file", u"folder", u"toFile", u"toFolder", u"dangling", u"loop", u"fifo"}) {
+        EXPECT_TRUE(isTaken(outcome([&] { fs_.createNewFile(path(name), "new"); })))
+            << std::string(name.begin(), name.end());
+    }
+    EXPECT_EQ(contents(native("file")), "keep me");
+    // A dangling link's target is not made through it.
+    EXPECT_FALSE(std::filesystem::exists(native("gone")));
+    EXPECT_TRUE(std::filesystem::is_empty(native("folder")));
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(PosixFileSystemTest, CreateNewFileFailuresOtherThanATakenName) {
+    put(native("file"), "x");
+    const struct {
+        std::u16string name;
+        int error;
+    } cases[] = {
+        {u"missing/new", ENOENT},
+        {u"file/new", ENOTDIR},
+        {u"dangling/new", ENOENT},
+    };
+    std::filesystem::create_symlink(native("gone"), native("dangling"));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.createNewFile(path(c.name), "bytes"); }), reasonOf(c.error)))
+            << std::string(c.name.begin(), c.name.end());
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "file"}));
+}
+
+TEST_F(PosixFileSystemTest, CreateNewFileKeepsWhatWasWrittenWhenAWriteFails) {
+    const std::string bytes = bytesOfEveryValue() + std::string(20000, 'z');
+    const std::string said = withFileSizeLimit(
+        4096, [&] { return outcome([&] { fs_.createNewFile(path(u"partial"), bytes); }); });
+    EXPECT_TRUE(failsWith(said, reasonOf(EFBIG)));
+    EXPECT_EQ(contents(native("partial")), bytes.substr(0, 4096));
+}
+
+TEST_F(PosixFileSystemUnprivilegedTest, CreateNewFileFailsInAReadOnlyFolder) {
+    std::filesystem::create_directory(native("locked"));
+    ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
+    const std::string said =
+        unprivileged([&] { return outcome([&] { fs_.createNewFile(path(u"locked/new"), "new"); }); });
+    EXPECT_TRUE(failsWith(said, reasonOf(EACCES)));
+    EXPECT_TRUE(std::filesystem::is_empty(native("locked")));
+}
+
 // ---- replaceFile ----
 
 TEST_F(PosixFileSystemTest, ReplaceFileCreatesANewFileWithTheUsualPermissions) {
@@ -502,18 +643,192 @@ TEST_F(PosixFileSystemTest, ReplaceFileAsRootKeepsTheOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a file to another user";
     }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
+    const auto nobody = fennelpad::test::nobody();
+    if (!nobody) {
         GTEST_SKIP() << "there is no user \"nobody\" to own the file";
     }
     put(native("memo"), "old");
-    ASSERT_EQ(::chown(native("memo").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(native("memo").c_str(), nobody->uid, nobody->gid), 0);
+    const ino_t before = statusOf(native("memo")).st_ino;
     fs_.replaceFile(path(u"memo"), "new");
-    struct stat info {};
-    ASSERT_EQ(::stat(native("memo").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, nobody->pw_uid);
-    EXPECT_EQ(info.st_gid, nobody->pw_gid);
+    const struct stat after = statusOf(native("memo"));
+    EXPECT_EQ(after.st_uid, nobody->uid);
+    EXPECT_EQ(after.st_gid, nobody->gid);
+    // Root may give the new file the old owner, so nothing stands in the way of the rename.
+    EXPECT_NE(after.st_ino, before);
     EXPECT_EQ(contents(native("memo")), "new");
+}
+
+// Who owns a file or folder of a scene: the saving user, root, or the saving user in root's group.
+enum class Owner { Us, Root, RootGroup };
+
+struct Thing {
+    Thing(std::string name, char kind, mode_t mode = 0, Owner owner = Owner::Us, std::string to = {})
+        : name(std::move(name)), kind(kind), mode(mode), owner(owner), to(std::move(to)) {}
+
+    std::string name;  // below the scene's folder; "" is that folder itself
+    char kind;         // 'd' folder, 'f' file, 'l' symbolic link to `to`, 'h' another name for `to`
+    mode_t mode;
+    Owner owner;
+    std::string to;
+};
+
+struct Scene {
+    const char* label;
+    std::vector<Thing> things;
+    std::string saved;               // the name given to replaceFile
+    std::string file;                // the file that gets the text
+    std::vector<std::string> alsoSee;  // its other names
+    bool renamed;                    // false: written in place
+};
+
+const char* const kShiftJisFolder = "\x83\x81\x83\x82";  // "メモ" in Shift-JIS
+
+TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileRenamesWhereItMayAndWritesInPlaceWhereItMust) {
+    if (!canMakeOthersFiles()) {
+        GTEST_SKIP() << "these scenes need files of another owner, which only root can make";
+    }
+    const std::string sjis = kShiftJisFolder;
+    const Scene scenes[] = {
+        {"our file in a folder we may write",
+         {{"", 'd', 0755}, {"memo", 'f', 0640}}, "memo", "memo", {}, true},
+        {"our file in a folder we may not write, like the settings beside the program",
+         {{"", 'd', 0755, Owner::Root}, {"settings", 'f', 0644}}, "settings", "settings", {}, false},
+        {"a folder named in Shift-JIS that we may write",
+         {{"", 'd', 0755}, {sjis, 'd', 0755}, {sjis + "/HozonData", 'f', 0644}},
+         sjis + "/HozonData", sjis + "/HozonData", {}, true},
+        {"a folder named in Shift-JIS that we may not write",
+         {{"", 'd', 0755}, {sjis, 'd', 0755, Owner::Root}, {sjis + "/HozonData", 'f', 0644}},
+         sjis + "/HozonData", sjis + "/HozonData", {}, false},
+        {"a file with two names",
+         {{"", 'd', 0755}, {"memo", 'f', 0644}, {"other", 'h', 0, Owner::Us, "memo"}},
+         "memo", "memo", {"other"}, false},
+        {"root's file that we may write, in a folder we may write",
+         {{"", 'd', 0755}, {"memo", 'f', 0666, Owner::Root}}, "memo", "memo", {}, false},
+        {"our file in root's group",
+         {{"", 'd', 0755}, {"memo", 'f', 0664, Owner::RootGroup}}, "memo", "memo", {}, false},
+        {"root's file that we may write, in a sticky folder",
+         {{"", 'd', 01777, Owner::Root}, {"memo", 'f', 0666, Owner::Root}}, "memo", "memo", {}, false},
+        {"our file in a sticky folder",
+         {{"", 'd', 01777, Owner::Root}, {"memo", 'f', 0644}}, "memo", "memo", {}, true},
+        {"a link to our file in a folder we may write",
+         {{"", 'd', 0755},
+          {"real", 'd', 0755},
+          {"real/memo", 'f', 0640},
+          {"link", 'l', 0, Owner::Us, "real/memo"}},
+         "link", "real/memo", {}, true},
+        {"a link to our file in a folder we may not write",
+         {{"", 'd', 0755},
+          {"locked", 'd', 0755, Owner::Root},
+          {"locked/memo", 'f', 0644},
+          {"link", 'l', 0, Owner::Us, "locked/memo"}},
+         "link", "locked/memo", {}, false},
+    };
+    const std::string oldText = "2\r\n" + std::string(5000, 'o');
+    const std::string newText = "0\r\n";
+    const uid_t us = ownUid();
+    const gid_t ourGroup = ownGid();
+
+    for (std::size_t i = 0; i < std::size(scenes); ++i) {
+        const Scene& scene = scenes[i];
+        const std::string base = native("scene" + std::to_string(i));
+        for (const Thing& thing : scene.things) {
+            const std::string at = thing.name.empty() ? base : base + "/" + thing.name;
+            if (thing.kind == 'd') {
+                ASSERT_EQ(::mkdir(at.c_str(), 0700), 0) << at;
+                ASSERT_EQ(::chmod(at.c_str(), thing.mode), 0) << at;
+            } else if (thing.kind == 'f') {
+                put(at, oldText, thing.mode);
+            } else if (thing.kind == 'l') {
+                ASSERT_EQ(::symlink(thing.to.c_str(), at.c_str()), 0) << at;
+            } else {
+                ASSERT_EQ(::link((base + "/" + thing.to).c_str(), at.c_str()), 0) << at;
+            }
+        }
+    }
+
+    const auto expectedOwner = [&](Owner owner) {
+        return std::pair<uid_t, gid_t>(owner == Owner::Root ? 0 : us, owner == Owner::Us ? ourGroup : 0);
+    };
+    for (std::size_t i = 0; i < std::size(scenes); ++i) {
+        const Scene& scene = scenes[i];
+        const std::string base = native("scene" + std::to_string(i));
+        const std::set<std::string> tree = treeOf(base);
+        const struct stat before = statusOf(base + "/" + scene.file);
+        const Thing& fileThing = *std::find_if(scene.things.begin(), scene.things.end(),
+                                               [&](const Thing& t) { return t.name == scene.file; });
+
+        const std::string said = unprivileged(
+            [&] { return outcome([&] { fs_.replaceFile(fromNative(base + "/" + scene.saved), newText); }); },
+            [&]() -> std::string {
+                for (const Thing& thing : scene.things) {
+                    const std::string at = thing.name.empty() ? base : base + "/" + thing.name;
+                    const auto [uid, gid] = expectedOwner(thing.owner);
+                    if (thing.kind != 'h' && ::lchown(at.c_str(), uid, gid) != 0) {
+                        return "cannot give " + at + " its owner";
+                    }
+                }
+                return "";
+            });
+
+        SCOPED_TRACE(scene.label);
+        EXPECT_EQ(said, "no failure");
+        EXPECT_EQ(contents(base + "/" + scene.file), newText);
+        for (const std::string& other : scene.alsoSee) {
+            EXPECT_EQ(contents(base + "/" + other), newText) << other;
+        }
+        const struct stat after = statusOf(base + "/" + scene.file);
+        EXPECT_EQ(after.st_ino != before.st_ino, scene.renamed);
+        EXPECT_EQ(std::make_pair(after.st_uid, after.st_gid), expectedOwner(fileThing.owner));
+        EXPECT_EQ(after.st_mode & 07777, fileThing.mode);
+        for (const Thing& thing : scene.things) {
+            if (thing.kind == 'l') {
+                EXPECT_TRUE(std::filesystem::is_symlink(base + "/" + thing.name)) << thing.name;
+                EXPECT_EQ(std::filesystem::read_symlink(base + "/" + thing.name), thing.to) << thing.name;
+            }
+        }
+        // No temporary file is left anywhere.
+        EXPECT_EQ(treeOf(base), tree);
+    }
+}
+
+TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileWritesInPlaceWhenTheRenameIsRefused) {
+    if (!canMakeOthersFiles()) {
+        GTEST_SKIP() << "only root can mount a file over another";
+    }
+    put(native("memo"), "the name under the mount");
+    std::filesystem::create_directory(native("elsewhere"));
+    put(native("elsewhere/memo"), std::string(5000, 'o'));
+    const ino_t mounted = statusOf(native("elsewhere/memo")).st_ino;
+    const std::string said = unprivileged(
+        [&] {
+            std::string names;
+            const std::string result = outcome([&] { fs_.replaceFile(path(u"memo"), "new text"); });
+            for (const std::string& name : entries()) {
+                names += " " + name;
+            }
+            return result + "|" + contents(native("memo")) + "|" + names;
+        },
+        [&]() -> std::string {
+            // The kernel refuses to rename anything onto a mount point, as it does for files that a
+            // container mounts into place; the mount lives only as long as the child.
+            const std::string from = native("elsewhere/memo");
+            const std::string onto = native("memo");
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                return "cannot mount: "s + std::strerror(errno);
+            }
+            return "";
+        });
+    if (said.rfind("cannot mount", 0) == 0) {
+        GTEST_SKIP() << said;
+    }
+    EXPECT_EQ(said, "no failure|new text| elsewhere memo");
+    EXPECT_EQ(contents(native("elsewhere/memo")), "new text");
+    EXPECT_EQ(statusOf(native("elsewhere/memo")).st_ino, mounted);
+    EXPECT_EQ(contents(native("memo")), "the name under the mount");
+    EXPECT_EQ(treeOf(folder_), (std::set<std::string>{"elsewhere", "elsewhere/memo", "memo"}));
 }
 
 TEST_F(PosixFileSystemTest, ReplaceFileThroughALinkReplacesTheLinkedFile) {
@@ -534,6 +849,7 @@ TEST_F(PosixFileSystemTest, ReplaceFileFailuresLeaveEverythingAsItWas) {
     put(native("folder/inside"), "in the folder");
     put(native("file"), "x");
     ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("gone", native("dangling"));
     const struct {
         std::u16string name;
         std::string reason;
@@ -542,12 +858,13 @@ TEST_F(PosixFileSystemTest, ReplaceFileFailuresLeaveEverythingAsItWas) {
         {u"missing/new", reasonOf(ENOENT)},
         {u"file/new", reasonOf(ENOTDIR)},
         {u"fifo", "not a regular file"},
+        {u"dangling", reasonOf(ENOENT)},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(failsWith(outcome([&] { fs_.replaceFile(path(c.name), "bytes"); }), c.reason))
             << std::string(c.name.begin(), c.name.end());
     }
-    EXPECT_EQ(entries(), (std::set<std::string>{"fifo", "file", "folder"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "fifo", "file", "folder"}));
     EXPECT_EQ(contents(native("folder/inside")), "in the folder");
     EXPECT_TRUE(std::filesystem::is_fifo(native("fifo")));
 }
@@ -563,28 +880,179 @@ TEST_F(PosixFileSystemTest, ReplaceFileLeavesTheOldFileWhenAWriteFailsHalfWay) {
 }
 
 TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFailsOnAReadOnlyFile) {
+    std::filesystem::create_directory(native("locked"));
     put(native("readonly"), "keep me", 0444);
-    const std::string said =
-        unprivileged([&] { return outcome([&] { fs_.replaceFile(path(u"readonly"), "new"); }); });
-    EXPECT_TRUE(failsWith(said, reasonOf(EACCES)));
-    EXPECT_EQ(contents(native("readonly")), "keep me");
-    EXPECT_EQ(modeOf(native("readonly")), 0444u);
-    EXPECT_EQ(entries(), std::set<std::string>{"readonly"});
+    put(native("locked/readonly"), "keep me", 0444);
+    put(native("twice"), "keep me", 0444);
+    ASSERT_EQ(::link(native("twice").c_str(), native("second").c_str()), 0);
+    std::filesystem::create_symlink("readonly", native("link"));
+    ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
+    const std::set<std::string> tree = treeOf(folder_);
+    for (const std::u16string name : {u"readonly", u"locked/readonly", u"twice", u"link"}) {
+        const std::string said =
+            unprivileged([&] { return outcome([&] { fs_.replaceFile(path(name), "new"); }); });
+        EXPECT_TRUE(failsWith(said, reasonOf(EACCES))) << std::string(name.begin(), name.end());
+    }
+    for (const char* name : {"readonly", "locked/readonly", "twice"}) {
+        EXPECT_EQ(contents(native(name)), "keep me") << name;
+        EXPECT_EQ(modeOf(native(name)), 0444u) << name;
+    }
+    EXPECT_EQ(treeOf(folder_), tree);
 }
 
-TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFailsInAReadOnlyFolder) {
+TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileInAReadOnlyFolderWritesAFileInPlaceButMakesNoNewOne) {
     std::filesystem::create_directory(native("locked"));
-    put(native("locked/memo"), "keep me", 0666);
+    put(native("locked/memo"), "old", 0666);
     ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
     const std::string said = unprivileged([&] {
         return outcome([&] { fs_.replaceFile(path(u"locked/memo"), "new"); }) + "\n" +
                outcome([&] { fs_.replaceFile(path(u"locked/new"), "new"); });
     });
     const std::size_t split = said.find('\n');
-    EXPECT_TRUE(failsWith(said.substr(0, split), reasonOf(EACCES)));
+    EXPECT_EQ(said.substr(0, split), "no failure");
     EXPECT_TRUE(failsWith(said.substr(split + 1), reasonOf(EACCES)));
-    EXPECT_EQ(contents(native("locked/memo")), "keep me");
+    EXPECT_EQ(contents(native("locked/memo")), "new");
     EXPECT_EQ(entriesIn(native("locked")), std::set<std::string>{"memo"});
+}
+
+// ---- temporary files left behind ----
+
+TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileRemovesOnlyItsOwnStaleTemporaries) {
+    if (!canMakeOthersFiles()) {
+        GTEST_SKIP() << "a temporary of another owner needs root to make";
+    }
+    const time_t hour = 3600;
+    const struct {
+        std::string name;
+        char kind;  // 'f' file, 'd' folder, 'l' symbolic link, 'h' file with a second name
+        Owner owner;
+        time_t age;
+        bool removed;
+    } cases[] = {
+        {".memo.fennelpad-Ab12Cd", 'f', Owner::Us, hour, true},
+        {".memo.fennelpad-zzzzzz", 'f', Owner::Us, 11 * 60, true},
+        // Young enough to be a live save's, which is still writing or flushing it.
+        {".memo.fennelpad-Xy34Zw", 'f', Owner::Us, 0, false},
+        {".memo.fennelpad-Xy34Zv", 'f', Owner::Us, 9 * 60, false},
+        // Not ours, not a plain file of ours, or not the exact name.
+        {".memo.fennelpad-Root11", 'f', Owner::Root, hour, false},
+        {".memo.fennelpad-Fold11", 'd', Owner::Us, hour, false},
+        {".memo.fennelpad-Link11", 'l', Owner::Us, hour, false},
+        {".memo.fennelpad-Hard11", 'h', Owner::Us, hour, false},
+        {".memo.fennelpad-Abc12", 'f', Owner::Us, hour, false},
+        {".memo.fennelpad-Abc1234", 'f', Owner::Us, hour, false},
+        {".memo.fennelpad-Ab_12C", 'f', Owner::Us, hour, false},
+        {".memo.fennelpad-Ab12C\xE3", 'f', Owner::Us, hour, false},
+        {".memo.Fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
+        {".Memo.fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
+        {"memo.fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
+        {".memo2.fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
+        {".fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
+    };
+    put(native("memo"), "old");
+    std::set<std::string> kept{"memo", "second name"};
+    for (const auto& c : cases) {
+        const std::string at = native(c.name);
+        if (c.kind == 'd') {
+            ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
+        } else if (c.kind == 'l') {
+            ASSERT_EQ(::symlink("memo", at.c_str()), 0);
+        } else {
+            put(at, "left behind", 0644);
+        }
+        if (c.kind == 'h') {
+            ASSERT_EQ(::link(at.c_str(), native("second name").c_str()), 0);
+        }
+        setAge(at, c.age);
+        if (!c.removed) {
+            kept.insert(c.name);
+        }
+    }
+    const auto giveToRoot = [&]() -> std::string {
+        for (const auto& c : cases) {
+            if (c.owner == Owner::Root && ::lchown(native(c.name).c_str(), 0, 0) != 0) {
+                return "cannot give a file to root";
+            }
+        }
+        return "";
+    };
+    const std::string said =
+        unprivileged([&] { return outcome([&] { fs_.replaceFile(path(u"memo"), "new"); }); }, giveToRoot);
+    EXPECT_EQ(said, "no failure");
+    EXPECT_EQ(contents(native("memo")), "new");
+    std::set<std::string> printableEntries;
+    std::set<std::string> printableKept;
+    for (const std::string& name : entries()) printableEntries.insert(printable(name));
+    for (const std::string& name : kept) printableKept.insert(printable(name));
+    EXPECT_EQ(printableEntries, printableKept);
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& kept) {
+    static const std::regex random("[A-Za-z0-9]{6}");
+    const std::string prefix = "." + kept + ".fennelpad-";
+    return entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0 &&
+           std::regex_match(entry.substr(prefix.size()), random);
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+TEST_F(PosixFileSystemUnprivilegedTest, ATemporaryLeftByAKilledSaveIsRemovedByALaterSave) {
+    const struct {
+        std::string name;
+        std::string inTemporary;  // what of the name the temporary's name keeps
+    } cases[] = {
+        {"memo", "memo"},
+        // The longest name keeps as much as fits beside the temporary's own part.
+        {std::string(255, 'n'), std::string(237, 'n')},
+        {repeated("あ", 85), repeated("あ", 79)},
+        // Cut between characters, not inside one.
+        {"x" + repeated("あ", 84), "x" + repeated("あ", 78)},
+        // A name in another encoding is cut at most three bytes early.
+        {repeated("\x83\x81", 127) + "\x83", repeated("\x83\x81", 117)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.name.substr(0, 12)));
+        put(native(c.name), "old");
+        const std::u16string target = fromNative(native(c.name));
+        const std::string killed = unprivileged([&] {
+            // Writing past the limit ends the process, as a kill would, half way through the save.
+            const rlimit size{4096, 4096};
+            const rlimit noCore{0, 0};
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0) {
+                return "cannot limit the file size"s;
+            }
+            return outcome([&] { fs_.replaceFile(target, std::string(65536, 'n')); });
+        });
+        EXPECT_EQ(killed, " (the child ended abnormally)");
+        EXPECT_EQ(contents(native(c.name)), "old");
+        std::vector<std::string> left;
+        for (const std::string& name : entries()) {
+            if (name != c.name) {
+                left.push_back(name);
+            }
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(isTemporaryOf(left[0], c.inTemporary)) << printable(left[0]);
+
+        // Moments later it might be a live save's, so it stays; once old it goes.
+        const auto save = [&](const std::string& text) {
+            return unprivileged([&] { return outcome([&] { fs_.replaceFile(target, text); }); });
+        };
+        EXPECT_EQ(save("second"), "no failure");
+        EXPECT_EQ(entries(), (std::set<std::string>{c.name, left[0]}));
+        setAge(native(left[0]), 3600);
+        EXPECT_EQ(save("third"), "no failure");
+        EXPECT_EQ(entries(), std::set<std::string>{c.name});
+        EXPECT_EQ(contents(native(c.name)), "third");
+        ::unlink(native(c.name).c_str());
+    }
 }
 
 // ---- names ----
@@ -592,7 +1060,7 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFailsInAReadOnlyFolder) {
 TEST_F(PosixFileSystemTest, NamesReachTheDiskAsTheyAre) {
     const struct {
         std::u16string name;
-        std::string onDisk;  // UTF-8
+        std::string onDisk;
     } cases[] = {
         {u"with space.txt", "with space.txt"},
         {u"it's \"quoted\".txt", "it's \"quoted\".txt"},
@@ -601,20 +1069,32 @@ TEST_F(PosixFileSystemTest, NamesReachTheDiskAsTheyAre) {
         {u"-n back\\slash *.txt", "-n back\\slash *.txt"},
         {u"メモ帳 ２０２４.txt", "メモ帳 ２０２４.txt"},
         {u"𠮟る.txt", "\xF0\xA0\xAE\x9F\xE3\x82\x8B.txt"},
+        // Bytes that are not UTF-8 each travel as the escape that carries them.
+        {u"\xDC83\xDC81\xDC83\xDC82.txt", "\x83\x81\x83\x82.txt"},
+        {u"メモ\xDC92\xDCA0.txt", "メモ\x92\xA0.txt"},
+        {u"cut \xDCE3\xDC81", "cut \xE3\x81"},
+        {u"\xDCFF\xDC80", "\xFF\x80"},
+        {u"overlong \xDCC0\xDCAF", "overlong \xC0\xAF"},
+        {u"surrogate \xDCED\xDCA0\xDC80", "surrogate \xED\xA0\x80"},
     };
     std::set<std::string> expected;
     for (const auto& c : cases) {
         const std::u16string file = widen(folder_) + fs_.separator() + c.name;
-        const std::string label = c.onDisk;
+        const std::string label = printable(c.onDisk);
         fs_.writeFile(file, "written");
         EXPECT_EQ(fs_.readAll(file), "written") << label;
+        EXPECT_EQ(fs_.readStart(file, 5), "writt") << label;
         fs_.replaceFile(file, "replaced " + label);
         EXPECT_EQ(fs_.readAll(file), "replaced " + label) << label;
         EXPECT_EQ(fs_.fileLength(file), ("replaced " + label).size()) << label;
         EXPECT_EQ(fs_.entryKind(file), EntryKind::File) << label;
+        EXPECT_EQ(fs_.nameKind(file), EntryKind::File) << label;
+        EXPECT_TRUE(isTaken(outcome([&] { fs_.createNewFile(file, "x"); }))) << label;
         fs_.createFolder(file + u".d");
         EXPECT_EQ(fs_.entryKind(file + u".d"), EntryKind::Folder) << label;
+        fs_.createNewFile(file + u".d/" + c.name, "inside");
         EXPECT_EQ(contents(native(c.onDisk)), "replaced " + label) << label;
+        EXPECT_EQ(contents(native(c.onDisk + ".d/" + c.onDisk)), "inside") << label;
         expected.insert(c.onDisk);
         expected.insert(c.onDisk + ".d");
     }
@@ -622,24 +1102,92 @@ TEST_F(PosixFileSystemTest, NamesReachTheDiskAsTheyAre) {
     EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
-TEST_F(PosixFileSystemTest, PathsWithoutAUtf8FormFailAndTouchNothing) {
+TEST_F(PosixFileSystemTest, PathsWithoutANativeFormFailAndTouchNothing) {
     const std::u16string names[] = {
         u"lone high " + std::u16string(1, char16_t(0xD842)),
         u"lone low " + std::u16string(1, char16_t(0xDFB7)),
         u"reversed " + std::u16string{char16_t(0xDFB7), char16_t(0xD842)},
         u"nul\0after"s,
+        // Only U+DC80..U+DCFF carry bytes, and only bytes that are not UTF-8 are carried.
+        u"ascii escaped \xDC41",
+        u"below the escapes \xDC7F",
+        u"escapes of \xDCC3\xDCA9",
+        u"escapes of \xDCE3\xDC81\xDC82",
     };
     for (const std::u16string& name : names) {
         const std::u16string file = path(name);
         const std::string label(name.begin(), name.begin() + 8);
         EXPECT_TRUE(failsWith(outcome([&] { fs_.entryKind(file); }), "the path")) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.nameKind(file); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.createFolder(file); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.fileLength(file); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.readAll(file); }), "the path")) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.readStart(file, 1); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.writeFile(file, "x"); }), "the path")) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.createNewFile(file, "x"); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.replaceFile(file, "x"); }), "the path")) << label;
     }
     EXPECT_TRUE(entries().empty());
+}
+
+// ---- long paths ----
+
+// A folder below the fixture's whose path, with a name of nameLength bytes in it, is exactly length
+// bytes long.
+std::string folderForPathOfLength(const std::string& top, std::size_t length, std::size_t nameLength) {
+    std::string folder = top;
+    while (folder.size() + 1 + nameLength < length) {
+        const std::size_t room = length - nameLength - folder.size() - 2;
+        folder += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    }
+    EXPECT_EQ(folder.size() + 1 + nameLength, length);
+    return folder;
+}
+
+TEST_F(PosixFileSystemTest, ReplaceFileFitsItsTemporaryBesideTheLongestNames) {
+    ASSERT_EQ(::mkdir(native("short").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(native("long").c_str(), 0755), 0);
+    const struct {
+        const char* label;
+        std::string folder;
+        std::string name;
+    } cases[] = {
+        {"the longest name", native("short"), std::string(NAME_MAX, 'n')},
+        {"the longest path", folderForPathOfLength(native("long"), PATH_MAX - 1, 100), std::string(100, 'p')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = c.folder + "/" + c.name;
+        fs_.replaceFile(widen(file), "new file");
+        EXPECT_EQ(contents(file), "new file");
+        const ino_t before = statusOf(file).st_ino;
+        fs_.replaceFile(widen(file), "replaced");
+        EXPECT_EQ(contents(file), "replaced");
+        // Renamed into place: there was room for the temporary.
+        EXPECT_NE(statusOf(file).st_ino, before);
+        EXPECT_EQ(entriesIn(c.folder), std::set<std::string>{c.name});
+    }
+}
+
+TEST_F(PosixFileSystemTest, PathsLongerThanTheKernelTakesFailWithItsReason) {
+    put(native("file"), "x");
+    const std::u16string tooLongPath = path(std::u16string(PATH_MAX, u'p'));
+    const std::u16string tooLongName = path(std::u16string(NAME_MAX + 1, u'n'));
+    for (const std::u16string& file : {tooLongPath, tooLongName}) {
+        const std::string reason = reasonOf(ENAMETOOLONG);
+        const std::string label = file.size() > PATH_MAX ? "path" : "name";
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.entryKind(file); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.nameKind(file); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.createFolder(file); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.fileLength(file); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.readAll(file); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.readStart(file, 1); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.writeFile(file, "x"); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.createNewFile(file, "x"); }), reason)) << label;
+        EXPECT_TRUE(failsWith(outcome([&] { fs_.replaceFile(file, "x"); }), reason)) << label;
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"file"});
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The adapter with a window manager and a notification area (started by DesktopMain): the tray icon and
-// its clicks, stay-on-top, the frame, and the window manager's own minimise and close.
+// its clicks, stay-on-top, the frame, the window manager's own minimise and close, and the clipboard of
+// other programs.
+#include "DesktopHelpers.h"
 #include "TestSupport.h"
 
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TextMapping.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -15,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <functional>
 
 namespace fennelpad::qt::test {
@@ -44,6 +52,27 @@ bool settle(QtPlatform& platform, const std::function<bool()>& done) {
         QTest::qSleep(10);
     }
     return done();
+}
+
+// Runs what the X server has sent the program so far, and what that queued in turn.
+void catchUp(QtPlatform& platform) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    // A round trip: every event sent before the reply has been received once it is there.
+    if (connection) std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    for (int i = 0; i < 3; ++i) platform.doEvents();
+}
+
+// Whether the X server has the native window mapped, whatever the toolkit thinks.
+bool mapped(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle()) return false;
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId())), nullptr);
+    const bool isMapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    return isMapped;
 }
 
 TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon, const std::string& tip) {
@@ -177,6 +206,45 @@ TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
     EXPECT_TRUE(tray->visible());
 }
 
+TEST_F(DesktopTest, AWindowShownWhenTheTrayNeverCameIsNotTakenForMinimised) {
+    // As start-up leaves the main window: never shown, minimised on its way to the tray, perhaps made to
+    // stay on top first. No icon could be added, so after the wait the window is made normal and shown,
+    // in that order.
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop ? "on top" : "not on top");
+        Recorder events;
+        auto main = platform_.createForm(testDesign(), events);
+        if (onTop) {
+            ASSERT_EQ(platform_.setWindowPos(main->hWnd(), HWND_TOPMOST, 0, 0, 0, 0, 3), 1);
+        }
+        main->setWindowState(vbMinimized);
+        events.calls.clear();
+        main->setWindowState(vbNormal);
+        QWidget* w = static_cast<QtForm&>(*main).window();
+        catchUp(platform_);
+        // Mapped now, it would be mapped as minimised, and the window manager's way from there to normal
+        // would look like the user's doing.
+        EXPECT_FALSE(mapped(w)) << "hidden until shown";
+        EXPECT_FALSE(main->visible());
+
+        main->setVisible(true);
+        EXPECT_EQ(events.count("Resize"), 1) << "the setter's own";
+        const QString id = QString::number(w->windowHandle()->winId());
+        const auto wmState = [&] {
+            return run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")});
+        };
+        // Shown and made active by the window manager: whatever it did on the way has been reported by then.
+        EXPECT_TRUE(settle(platform_, [&] {
+            return wmState().contains(QStringLiteral("Normal")) &&
+                   run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() == id;
+        }));
+        catchUp(platform_);
+        EXPECT_EQ(events.count("Resize"), 1) << "the window manager's way there is not the user's minimise";
+        EXPECT_EQ(main->windowState(), vbNormal);
+        EXPECT_FALSE(netWmState(w).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    }
+}
+
 TEST_F(DesktopTest, MaximisingThroughTheWindowManagerIsUndone) {
     // openbox offers a maximise button to every resizable window; the request goes through it.
     const QSize before = window()->size();
@@ -232,6 +300,79 @@ TEST_F(DesktopTest, TheWindowManagersMinimiseAndCloseBoxReachTheCore) {
     EXPECT_TRUE(settle(platform_, [&] { return events_.count("QueryUnload(0)") == 1; }));
     EXPECT_TRUE(form_->loaded());
     EXPECT_TRUE(form_->visible());
+}
+
+// --- The clipboard of other programs ---
+
+// Another program on the desktop (see DesktopHelpers.h), there until the test ends.
+class OtherProgram {
+public:
+    OtherProgram(const QStringList& arguments, const QByteArray& saysWhenReady) {
+        process_.start(QCoreApplication::applicationFilePath(), arguments);
+        ready_ = process_.waitForReadyRead(15000) && process_.readLine() == saysWhenReady;
+    }
+    ~OtherProgram() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// The program learns that it lost the clipboard from the X server, in its event loop.
+bool lostTheClipboard(QtPlatform& platform) {
+    return settle(platform, [] { return !QGuiApplication::clipboard()->ownsClipboard(); });
+}
+
+TEST_F(DesktopTest, AnotherProgramsClipboardTextArrivesWholeWithCrLf) {
+    struct Case {
+        const char* kind;
+        QString text;
+    };
+    for (const Case& c : {Case{"other", otherClipboardText()}, Case{"long", longClipboardText()}}) {
+        SCOPED_TRACE(c.kind);
+        platform_.clipboardSetText(u"自分の");
+        ASSERT_EQ(platform_.clipboardText(), u"自分の");
+        OtherProgram owner({QStringLiteral("--own-clipboard"), QString::fromLatin1(c.kind)}, "owning\n");
+        ASSERT_TRUE(owner.ready());
+        ASSERT_TRUE(lostTheClipboard(platform_));
+        const std::u16string text = platform_.clipboardText();
+        EXPECT_EQ(text.size(), withCrLf(c.text).size());
+        EXPECT_TRUE(text == withCrLf(c.text));
+    }
+}
+
+TEST_F(DesktopTest, AClipboardOwnerThatNeverAnswersHoldsAReadForHalfASecondAtMost) {
+    OtherProgram owner({QStringLiteral("--stall-clipboard")}, "owning\n");
+    ASSERT_TRUE(owner.ready());
+    ASSERT_TRUE(lostTheClipboard(platform_));
+    // Twice: the first request is still unanswered when the second one is made.
+    for (int read = 0; read < 2; ++read) {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(platform_.clipboardText(), u"") << "no text, as from an empty clipboard";
+        EXPECT_LT(took.elapsed(), 2000) << "read " << read;
+    }
+}
+
+// --- The screen ---
+
+TEST_F(DesktopTest, TheWorkAreaLeavesOutWhatPanelsTake) {
+    const float perPixelY = platform_.twipsPerPixelY();
+    const float screenHeight = platform_.screenHeight();
+    EXPECT_FLOAT_EQ(platform_.workAreaWidth(), platform_.screenWidth()) << "nothing takes a part yet";
+    EXPECT_FLOAT_EQ(platform_.workAreaHeight(), screenHeight);
+    OtherProgram panel({QStringLiteral("--panel")}, "shown\n");
+    ASSERT_TRUE(panel.ready());
+    const float left = screenHeight - static_cast<float>(kPanelHeight) * perPixelY;
+    // The window manager says so on the root window; the program learns it in its event loop.
+    EXPECT_TRUE(settle(platform_, [&] { return platform_.workAreaHeight() == left; }))
+        << platform_.workAreaHeight() << " twips, not " << left;
+    EXPECT_FLOAT_EQ(platform_.workAreaWidth(), platform_.screenWidth());
+    EXPECT_FLOAT_EQ(platform_.screenHeight(), screenHeight) << "the screen stays as it is";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The Qt forms beyond the shared contract: what the widgets look like and do, input the core sees,
-// failures of handlers, the end of the program.
+// failures of handlers, the end of the program by its start-up form.
 #include "TestSupport.h"
 
 #include "platform/qt/QtForm.h"
@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
 
 namespace fennelpad::qt::test {
@@ -436,45 +435,6 @@ TEST_F(QtFormTest, UnloadingTheStartupFormEndsTheRunningLoopOnly) {
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(1)", "Unload"}));
-}
-
-TEST_F(QtFormTest, TheApplicationQuittingClosesTheStartupFormAsTheSessionEnding) {
-    platform::FormDesign design = testDesign();
-    design.startupForm = true;
-    Recorder events;
-    auto startup = platform_.createForm(design, events);
-    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
-    EXPECT_EQ(QCoreApplication::exec(), 3);
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(2)", "Unload"}));
-    EXPECT_FALSE(startup->loaded());
-    EXPECT_TRUE(form_->loaded()) << "only the start-up form closes";
-}
-
-TEST_F(QtFormTest, SigtermClosesTheStartupFormAsTheSessionEnding) {
-    platform::FormDesign design = testDesign();
-    design.startupForm = true;
-    Recorder events;
-    auto startup = std::unique_ptr<platform::Form>(platform_.createForm(design, events));
-
-    events.onQueryUnload = [](bool& cancel, int) { cancel = true; };
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    for (int i = 0; i < 50 && events.calls.empty(); ++i) {
-        yield();
-        QTest::qSleep(2);
-    }
-    EXPECT_EQ(events.calls, std::vector<std::string>{"QueryUnload(2)"});
-    EXPECT_TRUE(startup->loaded()) << "the user may cancel, as at log-off";
-
-    events.calls.clear();
-    events.onQueryUnload = {};
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    for (int i = 0; i < 50 && events.calls.size() < 2; ++i) {
-        yield();
-        QTest::qSleep(2);
-    }
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(2)", "Unload"}));
-    EXPECT_FALSE(startup->loaded());
-    EXPECT_TRUE(form_->loaded()) << "only the start-up form closes";
 }
 
 }  // namespace

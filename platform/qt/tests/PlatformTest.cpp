@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "UrlCatcher.h"
 
+#include "platform/posix/NativePath.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TextMapping.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,6 +27,9 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -308,13 +313,20 @@ TEST_F(QtPlatformTest, ShellExecuteHandsTheTargetToTheDesktopAsOneAddress) {
     EXPECT_EQ(platform_.shellExecute(0, u"Explore", fromQString(odd), SW_RESTORE), 42);
     EXPECT_EQ(platform_.shellExecute(0, u"open", u"https://example.org/メモ?a=1", SW_SHOWNORMAL), 42);
     EXPECT_EQ(platform_.shellExecute(0, u"print", fromQString(odd), SW_SHOWNORMAL), 2);
+    // A folder unpacked from a Shift-JIS archive: its name is bytes that are not UTF-8.
+    const std::string sjisFolder = QFile::encodeName(folder.path()).toStdString() + "/\x83\x81\x83\x82";
+    ASSERT_EQ(::mkdir(sjisFolder.c_str(), 0700), 0);
+    EXPECT_EQ(platform_.shellExecute(0, u"Explore", posix::fromNative(sjisFolder), SW_RESTORE), 42);
+    ::rmdir(sjisFolder.c_str());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
-    ASSERT_EQ(catcher.opened.size(), 2);
+    ASSERT_EQ(catcher.opened.size(), 3);
     EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(odd));
     EXPECT_EQ(catcher.opened[0].toLocalFile(), odd);
     EXPECT_EQ(catcher.opened[1], QUrl(QStringLiteral("https://example.org/メモ?a=1")));
+    EXPECT_EQ(catcher.opened[2].toEncoded(),
+              "file://" + QByteArray::fromStdString(sjisFolder).toPercentEncoding("/"));
 }
 
 // --- Application ---

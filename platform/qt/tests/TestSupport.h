@@ -23,6 +23,7 @@ public:
     std::vector<std::string> calls;
     std::function<void()> onResize;
     std::function<void(bool& cancel, int mode)> onQueryUnload;
+    std::function<void()> onUnload;
     std::function<void(int control)> onClick;
     std::function<void(int control)> onChange;
     std::function<void(int control, int& keyCode, int shift)> onKeyDown;
@@ -40,7 +41,10 @@ public:
         calls.push_back("QueryUnload(" + std::to_string(mode) + ")");
         if (onQueryUnload) onQueryUnload(cancel, mode);
     }
-    void Form_Unload() override { calls.push_back("Unload"); }
+    void Form_Unload() override {
+        calls.push_back("Unload");
+        if (onUnload) onUnload();
+    }
     void Form_Resize() override {
         calls.push_back("Resize");
         if (onResize) onResize();

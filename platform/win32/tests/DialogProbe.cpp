@@ -1,7 +1,7 @@
 // A tool for the end-to-end scenario under Wine: finds the message box with a given caption that another
-// program shows, prints its text as UTF-8 and presses one of its buttons.
+// program shows, prints its text as UTF-8 and presses one of its buttons (none for BUTTON-ID 0).
 //   dialog_probe.exe CAPTION BUTTON-ID TIMEOUT-MS
-// Exit status 0 when a box was found and answered, 2 when none came in time.
+// Exit status 0 when a box was found (and answered), 2 when none came in time.
 #include <windows.h>
 
 #include <string>
@@ -51,6 +51,6 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t text[1024] = L"";
     GetDlgItemTextW(search.found, 0xFFFF, text, 1024);
     print(text);
-    PostMessageW(search.found, WM_COMMAND, static_cast<WPARAM>(button), 0);
+    if (button != 0) PostMessageW(search.found, WM_COMMAND, static_cast<WPARAM>(button), 0);
     return 0;
 }

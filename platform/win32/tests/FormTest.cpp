@@ -63,6 +63,7 @@ public:
     std::function<void(int control)> onClick;
     std::function<void(int& keyCode, int shift)> onKeyDown;
     std::function<void(bool& cancel)> onQueryUnload;
+    std::function<void()> onResize;
     float lastX = -1;
 
     int count(const std::string& call) const {
@@ -76,7 +77,10 @@ public:
     }
     void Form_Unload() override { calls.push_back("Unload"); }
     void Change(int c) override { calls.push_back("Change(" + std::to_string(c) + ")"); }
-    void Form_Resize() override { calls.push_back("Resize"); }
+    void Form_Resize() override {
+        calls.push_back("Resize");
+        if (onResize) onResize();
+    }
     void Form_MouseMove(int, int, float x, float) override {
         calls.push_back("Form_MouseMove");
         lastX = x;
@@ -167,20 +171,66 @@ TEST_F(FormTest, AKeyTheCoreSwallowsNeverReachesTheTextBox) {
     SetKeyboardState(keys);
 }
 
-TEST_F(FormTest, TheSessionEndClosesTheStartupFormWithModeTwoUnlessItCancels) {
-    Recorder events;
-    auto startup = std::make_unique<Win32Form>(platform_, design(true), events);
-    startup->show();
-    events.onQueryUnload = [](bool& cancel) { cancel = true; };
-    EXPECT_EQ(SendMessageW(startup->window(), WM_QUERYENDSESSION, 0, 0), FALSE);
-    EXPECT_TRUE(startup->loaded());
-    events.onQueryUnload = {};
-    EXPECT_EQ(SendMessageW(startup->window(), WM_QUERYENDSESSION, 0, 0), TRUE);
-    SendMessageW(startup->window(), WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(2)", "QueryUnload(2)", "Unload"}));
-    EXPECT_FALSE(startup->loaded());
-    EXPECT_EQ(SendMessageW(window(), WM_QUERYENDSESSION, 0, 0), TRUE) << "other forms leave it to the startup form";
+// The start-up form's own session end is in SessionEndTest.cpp: it ends the process.
+TEST_F(FormTest, AFormOtherThanTheStartupFormLeavesTheSessionEndToIt) {
+    EXPECT_EQ(SendMessageW(window(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageW(window(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(events_.calls, std::vector<std::string>{});
     EXPECT_TRUE(form_->loaded());
+}
+
+// What the core does while the shell keeps refusing the tray icon: Resize waits in yields for as long as
+// the form is loaded. The user's close during a wait unloads it there and then, the waits stop within
+// one, and the program's message loop ends.
+struct Closer {
+    static inline HWND window = nullptr;
+    static inline DWORD closedAt = 0;
+    static void CALLBACK press(HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        closedAt = GetTickCount();
+        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    static void CALLBACK giveUp(HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        PostQuitMessage(99);
+    }
+};
+
+TEST_F(FormTest, ACloseWhileResizeWaitsInYieldsUnloadsAtOnceAndEndsTheMessageLoop) {
+    Recorder events;
+    Win32Form startup(platform_, design(true), events);
+    startup.show();
+    platform_.doEvents();
+    Closer::window = startup.window();
+    int waits = 0;
+    bool waiting = false;
+    DWORD stoppedAt = 0;
+    events.onResize = [&] {
+        if (waiting) return;
+        waiting = true;
+        ASSERT_NE(SetTimer(nullptr, 0, 200, &Closer::press), 0u);
+        while (startup.loaded() && waits < 100) {
+            platform_.doEventsWaiting(100);
+            ++waits;
+        }
+        stoppedAt = GetTickCount();
+    };
+    ShowWindow(startup.window(), SW_MINIMIZE);  // as the user minimises it
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(startup.loaded());
+    EXPECT_EQ(events.count("QueryUnload(0)"), 1);
+    EXPECT_EQ(events.count("Unload"), 1);
+    EXPECT_LT(waits, 20) << "the waits went on after the close";
+    EXPECT_LT(stoppedAt - Closer::closedAt, 1000u);
+    // Waiting yields after the unload still wait: a few end early on the window's last messages, a spin
+    // would make thousands.
+    int yields = 0;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 400; ++yields) platform_.doEventsWaiting(100);
+    EXPECT_LT(yields, 50) << "the yields after the unload spun";
+    const UINT_PTR guard = SetTimer(nullptr, 0, 5000, &Closer::giveUp);
+    ASSERT_NE(guard, 0u);
+    EXPECT_EQ(platform_.run(), 0) << "the loop ends because the start-up form unloaded";
+    KillTimer(nullptr, guard);
 }
 
 TEST_F(FormTest, TheBannerIsShownUnscaledInsideItsFrame) {

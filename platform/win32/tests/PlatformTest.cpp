@@ -1,13 +1,17 @@
 // The platform's calls beyond the contract: the single instance, the program folder, the code page's
 // refusals, the clipboard without text, the message boxes as the user sees them.
 #include "platform/win32/Wide.h"
+#include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fennelpad::win32 {
@@ -118,6 +122,151 @@ TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
         EXPECT_EQ(BoxAnswerer::text, L"簡単保存しますか？");
         EXPECT_EQ(BoxAnswerer::buttons, c.buttons) << c.style;
     }
+}
+
+TEST(Platform, TheWorkAreaIsThePrimaryMonitorsInTwips) {
+    Win32Platform platform(L"Local\\fennelpad.test-work-area");
+    RECT original{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &original, 0));
+    // A task bar 60 pixels high at the bottom and a side bar 100 pixels wide at the left.
+    RECT bars{100, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - 60};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &bars, 0));
+    const float width = platform.workAreaWidth(), height = platform.workAreaHeight();
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &original, 0);
+    EXPECT_FLOAT_EQ(width, platform.screenWidth() - 100 * platform.twipsPerPixelX());
+    EXPECT_FLOAT_EQ(height, platform.screenHeight() - 60 * platform.twipsPerPixelY());
+}
+
+TEST(Platform, TheMemoryAvailableIsTheFreePhysicalMemoryNotTheAddressSpace) {
+    Win32Platform platform(L"Local\\fennelpad.test-memory");
+    MEMORYSTATUSEX before{}, after{};
+    before.dwLength = after.dwLength = sizeof before;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&before));
+    const std::uint64_t available = platform.memoryAvailable();
+    ASSERT_TRUE(GlobalMemoryStatusEx(&after));
+    ASSERT_LT(before.ullAvailPhys, before.ullAvailVirtual) << "a 64-bit process has more address space than memory";
+    constexpr std::uint64_t kSlack = std::uint64_t{256} << 20;  // what other programs take or free meanwhile
+    EXPECT_GE(available + kSlack, std::min(before.ullAvailPhys, after.ullAvailPhys));
+    EXPECT_LE(available, std::max(before.ullAvailPhys, after.ullAvailPhys) + kSlack);
+    EXPECT_LE(available, before.ullTotalPhys);
+}
+
+// A window that counts the messages it gets, posted from any thread.
+class Counter {
+public:
+    static constexpr UINT kPing = WM_APP + 3;
+    Counter() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == kPing) {
+                ++*reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+                return 0;
+            }
+            return DefWindowProcW(window, message, wParam, lParam);
+        };
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"FennelpadTestCounter";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&count));
+    }
+    ~Counter() { DestroyWindow(window); }
+    HWND window = nullptr;
+    int count = 0;
+};
+
+std::uint64_t processorTime() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ticks = [](FILETIME t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    return (ticks(kernel) + ticks(user)) / 10000;  // milliseconds
+}
+
+int systemTicks = 0;
+void CALLBACK systemTick(HWND, UINT, UINT_PTR, DWORD) { ++systemTicks; }
+
+// A form with one Timer control, counting its ticks and the tray icon's callbacks.
+struct Ticking : platform::FormEvents {
+    int ticks = 0;
+    int trayCallbacks = 0;
+    void Timer(int) override { ++ticks; }
+    void Form_MouseMove(int, int, float, float) override { ++trayCallbacks; }
+};
+
+platform::FormDesign tickingDesign() {
+    platform::FormDesign design;
+    design.name = "frmTicking";
+    design.caption = u"時計";
+    design.clientWidth = 3000;
+    design.clientHeight = 2000;
+    design.font = platform::FontDesign{u"ＭＳ ゴシック", 9.0f, 128};
+    platform::ControlDesign timer;
+    timer.kind = platform::ControlKind::Timer;
+    timer.name = "Timer1";
+    timer.interval = 100;
+    timer.enabled = false;
+    design.controls = {timer};
+    return design;
+}
+
+// Posted by another thread once the wait has begun, as the shell posts the tray icon's callback.
+void postLater(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::thread([=] {
+        Sleep(100);
+        PostMessageW(window, message, wParam, lParam);
+    }).detach();
+}
+
+TEST(Platform, AWaitingYieldBlocksUntilTheCoreHasAnEventThenReturns) {
+    Win32Platform platform(L"Local\\fennelpad.test-wait");
+    Counter counter;
+    Ticking ticking;
+    Win32Form form(platform, tickingDesign(), ticking);
+    platform.doEvents();
+
+    // Nothing comes: the whole time passes, without holding the processor.
+    DWORD start = GetTickCount();
+    const std::uint64_t busyBefore = processorTime();
+    platform.doEventsWaiting(400);
+    EXPECT_GE(GetTickCount() - start, 350u);
+    EXPECT_LT(processorTime() - busyBefore, 40u) << "the wait spun";
+
+    // The tray icon's callback from another thread while the yield waits.
+    start = GetTickCount();
+    postLater(form.window(), 512, 1, WM_LBUTTONDOWN);
+    platform.doEventsWaiting(20000);
+    EXPECT_EQ(ticking.trayCallbacks, 1);
+    EXPECT_LT(GetTickCount() - start, 10000u);
+
+    // A Timer control's tick.
+    start = GetTickCount();
+    form.control(0).setEnabled(true);
+    platform.doEventsWaiting(20000);
+    form.control(0).setEnabled(false);
+    EXPECT_EQ(ticking.ticks, 1);
+    EXPECT_LT(GetTickCount() - start, 10000u);
+
+    // An event already waiting, and no time to wait at all.
+    for (const int limit : {20000, 0, -5}) {
+        start = GetTickCount();
+        PostMessageW(form.window(), 512, 1, WM_LBUTTONDOWN);
+        const int before = ticking.trayCallbacks;
+        platform.doEventsWaiting(limit);
+        EXPECT_EQ(ticking.trayCallbacks, before + 1) << limit;
+        EXPECT_LT(GetTickCount() - start, 5000u) << limit;
+    }
+
+    // Messages that reach no handler of the core are run but do not end the wait: the system's own timer
+    // (a caret blinks by one) and a message for another window.
+    const UINT_PTR blink = SetTimer(nullptr, 0, 100, &systemTick);
+    ASSERT_NE(blink, 0u);
+    postLater(counter.window, Counter::kPing, 0, 0);
+    start = GetTickCount();
+    platform.doEventsWaiting(600);
+    KillTimer(nullptr, blink);
+    EXPECT_GE(GetTickCount() - start, 550u);
+    EXPECT_GE(systemTicks, 2);
+    EXPECT_EQ(counter.count, 1);
 }
 
 }  // namespace
