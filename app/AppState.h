@@ -11,6 +11,8 @@ struct AppState {
     std::uint8_t NoticeState = 0;  // 0 notice due, 1 shown, 2 show again next start (stored as 0)
     std::uint8_t InTray = 0;       // 1: the main window is hidden behind its tray icon
     std::u16string AppFolder;      // the program's folder, always ending in the separator
+    std::u16string SettingsFolder; // the folder of fennelpad.txt in use: AppFolder or the user's own
+    std::u16string DataFolder;     // the folder of HozonData in use: AppFolder or the user's own
     std::u16string LastSavedText;  // the memo exactly as the last successful save wrote it
     std::u16string ClipText;       // the clipboard's text at its last reading
     std::uint8_t Busy = 0;         // the re-entrancy guard, see BusyGuard

@@ -1,6 +1,7 @@
 #include "app/InitAppFolder.h"
 
 #include "app/App.h"
+#include "app/Folders.h"
 
 namespace fennelpad {
 
@@ -14,7 +15,11 @@ bool InitAppFolder(App& app) {
     const char16_t separator = app.files.separator();
     if (folder.empty() || folder.back() != separator) folder += separator;
     app.state.AppFolder = folder;
-    if (folder.size() < kAppFolderLimit) return true;
+    const Folders inUse =
+        ChooseFolders(app.files, folder, app.platform.userConfigFolder(), app.platform.userDataFolder());
+    app.state.SettingsFolder = inUse.settings;
+    app.state.DataFolder = inUse.data;
+    if (inUse.settings.size() < kAppFolderLimit && inUse.data.size() < kAppFolderLimit) return true;
 
     app.msgBox(kPathTooLong, platform::vbWarning);
     // The notice window is not open this early in start-up, so only the main window closes.

@@ -51,8 +51,13 @@ void FrmMain::startUp() {
     const float top = app_.platform.screenHeight() / 2 - form().height() / 2;
     form().move(left, top);
 
-    // The Resize this raises adds the tray icon and hides the window.
-    form().setWindowState(vbMinimized);
+    // The Resize this raises adds the tray icon and hides the window. A desktop without a notification
+    // area shows the window on its task bar instead, unless the notice window has it hidden until it
+    // closes.
+    if (app_.platform.trayHostPresent())
+        form().setWindowState(vbMinimized);
+    else if (!app_.frmOshirase.loaded())
+        form().setVisible(true);
 }
 
 }  // namespace fennelpad

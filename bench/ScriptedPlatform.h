@@ -48,6 +48,10 @@ public:
     }
     bool previousInstance() override { return inner_.previousInstance(); }
     std::u16string appPath() override { return appFolder_; }
+    std::u16string userConfigFolder() override { return inner_.userConfigFolder(); }
+    std::u16string userDataFolder() override { return inner_.userDataFolder(); }
+    // The icon counts as added (above), so the desktop counts as having a notification area.
+    bool trayHostPresent() override { return true; }
     void beep() override { inner_.beep(); }
     void endProgram() override { inner_.endProgram(); }
     float screenWidth() override { return inner_.screenWidth(); }

@@ -1,6 +1,7 @@
 #include "documents/DataFolder.h"
 
 #include "app/App.h"
+#include "app/Folders.h"
 #include "documents/QuickSave.h"
 
 namespace fennelpad {
@@ -19,11 +20,11 @@ void explore(App& app, const std::u16string& folder) {
 
 void ShowDataFolder(App& app) {
     try {
-        const std::u16string folder = app.state.AppFolder + kHozonData;
+        const std::u16string folder = app.state.DataFolder + kHozonData;
         if (app.files.entryKind(folder) != EntryKind::None) {
             explore(app, folder);
         } else if (app.msgBox(kCreateQuestion, vbQuestion) == vbYes) {
-            app.files.createFolder(folder);
+            CreateFolderPath(app.files, folder);
             explore(app, folder);
         }
     } catch (...) {

@@ -26,6 +26,8 @@ public:
     // What the name itself is, without following a symbolic link: a link, dangling or not, is a File.
     virtual EntryKind nameKind(const std::u16string& path) = 0;
     virtual void createFolder(const std::u16string& path) = 0;
+    // Whether this user may write the file or, for a folder, make files in it; false when nothing is there.
+    virtual bool canWrite(const std::u16string& path) = 0;
     virtual std::uint64_t fileLength(const std::u16string& path) = 0;
     // The whole file as bytes, read into a buffer of exactly its length.
     virtual std::string readAll(const std::u16string& path) = 0;

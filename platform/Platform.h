@@ -47,6 +47,10 @@ public:
     virtual void clipboardClear() = 0;
     virtual void clipboardSetText(const std::u16string& text) = 0;
 
+    // Whether the desktop has a notification area at all. One that is merely slow to start counts: its
+    // refusals are what the retries of an add are for.
+    virtual bool trayHostPresent() = 0;
+
     // The three Windows calls.
     virtual std::int32_t shellNotifyIcon(std::uint32_t message, const TrayRecord& record) = 0;
     virtual std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb,
@@ -57,6 +61,10 @@ public:
     // Application and screen.
     virtual bool previousInstance() = 0;
     virtual std::u16string appPath() = 0;  // the program's folder, no trailing separator unless root
+    // Where this desktop keeps a user's settings and a user's data (on Linux $XDG_CONFIG_HOME and
+    // $XDG_DATA_HOME with their defaults), no trailing separator; empty when there is none.
+    virtual std::u16string userConfigFolder() = 0;
+    virtual std::u16string userDataFolder() = 0;
     virtual void beep() = 0;
     virtual void endProgram() = 0;  // ends at once; no further events run
     virtual float screenWidth() = 0;   // twips

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "app/App.h"
+#include "app/Folders.h"
 
 #include <cmath>
 #include <string>
@@ -16,7 +17,7 @@ constexpr std::size_t kSettingsLines = 4;
 // The four lines need a few bytes; a huge file costs no more than this to start with.
 constexpr std::size_t kSettingsReadLimit = 64 * 1024;
 
-std::u16string settingsPath(const App& app) { return app.state.AppFolder + kSettingsFileName; }
+std::u16string settingsPath(const App& app) { return app.state.SettingsFolder + kSettingsFileName; }
 
 std::u16string digits(unsigned value) {
     const std::string ascii = std::to_string(value);
@@ -107,6 +108,7 @@ void SaveSettings(App& app) {
     } catch (...) {
     }
     try {
+        CreateFolderPath(app.files, app.state.SettingsFolder);  // the user's own folder may be new
         app.files.replaceFile(settingsPath(app), app.platform.toAnsi(text));
     } catch (...) {
     }

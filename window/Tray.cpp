@@ -52,7 +52,9 @@ void ResizeEvent(App& app) {
     Form& form = app.frmMain.form();
     try {
         if (app.state.InTray != 0) return;
-        if (form.windowState() == vbMinimized && !minimiseToTray(app)) return;
+        // Without a notification area the window stays minimised on the task bar; a tray host that
+        // appears later is used by the next minimise.
+        if (form.windowState() == vbMinimized && app.platform.trayHostPresent() && !minimiseToTray(app)) return;
         if (form.windowState() == vbNormal) Layout(app);
     } catch (...) {
         // One path for every failure of the event, whatever step failed.

@@ -9,6 +9,7 @@ const char* name(FsOp op) {
     switch (op) {
         case FsOp::EntryKind: return "entryKind";
         case FsOp::NameKind: return "nameKind";
+        case FsOp::CanWrite: return "canWrite";
         case FsOp::ReadStart: return "readStart";
         case FsOp::CreateNewFile: return "createNewFile";
         case FsOp::CreateFolder: return "createFolder";
@@ -87,6 +88,14 @@ EntryKind FakeFileSystem::entryKind(const std::u16string& path) {
 
 EntryKind FakeFileSystem::nameKind(const std::u16string& path) {
     return run(FsOp::NameKind, path, {}, [&] { return disk_->nameKind(path); });
+}
+
+bool FakeFileSystem::canWrite(const std::u16string& path) {
+    try {
+        return run(FsOp::CanWrite, path, {}, [&] { return disk_->canWrite(path); });
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 void FakeFileSystem::createFolder(const std::u16string& path) {

@@ -14,7 +14,7 @@
 
 namespace fennelpad::fake {
 
-enum class FsOp { EntryKind, NameKind, CreateFolder, FileLength, ReadAll, ReadStart, WriteFile, CreateNewFile, ReplaceFile };
+enum class FsOp { EntryKind, NameKind, CreateFolder, CanWrite, FileLength, ReadAll, ReadStart, WriteFile, CreateNewFile, ReplaceFile };
 
 const char* name(FsOp op);
 
@@ -36,6 +36,9 @@ public:
     platform::EntryKind entryKind(const std::u16string& path) override;
     platform::EntryKind nameKind(const std::u16string& path) override;
     void createFolder(const std::u16string& path) override;
+    // A failure rule for CanWrite makes the answer false instead of a failure: the user may not write
+    // there (the tests run as root, whom the disk never refuses).
+    bool canWrite(const std::u16string& path) override;
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;

@@ -145,6 +145,21 @@ bool FakePlatform::previousInstance() {
     return previousInstance_;
 }
 
+std::u16string FakePlatform::userConfigFolder() {
+    log_.add("userConfigFolder");
+    return userConfigFolder_;
+}
+
+std::u16string FakePlatform::userDataFolder() {
+    log_.add("userDataFolder");
+    return userDataFolder_;
+}
+
+bool FakePlatform::trayHostPresent() {
+    log_.add(std::string("trayHostPresent -> ") + (trayHost_ ? "true" : "false"));
+    return trayHost_;
+}
+
 void FakePlatform::setAppPath(std::u16string path) {
     appPath_ = std::move(path);
     appPathFailure_.reset();

@@ -46,6 +46,9 @@ public:
                               std::uint32_t flags) override;
     bool previousInstance() override;
     std::u16string appPath() override;
+    std::u16string userConfigFolder() override;
+    std::u16string userDataFolder() override;
+    bool trayHostPresent() override;
     void beep() override;
     void endProgram() override;
     float screenWidth() override;
@@ -94,6 +97,13 @@ public:
     // Application and screen.
     void setPreviousInstance(bool running) { previousInstance_ = running; }
     void setAppPath(std::u16string path);
+    // The user's own folders; empty (none) unless a test sets them.
+    void setUserFolders(std::u16string config, std::u16string data) {
+        userConfigFolder_ = std::move(config);
+        userDataFolder_ = std::move(data);
+    }
+    // Whether the desktop has a notification area; it has one unless a test says otherwise.
+    void setTrayHost(bool present) { trayHost_ = present; }
     void failAppPath(std::string message = "the program's folder cannot be found");
     int beeps() const { return beeps_; }
     int endProgramCalls() const { return endProgramCalls_; }
@@ -140,6 +150,9 @@ private:
     bool previousInstance_ = false;
     std::u16string appPath_;
     std::optional<std::string> appPathFailure_;
+    std::u16string userConfigFolder_;
+    std::u16string userDataFolder_;
+    bool trayHost_ = true;
     int beeps_ = 0;
     int endProgramCalls_ = 0;
     float screenWidth_ = 19200;

@@ -274,6 +274,11 @@ void PosixFileSystem::createFolder(const std::u16string& path) {
     }
 }
 
+bool PosixFileSystem::canWrite(const std::u16string& path) {
+    const std::string native = toNative(path);
+    return ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 std::uint64_t PosixFileSystem::fileLength(const std::u16string& path) {
     const std::string native = toNative(path);
     struct stat info {};

@@ -14,6 +14,8 @@ public:
     platform::EntryKind entryKind(const std::u16string& path) override;
     platform::EntryKind nameKind(const std::u16string& path) override;
     void createFolder(const std::u16string& path) override;
+    // access(2) with the effective ids, so root may write everywhere but on a read-only mount.
+    bool canWrite(const std::u16string& path) override;
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;

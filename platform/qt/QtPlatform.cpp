@@ -11,6 +11,7 @@
 #include "platform/TrayRecordReader.h"
 #include "platform/posix/NativePath.h"
 #include "platform/posix/ProgramFolder.h"
+#include "platform/posix/UserFolders.h"
 #include "platform/qt/TrayRecord.h"
 #include "platform/qt/X11Clipboard.h"
 #include "resources/Resources.h"
@@ -445,6 +446,13 @@ bool QtPlatform::previousInstance() {
 // The folder as the kernel names it: any name works, also one that is not UTF-8 or that the user may
 // not list.
 std::u16string QtPlatform::appPath() { return posix::programFolder(); }
+
+std::u16string QtPlatform::userConfigFolder() { return posix::userConfigFolder(); }
+std::u16string QtPlatform::userDataFolder() { return posix::userDataFolder(); }
+
+// Qt asks the session bus for a StatusNotifierWatcher and the X server for the owner of the XEmbed
+// manager selection _NET_SYSTEM_TRAY_S<screen>.
+bool QtPlatform::trayHostPresent() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtPlatform::beep() { QApplication::beep(); }
 

@@ -47,6 +47,9 @@ public:
 
     bool previousInstance() override;
     std::u16string appPath() override;
+    std::u16string userConfigFolder() override;
+    std::u16string userDataFolder() override;
+    bool trayHostPresent() override;
     void beep() override;
     [[noreturn]] void endProgram() override;
     float screenWidth() override;

@@ -276,6 +276,25 @@ void Win32FileSystem::createFolder(const std::u16string& path) {
     if (!CreateDirectoryW(name.c_str(), nullptr)) fail("cannot create the folder", name, GetLastError());
 }
 
+bool Win32FileSystem::canWrite(const std::u16string& path) {
+    const std::wstring name = native(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (attributes & FILE_ATTRIBUTE_READONLY) return false;
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+        CloseHandle(file);
+        return true;
+    }
+    // Folder permissions are only known by trying: a file that deletes itself when closed.
+    wchar_t probe[MAX_PATH + 1] = {};
+    if (name.size() + 14 > MAX_PATH || !GetTempFileNameW(name.c_str(), L"fnp", 0, probe)) return false;
+    DeleteFileW(probe);
+    return true;
+}
+
 std::uint64_t Win32FileSystem::fileLength(const std::u16string& path) {
     const std::wstring name = native(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};

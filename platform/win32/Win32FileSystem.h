@@ -17,6 +17,8 @@ public:
     // A reparse point (a symbolic link, a junction) is a File, whatever it points to.
     platform::EntryKind nameKind(const std::u16string& path) override;
     void createFolder(const std::u16string& path) override;
+    // A file without the read-only attribute that opens for writing; a folder in which a file can be made.
+    bool canWrite(const std::u16string& path) override;
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;

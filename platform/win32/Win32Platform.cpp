@@ -11,7 +11,9 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <objbase.h>
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <climits>
@@ -354,6 +356,19 @@ bool Win32Platform::previousInstance() {
     previousInstance_ = instanceMutex_ != nullptr && error == ERROR_ALREADY_EXISTS;
     return *previousInstance_;
 }
+
+namespace {
+std::u16string knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::u16string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path) folder = utf16(std::wstring_view(path));
+    CoTaskMemFree(path);
+    return folder;
+}
+}  // namespace
+
+std::u16string Win32Platform::userConfigFolder() { return knownFolder(FOLDERID_RoamingAppData); }
+std::u16string Win32Platform::userDataFolder() { return knownFolder(FOLDERID_LocalAppData); }
 
 std::u16string Win32Platform::appPath() {
     std::wstring path(MAX_PATH, L'\0');

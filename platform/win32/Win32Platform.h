@@ -47,6 +47,9 @@ public:
 
     bool previousInstance() override;
     std::u16string appPath() override;
+    std::u16string userConfigFolder() override;  // the roaming application data folder
+    std::u16string userDataFolder() override;    // the local application data folder
+    bool trayHostPresent() override { return true; }  // Explorer's task bar always has one
     void beep() override;
     [[noreturn]] void endProgram() override;
     float screenWidth() override;

@@ -233,9 +233,10 @@ TEST_F(CoreTest, NoticeStateTwoIsStoredAsZero) {
 TEST_F(CoreTest, SaveSettingsYieldsOnceBeforeWriting) {
     startQuietly();
     const int before = fake.yields();
+    const std::size_t from = fake.log().size();
     SaveSettings(*app);
     EXPECT_EQ(fake.yields(), before + 1);
-    EXPECT_TRUE(inOrder(fake.log(), {"doEvents", "replaceFile"}, fake.log().size() - 3));
+    EXPECT_TRUE(inOrder(fake.log(), {"doEvents", "replaceFile"}, from));
 }
 
 TEST_F(CoreTest, SaveSettingsFailureIsSilentAndKeepsTheOldFile) {

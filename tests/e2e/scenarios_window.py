@@ -316,17 +316,18 @@ def tray_started_later(run):
             desktop.forget(process)
     wait_until(lambda: desktop.tray_panel() is None, 10, "the trayer panel to go away")
 
+    # A desktop without any notification area: the window is simply there, with no warning.
     program = run.start(run.folder())
-    wait_until(lambda: main_windows(program), 30, "the main window to be created")
-    # Without a tray the program keeps asking for one; meanwhile nothing of it is on screen.
-    time.sleep(2)
+    window = wait_until(lambda: next((w for w in main_windows(program) if w.viewable), None), 30,
+                        "the main window to be shown on a desktop without a tray")
     assert_alive(program)
     assert_no_message_box(program, "while there is no tray")
-    states = [map_state(desktop, w.window) for w in main_windows(program)]
-    assert states == ["IsUnMapped"], f"without a tray the main window should stay unmapped: {states}"
+    assert not program.tray_icon_shown(), "no tray, yet an icon"
 
+    # A tray that comes later takes the window at the next minimise.
     desktop._start_tray()
-    wait_in_tray(program, "the icon to appear once trayer runs")
+    minimise_by_request(run, window)
+    wait_in_tray(program, "the icon to appear at the minimise once trayer runs")
     restore_from_tray(program)
     assert_no_message_box(program, "after the icon was added late")
 

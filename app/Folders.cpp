@@ -1,0 +1,42 @@
+#include "app/Folders.h"
+
+#include "documents/QuickSave.h"
+#include "settings/Settings.h"
+
+namespace fennelpad {
+
+using platform::EntryKind;
+
+namespace {
+const std::u16string kOwnFolder = u"fennelpad";
+
+std::u16string userFolder(const platform::FileSystem& files, const std::u16string& base) {
+    std::u16string folder = base;
+    if (folder.empty() || folder.back() != files.separator()) folder += files.separator();
+    return folder + kOwnFolder + files.separator();
+}
+
+std::u16string choose(platform::FileSystem& files, const std::u16string& appFolder, const std::u16string& entry,
+                      const std::u16string& userBase) {
+    const bool beside = files.canWrite(appFolder) || files.canWrite(appFolder + entry);
+    if (beside || userBase.empty()) return appFolder;
+    return userFolder(files, userBase);
+}
+}  // namespace
+
+Folders ChooseFolders(platform::FileSystem& files, const std::u16string& appFolder,
+                      const std::u16string& userConfigFolder, const std::u16string& userDataFolder) {
+    return {choose(files, appFolder, kSettingsFileName, userConfigFolder),
+            choose(files, appFolder, kHozonData, userDataFolder)};
+}
+
+void CreateFolderPath(platform::FileSystem& files, const std::u16string& folder) {
+    std::u16string path = folder;
+    while (path.size() > 1 && path.back() == files.separator()) path.pop_back();
+    if (path.empty() || files.entryKind(path) != EntryKind::None) return;
+    const std::size_t parent = path.find_last_of(files.separator());
+    if (parent != std::u16string::npos && parent > 0) CreateFolderPath(files, path.substr(0, parent));
+    files.createFolder(path);
+}
+
+}  // namespace fennelpad

@@ -1,0 +1,26 @@
+#pragma once
+// Where the program keeps its two kinds of file. Beside the program while that can work (portable use);
+// otherwise in the user's own folders, so that an installed program can save too.
+
+#include "platform/FileSystem.h"
+
+#include <string>
+
+namespace fennelpad {
+
+struct Folders {
+    std::u16string settings;  // holds fennelpad.txt; ends in the separator
+    std::u16string data;      // holds HozonData; ends in the separator
+};
+
+// The settings stay beside the program while its folder is writable or a writable fennelpad.txt is
+// already there, HozonData while the folder is writable or a writable HozonData is already there.
+// Otherwise each goes into a folder "fennelpad" in the user's config or data folder; where the user
+// has no such folder, it stays beside the program (and saving there fails as it must).
+Folders ChooseFolders(platform::FileSystem& files, const std::u16string& appFolder,
+                      const std::u16string& userConfigFolder, const std::u16string& userDataFolder);
+
+// Makes the folder and every missing folder above it.
+void CreateFolderPath(platform::FileSystem& files, const std::u16string& folder);
+
+}  // namespace fennelpad

@@ -1,0 +1,168 @@
+// Where the files go: beside the program while that can work, else the user's own folders; and a desktop
+// without a notification area.
+
+#include "tests/core/CoreFixture.h"
+
+#include "app/Folders.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fennelpad::test {
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+const std::string kMissing = "「fennelpad.txt」が見つかりません。";
+const std::string kSaved = "日付と時間、分、秒のファイル名で簡単保存しました。";
+const std::string kTooLong =
+    "アプリケーションファイルパスが長すぎます、もう少し浅い階層にアプリケーションを置いて下さい";
+const std::string kIconFailed = "アイコンを作成できませんでした";
+
+fake::PathMatch is(const fs::path& path) {
+    const std::u16string exact = u16(path.string());
+    return [exact](const std::u16string& p) { return p == exact || p == exact + u"/"; };
+}
+
+class FoldersTest : public CoreTest {
+protected:
+    fs::path config() const { return folder / "home" / ".config"; }
+    fs::path data() const { return folder / "home" / ".local" / "share"; }
+    void useUserFolders() { fake.setUserFolders(u16(config().string()), u16(data().string())); }
+    // The program's folder is one this user may not write.
+    void readOnlyProgramFolder() { fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder)); }
+    std::string inFolder(const std::u16string& path) const {
+        const std::string full = utf8(path);
+        const std::string base = folder.string();
+        return full.starts_with(base) ? full.substr(base.size()) : full;
+    }
+};
+
+struct ChooseCase {
+    const char* name;
+    bool folderWritable;
+    std::string writableEntry;  // a writable file or folder already beside the program, or empty
+    bool userFolders;
+    std::string settings, data;  // the folders chosen, below the test folder
+};
+
+class ChooseFoldersCases : public FoldersTest, public ::testing::WithParamInterface<ChooseCase> {};
+
+TEST_P(ChooseFoldersCases, BesideTheProgramWhileThatCanWork) {
+    const ChooseCase& c = GetParam();
+    const fs::path program = folder / "bin";
+    fs::create_directories(program);
+    if (c.writableEntry == "fennelpad.txt") writeBytes(program / "fennelpad.txt", "0\r\n");
+    if (c.writableEntry == "HozonData") fs::create_directories(program / "HozonData");
+    if (!c.folderWritable) fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(program));
+    // An entry that exists but may not be written is no reason to stay.
+    if (c.writableEntry.empty()) {
+        writeBytes(program / "fennelpad.txt", "0\r\n");
+        fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(program / "fennelpad.txt"));
+    }
+    const Folders chosen = ChooseFolders(fake.fileSystem(), u16(program.string() + "/"),
+                                         c.userFolders ? u16(config().string()) : u"",
+                                         c.userFolders ? u16(data().string() + "/") : u"");
+    EXPECT_EQ(inFolder(chosen.settings), c.settings);
+    EXPECT_EQ(inFolder(chosen.data), c.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooseFoldersCases,
+    ::testing::Values(
+        ChooseCase{"WritableFolder", true, "", true, "/bin/", "/bin/"},
+        ChooseCase{"WritableSettingsFileThere", false, "fennelpad.txt", true, "/bin/", "/home/.local/share/fennelpad/"},
+        ChooseCase{"WritableHozonDataThere", false, "HozonData", true, "/home/.config/fennelpad/", "/bin/"},
+        ChooseCase{"NothingWritableThere", false, "", true, "/home/.config/fennelpad/",
+                   "/home/.local/share/fennelpad/"},
+        ChooseCase{"NoUserFolders", false, "", false, "/bin/", "/bin/"}),
+    [](const ::testing::TestParamInfo<ChooseCase>& info) { return std::string(info.param.name); });
+
+// An installed program: every file goes to the user's folders, made when first needed, and read back at
+// the next start.
+TEST_F(FoldersTest, AReadOnlyProgramFolderKeepsEverythingInTheUsersFolders) {
+    readOnlyProgramFolder();
+    useUserFolders();
+    start();
+    EXPECT_EQ(promptCount(kMissing), 1);  // a first start, as anywhere
+    ctl(Text1).setText(u"メモ");
+    fake.pushTime({2024, 5, 1, 13, 45, 9});
+    app->frmMain.Command2_Click();
+    EXPECT_EQ(lastPrompt(), kSaved);
+    EXPECT_EQ(readBytes(data() / "fennelpad" / "HozonData" / "2024-05-01-13-45-09.txt"), "\x83\x81\x83\x82\r\n");
+    EXPECT_FALSE(fs::exists(folder / "HozonData"));
+
+    fs::create_directories(data() / "fennelpad" / "HozonData");
+    app->frmMain.Command6_Click();
+    ASSERT_EQ(fake.shell().shellExecuteCalls().size(), 1u);
+    EXPECT_EQ(fs::path(utf8(fake.shell().shellExecuteCalls()[0].file)), data() / "fennelpad" / "HozonData");
+
+    app->frmMain.Command1_Click();
+    EXPECT_TRUE(fake.programEnded());
+    EXPECT_FALSE(fs::exists(settingsFile()));
+    const std::string stored = readBytes(config() / "fennelpad" / "fennelpad.txt");
+    EXPECT_TRUE(stored.starts_with("1\r\n")) << stored;
+
+    fake::FakePlatform next;
+    next.setAppPath(u16(folder.string()));
+    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder));
+    next.setUserFolders(u16(config().string()), u16(data().string()));
+    App again(next);
+    again.start();
+    for (const auto& call : next.msgBoxes().calls()) EXPECT_NE(utf8(call.prompt), kMissing);
+}
+
+// The length rule holds for the folders in use.
+TEST_F(FoldersTest, AUserFolderTooLongIsRefusedAsTheProgramsFolderWouldBe) {
+    readOnlyProgramFolder();
+    const std::string deep(240, 'd');
+    fake.setUserFolders(u16(config().string()), u16((folder / deep).string()));
+    start();
+    EXPECT_EQ(promptCount(kTooLong), 1);
+    EXPECT_FALSE(main().loaded());
+    EXPECT_TRUE(fake.shell().trayCalls().empty() || fake.shell().trayCalls().back().message == NIM_DELETE);
+}
+
+// A desktop with no notification area at all: the window is simply there, on the task bar.
+TEST_F(FoldersTest, WithoutATrayHostStartUpShowsTheWindowAndAMinimiseStaysOnTheTaskBar) {
+    fake.setTrayHost(false);
+    startQuietly("1\r\n10305\r\n6000\r\n0\r\n");
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().windowState(), vbNormal);
+    EXPECT_TRUE(fake.shell().trayCalls().empty());
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_FALSE(ctl(Timer1).enabled());
+
+    ASSERT_TRUE(main().userMinimises());
+    EXPECT_EQ(main().windowState(), vbMinimized);
+    EXPECT_TRUE(main().visible());
+    EXPECT_TRUE(fake.shell().trayCalls().empty());
+    EXPECT_EQ(app->state.InTray, 0);
+    EXPECT_EQ(app->state.Busy, 0);
+    EXPECT_EQ(fake.yields(), 0);
+
+    // A tray host that comes later is used by the next minimise.
+    ASSERT_TRUE(main().userRestores());
+    fake.setTrayHost(true);
+    ASSERT_TRUE(main().userMinimises());
+    ASSERT_EQ(fake.shell().trayCalls().size(), 1u);
+    EXPECT_EQ(fake.shell().trayCalls()[0].message, NIM_ADD);
+    EXPECT_EQ(app->state.InTray, 1);
+    EXPECT_FALSE(main().visible());
+}
+
+TEST_F(FoldersTest, WithoutATrayHostTheNoticeStillHidesTheWindowUntilItCloses) {
+    fake.setTrayHost(false);
+    startQuietly("0\r\n10305\r\n6000\r\n0\r\n");
+    ASSERT_TRUE(app->frmOshirase.loaded());
+    EXPECT_FALSE(main().visible());
+    fake.form("frmOshirase").close(vbFormCode);
+    EXPECT_TRUE(main().visible());
+    EXPECT_TRUE(fake.shell().trayCalls().empty());
+    EXPECT_EQ(promptCount(kIconFailed), 0);
+}
+
+}  // namespace
+}  // namespace fennelpad::test
