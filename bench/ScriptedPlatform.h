@@ -53,6 +53,7 @@ public:
     // The icon counts as added (above), so the desktop counts as having a notification area.
     bool trayHostPresent() override { return true; }
     void beep() override { inner_.beep(); }
+    void setBusyCursor(bool busy) override { inner_.setBusyCursor(busy); }
     void endProgram() override { inner_.endProgram(); }
     float screenWidth() override { return inner_.screenWidth(); }
     float screenHeight() override { return inner_.screenHeight(); }

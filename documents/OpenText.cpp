@@ -1,6 +1,7 @@
 #include "documents/OpenText.h"
 
 #include "app/App.h"
+#include "app/BusyCursor.h"
 #include "documents/CommonDialog.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ void OpenText(App& app) {
 
     try {
         app.platform.doEvents();
+        BusyCursor busy(app.platform);  // a 100 MB file takes seconds
         const std::uint64_t length = app.files.fileLength(dialog.FileName);
         if (length == 0) return;
         if (length > app.platform.memoryAvailable() / kMemoryPerFileByte) throw Failure("the text would not fit in memory");

@@ -1,6 +1,7 @@
 #include "documents/QuickSave.h"
 
 #include "app/App.h"
+#include "app/BusyCursor.h"
 #include "app/Folders.h"
 #include "documents/TextFile.h"
 
@@ -75,9 +76,12 @@ bool QuickSave(App& app, QuickSaveReport report) {
     const bool boxes = report == QuickSaveReport::Boxes;
     bool saved = false;
     try {
-        const std::u16string folder = app.state.DataFolder + kHozonData;
-        if (app.files.entryKind(folder) == EntryKind::None) CreateFolderPath(app.files, folder);
-        app.state.LastSavedText = writeUnderFreeName(app, folder + app.files.separator());
+        {
+            BusyCursor busy(app.platform);
+            const std::u16string folder = app.state.DataFolder + kHozonData;
+            if (app.files.entryKind(folder) == EntryKind::None) CreateFolderPath(app.files, folder);
+            app.state.LastSavedText = writeUnderFreeName(app, folder + app.files.separator());
+        }
         saved = true;
         if (boxes) app.msgBox(kSaved, vbInformation);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "documents/SaveAs.h"
 
 #include "app/App.h"
+#include "app/BusyCursor.h"
 #include "documents/CommonDialog.h"
 #include "documents/TextFile.h"
 
@@ -33,6 +34,7 @@ void SaveAs(App& app) {
     try {
         // Replaced in one step, so a save that fails half-way leaves the old file as it was. Nothing runs
         // between writing and remembering, so one reading of the text serves both.
+        BusyCursor busy(app.platform);
         std::u16string text = text1.text();
         app.files.replaceFile(dialog.FileName, TextFileBytes(app.platform, text));
         app.state.LastSavedText = std::move(text);

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "editing/TextCommands.h"
+#include "app/BusyCursor.h"
 #include "platform/Geometry.h"
 
 namespace fennelpad {
@@ -19,6 +20,7 @@ const std::u16string kSelectAllFailed = u"エラーしました。";
 template <typename Command>
 void trapped(App& app, const std::u16string& failure, Command command) {
     try {
+        BusyCursor busy(app.platform);  // a text command on a 100 MB memo takes seconds
         command();
     } catch (...) {
         app.msgBox(failure, vbWarning);

@@ -66,6 +66,9 @@ public:
     virtual std::u16string userConfigFolder() = 0;
     virtual std::u16string userDataFolder() = 0;
     virtual void beep() = 0;
+    // The pointer over the program's windows shows that work is under way, until set back. The calls
+    // nest: the busy pointer goes when every one that set it has set it back.
+    virtual void setBusyCursor(bool busy) = 0;
     virtual void endProgram() = 0;  // ends at once; no further events run
     virtual float screenWidth() = 0;   // twips
     virtual float screenHeight() = 0;  // twips

@@ -155,6 +155,11 @@ std::u16string FakePlatform::userDataFolder() {
     return userDataFolder_;
 }
 
+void FakePlatform::setBusyCursor(bool busy) {
+    log_.add(std::string("setBusyCursor(") + (busy ? "true" : "false") + ")");
+    busyCursorDepth_ += busy ? 1 : -1;
+}
+
 bool FakePlatform::trayHostPresent() {
     log_.add(std::string("trayHostPresent -> ") + (trayHost_ ? "true" : "false"));
     return trayHost_;

@@ -50,6 +50,7 @@ public:
     std::u16string userDataFolder() override;
     bool trayHostPresent() override;
     void beep() override;
+    void setBusyCursor(bool busy) override;
     void endProgram() override;
     float screenWidth() override;
     float screenHeight() override;
@@ -106,6 +107,8 @@ public:
     void setTrayHost(bool present) { trayHost_ = present; }
     void failAppPath(std::string message = "the program's folder cannot be found");
     int beeps() const { return beeps_; }
+    // How many setBusyCursor(true) are not yet set back.
+    int busyCursorDepth() const { return busyCursorDepth_; }
     int endProgramCalls() const { return endProgramCalls_; }
     // endProgram ran, or the start-up form was unloaded.
     bool programEnded() const { return loop_.stopped(); }
@@ -154,6 +157,7 @@ private:
     std::u16string userDataFolder_;
     bool trayHost_ = true;
     int beeps_ = 0;
+    int busyCursorDepth_ = 0;
     int endProgramCalls_ = 0;
     float screenWidth_ = 19200;
     float screenHeight_ = 10800;

@@ -456,6 +456,14 @@ bool QtPlatform::trayHostPresent() { return QSystemTrayIcon::isSystemTrayAvailab
 
 void QtPlatform::beep() { QApplication::beep(); }
 
+// Qt keeps a stack of override cursors, so nested calls set back what they set.
+void QtPlatform::setBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
 void QtPlatform::endProgram() {
     std::fflush(nullptr);
     // No destructor, handler or event of the toolkit may run any more.

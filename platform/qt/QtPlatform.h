@@ -51,6 +51,7 @@ public:
     std::u16string userDataFolder() override;
     bool trayHostPresent() override;
     void beep() override;
+    void setBusyCursor(bool busy) override;
     [[noreturn]] void endProgram() override;
     float screenWidth() override;
     float screenHeight() override;

@@ -392,6 +392,15 @@ std::u16string Win32Platform::appPath() {
 
 void Win32Platform::beep() { MessageBeep(MB_OK); }
 
+// The wait cursor while the outermost piece of work runs; the window's own cursor comes back with the
+// next mouse move once it is over.
+void Win32Platform::setBusyCursor(bool busy) {
+    const int before = busyCursorDepth_;
+    busyCursorDepth_ = std::max(0, before + (busy ? 1 : -1));
+    if ((before == 0) != (busyCursorDepth_ == 0))
+        SetCursor(LoadCursorW(nullptr, busyCursorDepth_ > 0 ? IDC_WAIT : IDC_ARROW));
+}
+
 void Win32Platform::endProgram() {
     // No handler, window procedure or destructor of ours runs any more.
     ExitProcess(0);

@@ -51,6 +51,7 @@ public:
     std::u16string userDataFolder() override;    // the local application data folder
     bool trayHostPresent() override { return true; }  // Explorer's task bar always has one
     void beep() override;
+    void setBusyCursor(bool busy) override;
     [[noreturn]] void endProgram() override;
     float screenWidth() override;
     float screenHeight() override;
@@ -101,6 +102,7 @@ public:
     void countDelivery() { ++deliveries_; }
 
 private:
+    int busyCursorDepth_ = 0;
     static LRESULT CALLBACK messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     std::optional<std::u16string> fileDialog(const platform::FileDialogRequest& request, bool save);
     HWND dialogOwner() const;

@@ -9,7 +9,9 @@
 #include "platform/qt/TextMapping.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -330,6 +332,20 @@ TEST_F(QtPlatformTest, ShellExecuteHandsTheTargetToTheDesktopAsOneAddress) {
 }
 
 // --- Application ---
+
+TEST_F(QtPlatformTest, TheBusyCursorNestsAndComesBack) {
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    platform_.setBusyCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    platform_.setBusyCursor(true);
+    platform_.setBusyCursor(false);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr) << "the outer piece of work still runs";
+    platform_.setBusyCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    platform_.setBusyCursor(false);  // one too many sets nothing back that is not there
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 TEST(QtInstance, OneInstancePerUserWhileTheFirstLives) {
     auto first = std::make_unique<QtPlatform>();
