@@ -20,27 +20,18 @@ constexpr std::uint64_t kMemoryPerFileByte = 12;
 }
 
 void OpenText(App& app) {
-    CommonDialog& dialog = app.commonDialog1;
-    dialog.CancelError = true;
-    dialog.Flags = OFN_FILEMUSTEXIST;
-    dialog.Filter = kTextFileFilter;
-    std::optional<std::u16string> chosen;
-    try {
-        chosen = app.platform.showOpen({dialog.Flags, dialog.Filter, dialog.FileName});
-    } catch (...) {
-        return;
-    }
-    if (!chosen || chosen->empty()) return;
-    dialog.FileName = *chosen;
+    const auto chosen = ShowFileDialog(app.platform, app.commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
+    if (!chosen) return;
+    const std::u16string& path = *chosen;
 
     try {
         app.platform.doEvents();
         BusyCursor busy(app.platform);  // a 100 MB file takes seconds
-        const std::uint64_t length = app.files.fileLength(dialog.FileName);
+        const std::uint64_t length = app.files.fileLength(path);
         if (length == 0) return;
         if (length > app.platform.memoryAvailable() / kMemoryPerFileByte) throw Failure("the text would not fit in memory");
         // The text is replaced only in this last step, so a failure leaves it as it was.
-        std::u16string text = app.platform.fromAnsi(app.files.readAll(dialog.FileName));
+        std::u16string text = app.platform.fromAnsi(app.files.readAll(path));
         app.frmMain.ctl(Text1).setText(text);
     } catch (...) {
         app.msgBox(kOpenFailed, vbWarning);

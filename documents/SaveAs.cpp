@@ -18,25 +18,15 @@ void SaveAs(App& app) {
     Control& text1 = app.frmMain.ctl(Text1);
     if (text1.textLength() == 0) return;
 
-    CommonDialog& dialog = app.commonDialog1;
-    dialog.CancelError = true;
-    dialog.Flags = kSaveFlags;
-    dialog.Filter = kTextFileFilter;
-    std::optional<std::u16string> chosen;
-    try {
-        chosen = app.platform.showSave({dialog.Flags, dialog.Filter, dialog.FileName});
-    } catch (...) {
-        return;  // a dialog that cannot be shown ends the command silently, as a cancel does
-    }
-    if (!chosen || chosen->empty()) return;
-    dialog.FileName = *chosen;
+    const auto chosen = ShowFileDialog(app.platform, app.commonDialog1, FileDialogKind::Save, kSaveFlags);
+    if (!chosen) return;
 
     try {
         // Replaced in one step, so a save that fails half-way leaves the old file as it was. Nothing runs
         // between writing and remembering, so one reading of the text serves both.
         BusyCursor busy(app.platform);
         std::u16string text = text1.text();
-        app.files.replaceFile(dialog.FileName, TextFileBytes(app.platform, text));
+        app.files.replaceFile(*chosen, TextFileBytes(app.platform, text));
         app.state.LastSavedText = std::move(text);
     } catch (...) {
         app.msgBox(kSaveFailed, vbWarning);

@@ -1,9 +1,9 @@
 #include "editing/FrmMenu.h"
 
 #include "app/App.h"
-#include "editing/TextCommands.h"
 #include "app/BusyCursor.h"
-#include "platform/Geometry.h"
+#include "editing/TextCommands.h"
+#include "window/ZOrder.h"
 
 namespace fennelpad {
 
@@ -48,11 +48,7 @@ void FrmMenu::close() {
 
 // Made topmost without being shown.
 void FrmMenu::Form_Load() {
-    const float tx = app_.platform.twipsPerPixelX();
-    const float ty = app_.platform.twipsPerPixelY();
-    app_.platform.setWindowPos(form().hWnd(), HWND_TOPMOST, twipsToPixels(form().left(), tx),
-                               twipsToPixels(form().top(), ty), twipsToPixels(form().width(), tx),
-                               twipsToPixels(form().height(), ty), 0);
+    SetZOrder(app_.platform, form(), HWND_TOPMOST);
 }
 
 void FrmMenu::mnuCut_Click() {

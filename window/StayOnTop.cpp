@@ -1,7 +1,7 @@
 #include "window/StayOnTop.h"
 
 #include "app/App.h"
-#include "platform/Geometry.h"
+#include "window/ZOrder.h"
 
 namespace fennelpad {
 
@@ -23,12 +23,7 @@ void ToggleStayOnTop(App& app) {
         command7.setCaption(kStayOnTopCaption);
         app.state.StayOnTop = 0;
     }
-    Form& form = app.frmMain.form();
-    const float tx = app.platform.twipsPerPixelX();
-    const float ty = app.platform.twipsPerPixelY();
-    app.platform.setWindowPos(form.hWnd(), insertAfter, twipsToPixels(form.left(), tx),
-                              twipsToPixels(form.top(), ty), twipsToPixels(form.width(), tx),
-                              twipsToPixels(form.height(), ty), 0);
+    SetZOrder(app.platform, app.frmMain.form(), insertAfter);
 }
 
 void UpdateStayOnTopTip(App& app) {

@@ -115,7 +115,8 @@ TEST_F(DocumentsTest, OverwritingReplacesTheFileAndKeepsItsPermissions) {
 // Every failing save: the warning, the text and LastSavedText as they were, the old file intact.
 struct SaveFailure {
     const char* name;
-    bool failHalfWay;
+    // Makes the save fail; returns the name the dialog gives.
+    std::function<std::string(fake::FakePlatform&, const fs::path& folder)> arrange;
 };
 
 class SaveFailures : public DocumentsTest, public ::testing::WithParamInterface<SaveFailure> {};
@@ -124,11 +125,8 @@ TEST_P(SaveFailures, LeaveEverythingAsItWas) {
     writeBytes(folder / "a.txt", "precious\r\n");
     app->state.LastSavedText = u"before";
     ctl(Text1).setText(u"new text");
-    if (GetParam().failHalfWay)
-        fake.fileSystem().failEvery(fake::FsOp::ReplaceFile, {}, "disk full");
-    else
-        fake.fileSystem().failNext(fake::FsOp::ReplaceFile);
-    fake.fileDialogs().choose(path("a.txt"));
+    const std::string chosen = GetParam().arrange(fake, folder);
+    fake.fileDialogs().choose(path(chosen));
     saveAs();
     EXPECT_EQ(lastPrompt(), kSaveFailed);
     EXPECT_EQ(lastBox().style, vbWarning);
@@ -137,7 +135,21 @@ TEST_P(SaveFailures, LeaveEverythingAsItWas) {
     EXPECT_EQ(readBytes(folder / "a.txt"), "precious\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, SaveFailures, ::testing::Values(SaveFailure{"once", false}, SaveFailure{"every", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaveFailures,
+    ::testing::Values(
+        SaveFailure{"TheReplaceIsRefused",
+                    [](fake::FakePlatform& p, const fs::path&) {
+                        p.fileSystem().failNext(fake::FsOp::ReplaceFile);
+                        return std::string("a.txt");
+                    }},
+        // The disk itself refuses: a folder has the chosen name.
+        SaveFailure{"AFolderHasTheName",
+                    [](fake::FakePlatform&, const fs::path& f) {
+                        fs::create_directory(f / "folder.txt");
+                        return std::string("folder.txt");
+                    }}),
+    [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentsTest, SaveIntoAFolderThatDoesNotExistFailsWithTheWarning) {
     ctl(Text1).setText(u"abc");

@@ -29,9 +29,11 @@ const std::u16string kSentence1 = u"ポイント貯めてお小遣いをゲッ�
 const std::u16string kSentence2 = u"知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。";
 const std::u16string kSentence3 = u"よろしかたらご覧になって下さい。";
 
+// Written out as the window shows it: twenty and twenty-five ideographic spaces between the sentences.
 std::u16string advertisingText() {
-    return kSentence1 + std::u16string(20, u'\u3000') + kSentence2 + std::u16string(25, u'\u3000') +
-           kSentence3;
+    return u"ポイント貯めてお小遣いをゲットできます。\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+    u"知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+    u"よろしかたらご覧になって下さい。";
 }
 
 int firstLineOf(const std::string& settings) { return std::stoi(settings.substr(0, settings.find('\r'))); }
