@@ -3,17 +3,15 @@
 // later. Busy is cleared on every way out of the handler, a failure that leaves it included, so that
 // a failure never locks the guarded commands for the rest of the run.
 
-#include <cstdint>
-
 namespace fennelpad {
 
 class BusyGuard {
 public:
-    explicit BusyGuard(std::uint8_t& busy) : busy_(busy), entered_(busy == 0) {
-        if (entered_) busy_ = 1;
+    explicit BusyGuard(bool& busy) : busy_(busy), entered_(!busy) {
+        if (entered_) busy_ = true;
     }
     ~BusyGuard() {
-        if (entered_) busy_ = 0;
+        if (entered_) busy_ = false;
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
@@ -23,12 +21,12 @@ public:
 
     // Clears Busy before the handler's end, for an error path that shows its message after clearing it.
     void release() {
-        if (entered_) busy_ = 0;
+        if (entered_) busy_ = false;
         entered_ = false;
     }
 
 private:
-    std::uint8_t& busy_;
+    bool& busy_;
     bool entered_;
 };
 

@@ -41,8 +41,8 @@ void FrmMain::startUp() {
     TrayIcon = MakeTrayIcon(app_);
     LoadSettings(app_);
     if (app_.state.StayOnTop == 1) Command7_Click();
-    if (app_.state.NoticeState == 0) {
-        app_.state.NoticeState = 1;
+    if (app_.state.NoticeState == kNoticeDue) {
+        app_.state.NoticeState = kNoticeShown;
         app_.frmOshirase.show();  // start-up goes on at once; the notice stays open
     }
 

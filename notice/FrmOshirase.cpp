@@ -56,7 +56,7 @@ void FrmOshirase::bannerHome() {
 void FrmOshirase::Command1_Click() { form().close(vbFormCode); }
 
 void FrmOshirase::Command2_Click() {
-    app_.state.NoticeState = 2;
+    app_.state.NoticeState = kNoticeAgainNext;
     form().close(vbFormCode);
 }
 

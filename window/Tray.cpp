@@ -35,11 +35,11 @@ bool minimiseToTray(App& app) {
         app.msgBox(kIconFailed, vbWarning);
         frm.form().setWindowState(vbNormal);
         frm.form().setVisible(true);
-        s.InTray = 0;
+        s.InTray = false;
         return false;
     }
     frm.form().setVisible(false);
-    s.InTray = 1;
+    s.InTray = true;
     frm.ctl(Timer1).setEnabled(false);
     s.TrayWaitSeconds = 0;
     return true;
@@ -51,7 +51,7 @@ void ResizeEvent(App& app) {
     if (!guard) return;
     Form& form = app.frmMain.form();
     try {
-        if (app.state.InTray != 0) return;
+        if (app.state.InTray) return;
         // Without a notification area the window stays minimised on the task bar; a tray host that
         // appears later is used by the next minimise.
         if (form.windowState() == vbMinimized && app.platform.trayHostPresent() && !minimiseToTray(app)) return;
@@ -63,7 +63,7 @@ void ResizeEvent(App& app) {
         app.msgBox(kIconFailed, vbWarning);
         form.setVisible(true);
         form.setWindowState(vbNormal);
-        app.state.InTray = 0;
+        app.state.InTray = false;
     }
 }
 
@@ -77,7 +77,7 @@ void RestoreFromTray(App& app, float x) {
     // Only a change of state raises Resize: a window already normal is not laid out again here.
     if (form.windowState() != vbNormal) form.setWindowState(vbNormal);
     app.platform.shellNotifyIcon(NIM_DELETE, app.frmMain.TrayIcon);
-    app.state.InTray = 0;
+    app.state.InTray = false;
 }
 
 }  // namespace fennelpad
