@@ -44,12 +44,15 @@ QString netWmState(QWidget* window) {
                 QStringLiteral("_NET_WM_STATE")});
 }
 
-// Runs the event loop until `done` holds or a few seconds have passed.
+// Runs the event loop until `done` holds.
 bool settle(QtPlatform& platform, const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+    // The window manager answers in its own time, later under load: the wait ends when the event is
+    // there, and the limit only keeps a broken test from hanging.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
         if (done()) return true;
-        platform.doEvents();
-        QTest::qSleep(10);
+        platform.doEventsWaiting(20);
     }
     return done();
 }
