@@ -83,40 +83,45 @@ void FakeForm::keyStroke(FakeControl& target, int keyCode, int shift, std::u16st
         textBoxKey(target, keyCode, shift);
 }
 
-void FakeForm::textBoxKey(FakeControl& box, int keyCode, int shift) {
-    FakeClipboard& clipboard = platform_.clipboard();
-    const bool ctrl = shift & vbCtrlMask, withShift = shift & vbShiftMask;
-    if (shift & vbAltMask) return;
-    const auto copy = [&] {
+namespace {
+
+// What a text box does with a key that enters no text, as the system's edit control does.
+struct TextBoxKeys {
+    FakeControl& box;
+    FakeClipboard& clipboard;
+
+    void copy() {
         if (box.selLength() > 0) clipboard.holdText(box.selectedText());
-    };
-    const auto cut = [&] {
+    }
+    void cut() {
         if (box.selLength() == 0) return;
         clipboard.holdText(box.selectedText());
         box.userReplaceSelection(u"");
-    };
-    const auto paste = [&] {
+    }
+    void paste() {
         if (clipboard.holdsText()) box.userReplaceSelection(clipboard.content());
-    };
-    const std::u16string text = box.text();
-    const std::size_t start = box.selStart(), length = box.selLength();
-    if (ctrl && !withShift) {
+    }
+    void withCtrl(int keyCode) {
         switch (keyCode) {
-            case 'A': box.userSelect(0, text.size()); break;
+            case 'A': box.userSelect(0, box.text().size()); break;
             case 'C':
             case kInsert: copy(); break;
             case 'X': cut(); break;
             case 'V': paste(); break;
             default: break;
         }
-    } else if (withShift && !ctrl) {
+    }
+    void withShift(int keyCode) {
         switch (keyCode) {
             case kInsert: paste(); break;
             case kDelete: cut(); break;
             case kEnter: box.userReplaceSelection(u"\r\n"); break;
             default: break;
         }
-    } else if (!ctrl && !withShift) {
+    }
+    void plain(int keyCode) {
+        const std::u16string text = box.text();
+        const std::size_t start = box.selStart(), length = box.selLength();
         switch (keyCode) {
             case kEnter: box.userReplaceSelection(u"\r\n"); break;
             case kBack:
@@ -132,6 +137,20 @@ void FakeForm::textBoxKey(FakeControl& box, int keyCode, int shift) {
             default: break;
         }
     }
+};
+
+}  // namespace
+
+void FakeForm::textBoxKey(FakeControl& box, int keyCode, int shift) {
+    const bool ctrl = shift & vbCtrlMask, withShift = shift & vbShiftMask;
+    if (shift & vbAltMask) return;
+    TextBoxKeys keys{box, platform_.clipboard()};
+    if (ctrl && !withShift)
+        keys.withCtrl(keyCode);
+    else if (withShift && !ctrl)
+        keys.withShift(keyCode);
+    else if (!ctrl && !withShift)
+        keys.plain(keyCode);
 }
 
 bool FakeForm::userTypes(int control, std::u16string_view text) {

@@ -29,29 +29,35 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+namespace {
+
+// "  123 kB" after a field's colon, in bytes; nothing when it is not that form or overflows.
+std::optional<std::uint64_t> kilobytesOf(std::string_view value) {
+    while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+    std::uint64_t number = 0;
+    std::size_t digits = 0;
+    for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+        const auto digit = static_cast<std::uint64_t>(value[digits] - '0');
+        if (number > (kMax - digit) / 10) return std::nullopt;
+        number = number * 10 + digit;
+    }
+    if (digits == 0) return std::nullopt;
+    value.remove_prefix(digits);
+    while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && (isBlank(value.back()) || value.back() == '\r')) value.remove_suffix(1);
+    if (value != "kB") return std::nullopt;
+    return number > kMax / 1024 ? kMax : number * 1024;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> kilobyteField(std::string_view text, std::string_view name) {
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        if (line.size() <= name.size() || line.substr(0, name.size()) != name || line[name.size()] != ':')
-            continue;
-        line.remove_prefix(name.size() + 1);
-        while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
-        std::uint64_t value = 0;
-        std::size_t digits = 0;
-        for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
-            const auto digit = static_cast<std::uint64_t>(line[digits] - '0');
-            if (value > (kMax - digit) / 10) return std::nullopt;
-            value = value * 10 + digit;
-        }
-        if (digits == 0) return std::nullopt;
-        line.remove_prefix(digits);
-        while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
-        while (!line.empty() && (isBlank(line.back()) || line.back() == '\r')) line.remove_suffix(1);
-        if (line != "kB") return std::nullopt;
-        if (value > kMax / 1024) return kMax;
-        return value * 1024;
+        const bool named = line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == ':';
+        if (named) return kilobytesOf(line.substr(name.size() + 1));
     }
     return std::nullopt;
 }

@@ -332,120 +332,111 @@ void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view
     }
 }
 
-void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
-    std::string target = toNative(path);
+namespace {
+
+// What a replace writes to: the file a symbolic link points to, or the name itself.
+struct ReplaceTarget {
+    std::string path;
     struct stat old {};
     bool exists = true;
-    if (::lstat(target.c_str(), &old) != 0) {
-        if (errno != ENOENT) {
-            fail("cannot replace", target, errno);
-        }
-        exists = false;
-    } else if (S_ISLNK(old.st_mode)) {
+};
+
+ReplaceTarget resolveTarget(std::string path) {
+    ReplaceTarget target{std::move(path)};
+    if (::lstat(target.path.c_str(), &target.old) != 0) {
+        if (errno != ENOENT) fail("cannot replace", target.path, errno);
+        target.exists = false;
+    } else if (S_ISLNK(target.old.st_mode)) {
         // Renaming onto the link would put a plain file in its place.
-        char* resolved = ::realpath(target.c_str(), nullptr);
-        if (resolved == nullptr) {
-            fail("cannot replace", target, errno);
-        }
-        target = resolved;
+        char* resolved = ::realpath(target.path.c_str(), nullptr);
+        if (resolved == nullptr) fail("cannot replace", target.path, errno);
+        target.path = resolved;
         std::free(resolved);
-        if (::stat(target.c_str(), &old) != 0) {
-            fail("cannot replace", target, errno);
-        }
+        if (::stat(target.path.c_str(), &target.old) != 0) fail("cannot replace", target.path, errno);
     }
+    return target;
+}
 
-    mode_t mode = 0;
-    if (exists) {
-        if (S_ISDIR(old.st_mode)) {
-            fail("cannot replace", target, EISDIR);
-        }
-        if (!S_ISREG(old.st_mode)) {
-            throw Failure("cannot replace \"" + target + "\": not a regular file");
-        }
-        // rename needs only the folder to be writable; a file we may not write stays as it is.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            fail("cannot replace", target, errno);
-        }
-        mode = old.st_mode & 07777;
-    } else {
-        mode = 0666 & ~currentUmask();
-    }
+// The permissions the new file gets; refuses what may not be replaced.
+mode_t replacementMode(const ReplaceTarget& target) {
+    if (!target.exists) return 0666 & ~currentUmask();
+    if (S_ISDIR(target.old.st_mode)) fail("cannot replace", target.path, EISDIR);
+    if (!S_ISREG(target.old.st_mode)) throw Failure("cannot replace \"" + target.path + "\": not a regular file");
+    // rename needs only the folder to be writable; a file we may not write stays as it is.
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) fail("cannot replace", target.path, errno);
+    return target.old.st_mode & 07777;
+}
 
-    const std::size_t slash = target.rfind('/');
-    const std::string folderPrefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+// A rename would leave the file's other names with the old text; and only root, or the owner for a
+// group it belongs to, can give the new file the old one's owner and group.
+bool renameWouldChangeTheFile(const ReplaceTarget& target, int fd, const struct stat& made) {
+    if (!target.exists) return false;
+    if (target.old.st_nlink > 1) return true;
+    const bool otherOwner = made.st_uid != target.old.st_uid || made.st_gid != target.old.st_gid;
+    return otherOwner && ::fchown(fd, target.old.st_uid, target.old.st_gid) != 0;
+}
+
+// Writes the temporary, flushes it and renames it over the target. False when the rename was refused
+// in a way that writing in place can still get round.
+bool writeAndRename(Descriptor& fd, const std::string& temporary, const ReplaceTarget& target, mode_t mode,
+                    std::string_view bytes) {
+    if (::fchmod(fd.get(), mode) != 0) fail("cannot set the permissions for", target.path, errno);
+    writeAll(fd.get(), bytes, target.path);
+    if (::fsync(fd.get()) != 0) fail("cannot write", target.path, errno);
+    if (fd.close() != 0) fail("cannot write", target.path, errno);
+    if (::rename(temporary.c_str(), target.path.c_str()) == 0) return true;
+    const int error = errno;
+    // A sticky folder, a mount point at the name or a security policy may refuse the rename of a file
+    // that can still be written.
+    if (!target.exists || (error != EPERM && error != EACCES && error != EBUSY)) fail("cannot replace", target.path, error);
+    return false;
+}
+
+}  // namespace
+
+void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
+    const ReplaceTarget target = resolveTarget(toNative(path));
+    const mode_t mode = replacementMode(target);
+
+    const std::size_t slash = target.path.rfind('/');
+    const std::string folderPrefix = slash == std::string::npos ? std::string() : target.path.substr(0, slash + 1);
     const std::string folder = folderPrefix.empty() ? std::string(".") : folderPrefix;
     const std::string prefix =
-        temporaryPrefix(folderPrefix.size(), std::string_view(target).substr(folderPrefix.size()));
+        temporaryPrefix(folderPrefix.size(), std::string_view(target.path).substr(folderPrefix.size()));
     std::string temporary = folderPrefix + prefix + std::string(kRandomLength, 'X');
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) {
         const int error = errno;
         // A folder we may not write can still hold a file we may. On a full disk, though, writing in
         // place could cut the old file short and then fail.
-        if (!exists || error == ENOSPC || error == EDQUOT) {
-            fail("cannot create a file beside", target, error);
-        }
-        writeInPlace(target, bytes);
+        if (!target.exists || error == ENOSPC || error == EDQUOT) fail("cannot create a file beside", target.path, error);
+        writeInPlace(target.path, bytes);
         return;
     }
 
-    bool inPlace = false;
+    bool renamed = false;
     try {
         struct stat made {};
-        if (::fstat(fd.get(), &made) != 0) {
-            fail("cannot look at", temporary, errno);
-        }
+        if (::fstat(fd.get(), &made) != 0) fail("cannot look at", temporary, errno);
         removeStaleTemporaries(folder, prefix, std::string_view(temporary).substr(folderPrefix.size()), made);
-        if (exists) {
-            // A rename would leave the file's other names with the old text; and only root, or the owner
-            // for a group it belongs to, can give the new file the old one's owner and group.
-            inPlace = old.st_nlink > 1 || ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-                                           ::fchown(fd.get(), old.st_uid, old.st_gid) != 0);
-        }
-        if (!inPlace) {
-            if (::fchmod(fd.get(), mode) != 0) {
-                fail("cannot set the permissions for", target, errno);
-            }
-            writeAll(fd.get(), bytes, target);
-            if (::fsync(fd.get()) != 0) {
-                fail("cannot write", target, errno);
-            }
-            if (fd.close() != 0) {
-                fail("cannot write", target, errno);
-            }
-            if (::rename(temporary.c_str(), target.c_str()) != 0) {
-                const int error = errno;
-                // A sticky folder, a mount point at the name or a security policy may refuse the rename
-                // of a file that can still be written.
-                if (!exists || (error != EPERM && error != EACCES && error != EBUSY)) {
-                    fail("cannot replace", target, error);
-                }
-                inPlace = true;
-            }
-        }
+        renamed = !renameWouldChangeTheFile(target, fd.get(), made) && writeAndRename(fd, temporary, target, mode, bytes);
     } catch (...) {
-        if (fd.valid()) {
-            fd.close();
-        }
+        if (fd.valid()) fd.close();
         ::unlink(temporary.c_str());
         throw;
     }
 
-    if (inPlace) {
-        if (fd.valid()) {
-            fd.close();
-        }
+    if (!renamed) {
+        if (fd.valid()) fd.close();
         ::unlink(temporary.c_str());
-        writeInPlace(target, bytes);
+        writeInPlace(target.path, bytes);
         return;
     }
 
     // The rename is done and the data is safe in the file; syncing the folder only hastens the new
     // name to the disk, and some file systems cannot sync a folder at all.
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) {
-        ::fsync(dir.get());
-    }
+    if (dir.valid()) ::fsync(dir.get());
 }
 
 }  // namespace fennelpad::posix
