@@ -2,7 +2,9 @@
 
 #include "app/App.h"
 #include "app/Folders.h"
+#include "window/Layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -90,8 +92,12 @@ void LoadSettings(App& app) {
 
         // Applied only after all four lines are read; a failing step keeps the earlier ones.
         app.state.NoticeState = ByteOf(NumberOf(lines[0]));
-        app.frmMain.form().setWidth(SizeOf(NumberOf(lines[1]), app.platform.workAreaWidth()));
-        app.frmMain.form().setHeight(SizeOf(NumberOf(lines[2]), app.platform.workAreaHeight()));
+        // The smallest size the layout allows is never refused, or a screen narrower than that would
+        // warn at every start about the size the program stored itself.
+        const float widthLimit = std::max(app.platform.workAreaWidth(), MinimumWidth(app));
+        const float heightLimit = std::max(app.platform.workAreaHeight(), kMinHeight);
+        app.frmMain.form().setWidth(SizeOf(NumberOf(lines[1]), widthLimit));
+        app.frmMain.form().setHeight(SizeOf(NumberOf(lines[2]), heightLimit));
         app.state.StayOnTop = ByteOf(NumberOf(lines[3]));
     } catch (...) {
         app.msgBox(kSettingsUnreadable, vbWarning);

@@ -22,6 +22,8 @@ float buttonWidthsPlusAllowance(FrmMain& frm) {
 }
 }  // namespace
 
+float MinimumWidth(App& app) { return buttonWidthsPlusAllowance(app.frmMain); }
+
 std::u16string SingleText(float value) {
     char buffer[32];
     if (value == std::trunc(value) && std::fabs(value) < 1e15f)

@@ -14,6 +14,9 @@ constexpr float kHeightAllowance = 240;  // client height less the text box's an
 constexpr float kMinWidthAllowance = 480;  // added to the seven button widths for the minimum width
 constexpr float kMinHeight = 6000;
 
+// The narrowest outer width the layout lets the main window have: the seven buttons side by side.
+float MinimumWidth(App& app);
+
 // Runs inside frmMain's Resize with Busy held, in the normal window state only.
 void Layout(App& app);
 

@@ -183,6 +183,27 @@ TEST_F(CoreTest, ASizeTheWorkAreaCannotShowIsNeitherAppliedNorStored) {
     EXPECT_NE(stored.find("12000"), std::string::npos) << stored;
 }
 
+// A screen narrower than the window's smallest size (a small screen at twice the scale) still takes
+// that size: the program stored it itself, and refusing it would warn at every start.
+TEST_F(CoreTest, TheSmallestSizeTheLayoutAllowsIsNeverRefused) {
+    struct Case {
+        const char* file;
+        bool refused;
+    };
+    for (const Case c : {Case{"1\r\n10305\r\n6000\r\n0\r\n", false}, Case{"1\r\n10306\r\n6000\r\n0\r\n", true},
+                         Case{"1\r\n10305\r\n6001\r\n0\r\n", true}}) {
+        fake::FakePlatform platform;
+        platform.setAppPath(u16(folder.string()));
+        platform.setWorkArea(9600, 5400);
+        writeBytes(settingsFile(), c.file);
+        App other(platform);
+        other.start();
+        int refusals = 0;
+        for (const auto& call : platform.msgBoxes().calls()) refusals += utf8(call.prompt) == kUnreadable;
+        EXPECT_EQ(refusals, c.refused ? 1 : 0) << c.file;
+    }
+}
+
 // Only the start of the file is read: a huge file costs no more than a small one.
 TEST_F(CoreTest, OnlyTheStartOfAHugeSettingsFileIsRead) {
     writeBytes(settingsFile(), "1\r\n11010\r\n7005\r\n1\r\n");
