@@ -12,6 +12,20 @@ Bytes windowIconIco() { return {embedded::iconIco, embedded::iconIcoSize}; }
 
 Bytes bannerGif() { return {embedded::bannerGif, embedded::bannerGifSize}; }
 
+std::vector<SizedPicture> trayIconPngs()
+{
+    return {
+        {16, windowIcon16Png()},
+        {22, {embedded::icon22Png, embedded::icon22PngSize}},
+        {24, {embedded::icon24Png, embedded::icon24PngSize}},
+        {32, windowIcon32Png()},
+        {44, {embedded::icon44Png, embedded::icon44PngSize}},
+        {48, {embedded::icon48Png, embedded::icon48PngSize}},
+        {64, {embedded::icon64Png, embedded::icon64PngSize}},
+        {96, {embedded::icon96Png, embedded::icon96PngSize}},
+    };
+}
+
 Bytes byName(std::string_view name)
 {
     if (name == "banner") {

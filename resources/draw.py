@@ -177,16 +177,36 @@ def ico_image(pixels):
     return header + palette + bits
 
 
-def write_ico(images):
-    directory = struct.pack('<HHH', 0, 1, len(images))
-    blobs = [ico_image(pixels) for pixels in images]
-    offset = len(directory) + 16 * len(images)
-    entries = b''
-    for pixels, blob in zip(images, blobs):
-        size = len(pixels)
-        entries += struct.pack('<BBBBHHII', size % 256, size % 256, 16, 0, 1, 4, len(blob), offset)
+def ico_bitmap32(rows):
+    """One BMP-in-ICO image of 32-bit BGRA pixels and its 1-bit AND mask, both bottom-up."""
+    size = len(rows)
+    and_stride = ((size + 31) // 32) * 4
+    colour, mask = bytearray(), bytearray()
+    for row in reversed(rows):
+        line = bytearray(and_stride)
+        for x, (r, g, b, a) in enumerate(row):
+            colour += bytes((b, g, r, a))
+            if a == 0:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    bits = bytes(colour) + bytes(mask)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(bits), 0, 0, 0, 0)
+    return header + bits
+
+
+def write_ico_entries(entries):
+    """An ICO file of (size, colour count, bits per pixel, image bytes) entries, in their order."""
+    directory = struct.pack('<HHH', 0, 1, len(entries))
+    offset = len(directory) + 16 * len(entries)
+    table = b''
+    for size, colours, bits, blob in entries:
+        table += struct.pack('<BBBBHHII', size % 256, size % 256, colours, 0, 1, bits, len(blob), offset)
         offset += len(blob)
-    return directory + entries + b''.join(blobs)
+    return directory + table + b''.join(blob for _, _, _, blob in entries)
+
+
+def write_ico(images):
+    return write_ico_entries([(len(pixels), 16, 4, ico_image(pixels)) for pixels in images])
 
 
 def png_chunk(kind, data):
@@ -208,6 +228,90 @@ def stored_zlib(data):
     return bytes(out)
 
 
+# Deflate with its fixed Huffman codes (RFC 1951), written here for the same reason: the bytes
+# are this script's alone. Matches are looked for only at the distances where a pixel picture repeats
+# itself (the pixel before and the row above), which is all that an enlarged pixel map needs.
+LENGTH_BASES = (3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115,
+                131, 163, 195, 227, 258)
+LENGTH_EXTRA = (0,) * 8 + (1,) * 4 + (2,) * 4 + (3,) * 4 + (4,) * 4 + (5,) * 4 + (0,)
+DISTANCE_BASES = (1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537,
+                  2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577)
+DISTANCE_EXTRA = tuple(max(0, i // 2 - 1) for i in range(30))
+
+
+class BitWriter:
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = self.count = 0
+
+    def bits(self, value, width):
+        """Extra bits and header fields: least significant bit first."""
+        self.acc |= value << self.count
+        self.count += width
+        while self.count >= 8:
+            self.out.append(self.acc & 0xFF)
+            self.acc >>= 8
+            self.count -= 8
+
+    def code(self, value, width):
+        """A Huffman code: most significant bit first."""
+        self.bits(int(format(value, f'0{width}b')[::-1], 2), width)
+
+    def finish(self):
+        if self.count:
+            self.out.append(self.acc & 0xFF)
+        return bytes(self.out)
+
+
+def fixed_symbol(writer, symbol):
+    if symbol < 144:
+        writer.code(0x30 + symbol, 8)
+    elif symbol < 256:
+        writer.code(0x190 + symbol - 144, 9)
+    elif symbol < 280:
+        writer.code(symbol - 256, 7)
+    else:
+        writer.code(0xC0 + symbol - 280, 8)
+
+
+def fixed_match(writer, length, distance):
+    index = max(i for i, base in enumerate(LENGTH_BASES) if base <= length)
+    fixed_symbol(writer, 257 + index)
+    writer.bits(length - LENGTH_BASES[index], LENGTH_EXTRA[index])
+    index = max(i for i, base in enumerate(DISTANCE_BASES) if base <= distance)
+    writer.code(index, 5)
+    writer.bits(distance - DISTANCE_BASES[index], DISTANCE_EXTRA[index])
+
+
+def picture_zlib(data, pixel, stride):
+    """A zlib stream of one fixed-Huffman block; `pixel` and `stride` are the picture's repeat distances."""
+    writer = BitWriter()
+    writer.bits(1, 1)  # the final block
+    writer.bits(1, 2)  # fixed codes
+    pos = 0
+    while pos < len(data):
+        best, distance = 0, 0
+        for d in (pixel, stride):
+            if d > pos:
+                continue
+            length = 0
+            while length < 258 and pos + length < len(data) and data[pos + length] == data[pos + length - d]:
+                length += 1
+            if length > best:
+                best, distance = length, d
+        if best >= 3:
+            fixed_match(writer, best, distance)
+            pos += best
+        else:
+            fixed_symbol(writer, data[pos])
+            pos += 1
+    fixed_symbol(writer, 256)
+    stream = b'\x78\x01' + writer.finish() + struct.pack('>I', zlib.adler32(data))
+    if zlib.decompress(stream) != data:
+        raise AssertionError('the deflate encoder does not round-trip')
+    return stream
+
+
 def write_icon_png(pixels):
     """An indexed PNG: the 16 colours plus one fully transparent entry."""
     size = len(pixels)
@@ -227,9 +331,13 @@ def write_icon_png(pixels):
 
 
 # ---------------------------------------------------------------------------------------------------------
-# Desktop icons: the same two pixel maps at every size of the icon theme, and as SVG.
+# Desktop icons: the same two pixel maps at every size of the icon theme and of the tray, as SVG, and as
+# the program file's icon for Windows.
 
 THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# What notification areas ask for, and twice each for a screen at twice the density.
+TRAY_SIZES = (16, 22, 24, 32, 48)
+PNG_SIZES = tuple(sorted(set(THEME_SIZES) | set(TRAY_SIZES) | {2 * size for size in TRAY_SIZES}))
 
 
 def design_for(size, designs):
@@ -284,17 +392,31 @@ def resample(pixels, size):
     return out
 
 
-def write_rgba_png(rows):
+def write_rgba_png(rows, compress=False):
+    """A truecolour PNG with alpha; stored, or compressed with this script's own deflate."""
     size = len(rows)
     raw = bytearray()
     for row in rows:
         raw.append(0)
         for pixel in row:
             raw += bytes(pixel)
+    data = picture_zlib(bytes(raw), 4, 1 + 4 * size) if compress else stored_zlib(bytes(raw))
     return (b'\x89PNG\r\n\x1a\n'
             + png_chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
-            + png_chunk(b'IDAT', stored_zlib(bytes(raw)))
+            + png_chunk(b'IDAT', data)
             + png_chunk(b'IEND', b''))
+
+
+def to_rgba(pixels):
+    return [[(0, 0, 0, 0) if index is None else WINDOWS16[index] + (255,) for index in row] for row in pixels]
+
+
+def theme_rgba(designs, size):
+    """The pixels of theme_png as RGBA rows."""
+    pixels = design_for(size, designs)
+    if size % len(pixels) == 0:
+        return to_rgba(enlarge(pixels, size // len(pixels)))
+    return resample(pixels, size)
 
 
 def theme_png(designs, size):
@@ -862,6 +984,18 @@ def write_gif(palette, indices):
     return screen + table + image + bytes([8]) + sub_blocks(stream) + b'\x3b'
 
 
+def write_large_ico(designs):
+    """The program file's icon: the two 16-colour maps as they are, then 48 pixels as a 32-bit bitmap and
+    256 pixels as a PNG (32-bit RGBA, the one form of PNG that Windows reads inside an ICO)."""
+    icon16, icon32 = designs
+    return write_ico_entries([
+        (16, 16, 4, ico_image(icon16)),
+        (32, 16, 4, ico_image(icon32)),
+        (48, 0, 32, ico_bitmap32(theme_rgba(designs, 48))),
+        (256, 0, 32, write_rgba_png(theme_rgba(designs, 256), compress=True)),
+    ])
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--out', default=os.path.dirname(os.path.abspath(__file__)),
@@ -877,8 +1011,9 @@ def main(argv):
         'banner.gif': write_gif(palette, indices),
         'fennelpad.svg': write_svg(icon32),
     }
-    for size in THEME_SIZES:
+    for size in PNG_SIZES:
         files[f'fennelpad-{size}.png'] = theme_png([icon16, icon32], size)
+    files['fennelpad-large.ico'] = write_large_ico([icon16, icon32])
     for name, data in files.items():
         with open(os.path.join(args.out, name), 'wb') as f:
             f.write(data)

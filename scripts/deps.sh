@@ -19,6 +19,9 @@ test_packages=(
     libgtest-dev libgmock-dev python3
     # the end-to-end tests drive the program on the headless display with these
     xclip x11-utils
+    # native Wayland in the end-to-end tests: the weston compositor, and a private session bus with a
+    # StatusNotifierWatcher (written in Python) for the tray there
+    weston dbus-daemon libglib2.0-bin python3-dbus python3-gi
     # clang's libFuzzer for the settings-file fuzz test
     clang libclang-rt-14-dev
     # real Shift-JIS sample files for the code-page tests

@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/QtForm.h"
+#include "platform/qt/TextBoxLayout.h"
 #include "platform/qt/TextMapping.h"
 #include "resources/Resources.h"
 
@@ -96,15 +97,36 @@ int mouseButtons(Qt::MouseButtons buttons) {
 
 namespace {
 
-QString colorName(std::uint32_t rgb) {
+QColor colorOf(std::uint32_t rgb) {
     return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                  static_cast<int>(rgb & 0xFF))
-        .name();
+                  static_cast<int>(rgb & 0xFF));
+}
+
+// The design fixes the background of buttons, labels and frames, never the colour of their captions. A
+// caption that took the desktop's text colour could vanish on the fixed face (white on white under a dark
+// scheme), so captions are black on every fixed background, and grey while disabled.
+const QColor kCaptionColor(0x00, 0x00, 0x00);
+const QColor kDisabledCaptionColor(0x9a, 0x9a, 0x9a);
+
+void fixCaptionColours(QPalette& palette) {
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, kCaptionColor);
+        palette.setColor(QPalette::Inactive, role, kCaptionColor);
+        palette.setColor(QPalette::Disabled, role, kDisabledCaptionColor);
+    }
+}
+
+// A caption on the background of its container, which the container's design fixes.
+void fixCaptionOnContainer(QWidget* widget) {
+    QPalette palette = widget->palette();
+    fixCaptionColours(palette);
+    widget->setPalette(palette);
 }
 
 void fillBackground(QWidget* widget, std::uint32_t rgb) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(colorName(rgb)));
+    palette.setColor(QPalette::Window, colorOf(rgb));
+    fixCaptionColours(palette);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -112,14 +134,13 @@ void fillBackground(QWidget* widget, std::uint32_t rgb) {
 // A flat button on its own background colour, bordered thinly; the focus shows as a coloured border.
 QString buttonStyle(std::uint32_t rgb) {
     return QStringLiteral(
-               "QPushButton { background-color: %1; border: 1px solid #8a8a8a; padding: 0px 2px; }"
+               "QPushButton { background-color: %1; color: %2; border: 1px solid #8a8a8a; padding: 0px 2px; }"
                "QPushButton:hover { border-color: #3c7fb1; }"
                "QPushButton:focus { border: 1px solid #1e64c8; }"
                "QPushButton:pressed { background-color: #d8d8d8; }"
-               "QPushButton:disabled { color: #9a9a9a; border-color: #c4c4c4; }")
-        .arg(colorName(rgb));
+               "QPushButton:disabled { color: %3; border-color: #c4c4c4; }")
+        .arg(colorOf(rgb).name(), kCaptionColor.name(), kDisabledCaptionColor.name());
 }
-
 
 }  // namespace
 
@@ -158,12 +179,17 @@ void QtControl::build(QWidget* parent) {
 void QtControl::buildTextBox(QWidget* parent) {
     auto* edit = new TextBoxWidget(*this, parent);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    breakLongLinesAnywhere(*edit);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { userChangedText(); });
     widget_ = edit;
 }
 
 void QtControl::buildButton(QWidget* parent) {
     auto* button = new ButtonWidget(*this, parent);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, colorOf(design_.backColor));
+    fixCaptionColours(palette);
+    button->setPalette(palette);
     button->setStyleSheet(buttonStyle(design_.backColor));
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button,
@@ -177,7 +203,10 @@ void QtControl::buildLabel(QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (!design_.transparent) fillBackground(label, design_.backColor);
+    if (design_.transparent)
+        fixCaptionOnContainer(label);
+    else
+        fillBackground(label, design_.backColor);
     widget_ = label;
     applyCaption();
 }

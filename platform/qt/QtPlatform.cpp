@@ -7,6 +7,7 @@
 #include "platform/qt/InstanceLock.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/SessionEnd.h"
+#include "platform/qt/StandardIcons.h"
 #include "platform/qt/TextMapping.h"
 #include "platform/TrayRecordReader.h"
 #include "platform/posix/NativePath.h"
@@ -46,7 +47,6 @@ namespace fennelpad::qt {
 namespace {
 
 // Shell_NotifyIconA record flags and the callback message that reaches MouseMove.
-using platform::kNifIcon;
 using platform::kNifMessage;
 using platform::kNifTip;
 constexpr std::uint32_t kWmMouseMove = 512;
@@ -96,6 +96,18 @@ QIcon programIcon() {
         if (!pixmap.isNull()) icon.addPixmap(pixmap);
     }
     return icon.isNull() ? drawnIcon() : icon;
+}
+
+// The notification area's picture: the window icon drawn at each size a tray shows and at twice each,
+// so that the tray scales none of them from another size (both the StatusNotifierItem and the XEmbed
+// icon pick from the pixmaps of the QIcon).
+QIcon trayPicture() {
+    QIcon icon;
+    for (const resources::SizedPicture& picture : resources::trayIconPngs()) {
+        const QPixmap pixmap = pixmapOf(picture.png);
+        if (!pixmap.isNull()) icon.addPixmap(pixmap);
+    }
+    return icon.isNull() ? programIcon() : icon;
 }
 
 // Where a message box or a dialog belongs: the window the user works in, so that it stays above it even
@@ -193,6 +205,7 @@ QtPlatform::QtPlatform() : registry_(std::make_shared<Registry>()) {
     if (translator_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator_.get());
     installFontSubstitutes();
+    keepStandardIcons();
     registry_->programIcon = programIcon();
     QApplication::setWindowIcon(registry_->programIcon);
     sessionEnd_ =
@@ -379,11 +392,9 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
                              });
         }
     }
-    QIcon picture;
-    if (request.flags & kNifIcon) {
-        if (const QtForm* owner = registry_->iconOwner(request.icon)) picture = owner->icon();
-    }
-    icon->setIcon(picture.isNull() ? registry_->programIcon : picture);
+    // Every icon handle names the program's icon, and so does a record without one; the tray shows it in
+    // its own sizes.
+    if (icon->icon().isNull()) icon->setIcon(trayPicture());
     icon->setToolTip((request.flags & kNifTip) ? toQString(cp932::decode(request.tip)) : QString());
     icon->show();
     return 1;

@@ -6,6 +6,16 @@
 
 namespace fennelpad::qt {
 
+namespace {
+
+// Alt with a character key types nothing on Windows, whether or not a button has that access key; AltGr
+// types its character. X11 reports AltGr (ISO_Level3_Shift) without Alt or as the group switch.
+bool altWithoutAltGr(const QKeyEvent& e) {
+    return (e.modifiers() & Qt::AltModifier) && !(e.modifiers() & Qt::GroupSwitchModifier);
+}
+
+}  // namespace
+
 TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent) : QPlainTextEdit(parent), input_(input) {
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setMouseTracking(true);
@@ -14,6 +24,10 @@ TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent) : QPlainTextE
 
 void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
     if (!input_.keyPressed(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    if (altWithoutAltGr(*e) && !e->text().isEmpty()) {
         e->accept();
         return;
     }

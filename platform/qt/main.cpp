@@ -1,14 +1,20 @@
 // fennelpad on Qt 6 Widgets.
 
 #include "app/App.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/CommandLine.h"
 #include "platform/qt/QtPlatform.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -48,9 +54,31 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     }
 }
 
+void print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The options are answered before any window system is asked for, so they work without a display.
+    using fennelpad::qt::CommandLineRequest;
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    switch (fennelpad::qt::commandLineRequest(arguments)) {
+        case CommandLineRequest::Version:
+            print(stdout, fennelpad::qt::versionText(FENNELPAD_VERSION));
+            return fennelpad::qt::kCommandLineDone;
+        case CommandLineRequest::Help: {
+            fennelpad::posix::PosixFileSystem files;
+            print(stdout, fennelpad::qt::helpText(fennelpad::qt::foldersInUse(files)));
+            return fennelpad::qt::kCommandLineDone;
+        }
+        case CommandLineRequest::Refused:
+            print(stderr, fennelpad::qt::refusalText(arguments));
+            return fennelpad::qt::kCommandLineRefused;
+        case CommandLineRequest::Run: break;
+    }
     if (displayMissing()) {
         std::fputs(kNoDisplay, stderr);
         return 1;

@@ -360,6 +360,166 @@ Data readFile(const std::string& path)
     return Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+Data committedFile(const std::string& name) { return readFile(std::string(FENNELPAD_RESOURCES_DIR) + "/" + name); }
+
+TEST(TrayIcon, HoldsEachTraySizeAndItsDoubleOnceAsTheCommittedPictures)
+{
+    const std::vector<SizedPicture> pictures = trayIconPngs();
+    std::vector<int> sizes;
+    for (const SizedPicture& picture : pictures) {
+        sizes.push_back(picture.size);
+        SCOPED_TRACE(picture.size);
+        const Data data = toData(picture.png);
+        ASSERT_GE(data.size(), 24u);
+        EXPECT_EQ(be32(data, 16), static_cast<std::uint32_t>(picture.size)) << "width in the header";
+        EXPECT_EQ(be32(data, 20), static_cast<std::uint32_t>(picture.size)) << "height in the header";
+        EXPECT_EQ(data, committedFile("fennelpad-" + std::to_string(picture.size) + ".png"));
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64, 96}));
+    EXPECT_EQ(pictures.front().png.data, windowIcon16Png().data) << "the window icon's own 16 pixels";
+}
+
+// The PNGs that draw.py writes are stored, not compressed: their pixels can be read without an inflater.
+struct Picture {
+    unsigned width = 0;
+    std::vector<std::uint32_t> rgba;  // 0xRRGGBBAA, rows top down
+};
+
+Picture storedPng(const Data& png)
+{
+    Data idat;
+    Data palette, alpha;
+    unsigned width = 0, colourType = 0;
+    for (std::size_t at = 8; at < png.size();) {
+        const std::uint32_t length = be32(png, at);
+        const std::string kind(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const auto body = png.begin() + static_cast<std::ptrdiff_t>(at + 8);
+        if (kind == "IHDR") {
+            width = be32(png, at + 8);
+            colourType = byteAt(png, at + 17);
+        } else if (kind == "PLTE") {
+            palette.assign(body, body + length);
+        } else if (kind == "tRNS") {
+            alpha.assign(body, body + length);
+        } else if (kind == "IDAT") {
+            idat.insert(idat.end(), body, body + length);
+        }
+        at += 12 + length;
+    }
+    Data raw;
+    for (std::size_t at = 2;;) {  // after the zlib header: stored blocks only
+        const unsigned header = byteAt(idat, at);
+        if ((header & 6) != 0) {
+            throw std::runtime_error("a compressed block");
+        }
+        const unsigned length = le16(idat, at + 1);
+        raw.insert(raw.end(), idat.begin() + static_cast<std::ptrdiff_t>(at + 5),
+                   idat.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
+        at += 5 + length;
+        if (header & 1) {
+            break;
+        }
+    }
+    Picture picture{width, {}};
+    const std::size_t channels = colourType == 6 ? 4 : 1;
+    for (std::size_t row = 0; row < width; ++row) {
+        const std::size_t start = row * (1 + width * channels);
+        if (byteAt(raw, start) != 0) {
+            throw std::runtime_error("a filtered row");
+        }
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = start + 1 + x * channels;
+            std::uint32_t pixel = 0;
+            if (channels == 4) {
+                pixel = be32(raw, at);
+            } else {
+                const unsigned index = byteAt(raw, at);
+                pixel = static_cast<std::uint32_t>(byteAt(palette, 3 * index)) << 24
+                        | byteAt(palette, 3 * index + 1) << 16 | byteAt(palette, 3 * index + 2) << 8
+                        | (index < alpha.size() ? alpha[index] : 0xFFu);
+            }
+            picture.rgba.push_back(pixel);
+        }
+    }
+    return picture;
+}
+
+TEST(ProgramFileIcon, Holds16And32PixelsOf16ColoursThen48As32BitAnd256AsPng)
+{
+    const Data ico = committedFile("fennelpad-large.ico");
+    const Data windowIco = toData(windowIconIco());
+    ASSERT_EQ(le16(ico, 2), 1u) << "not an icon";
+    ASSERT_EQ(le16(ico, 4), 4u);
+
+    struct Entry {
+        unsigned size, colours, bits;
+    };
+    const Entry expected[] = {{16, 16, 4}, {32, 16, 4}, {48, 0, 32}, {256, 0, 32}};
+    std::size_t expectedOffset = 6 + 4 * 16;
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const std::size_t entry = 6 + 16 * i;
+        EXPECT_EQ(byteAt(ico, entry), expected[i].size % 256);
+        EXPECT_EQ(byteAt(ico, entry + 1), expected[i].size % 256);
+        EXPECT_EQ(byteAt(ico, entry + 2), expected[i].colours);
+        EXPECT_EQ(le16(ico, entry + 4), 1u) << "planes";
+        EXPECT_EQ(le16(ico, entry + 6), expected[i].bits);
+        const std::uint32_t length = le32(ico, entry + 8);
+        const std::uint32_t offset = le32(ico, entry + 12);
+        EXPECT_EQ(offset, expectedOffset);
+        ASSERT_LE(std::size_t{offset} + length, ico.size());
+        expectedOffset = offset + length;
+        const Data image(ico.begin() + offset, ico.begin() + offset + length);
+
+        if (expected[i].bits == 4) {
+            // The window icon's own image of that size (fennelpad.ico holds 32 first, then 16).
+            const std::size_t windowEntry = 6 + 16 * (expected[i].size == 32 ? 0 : 1);
+            const std::uint32_t windowOffset = le32(windowIco, windowEntry + 12);
+            const Data window(windowIco.begin() + windowOffset,
+                              windowIco.begin() + windowOffset + le32(windowIco, windowEntry + 8));
+            EXPECT_EQ(image, window);
+        } else if (expected[i].size == 48) {
+            // A 32-bit bitmap, bottom-up, that shows the committed 48-pixel picture; its AND mask marks
+            // exactly the see-through pixels.
+            EXPECT_EQ(le32(image, 0), 40u);
+            EXPECT_EQ(le32(image, 4), 48u);
+            EXPECT_EQ(le32(image, 8), 96u);
+            EXPECT_EQ(le16(image, 14), 32u);
+            EXPECT_EQ(le32(image, 16), 0u) << "compressed bitmap";
+            ASSERT_EQ(image.size(), 40u + 48 * 48 * 4 + 48 * 8);
+            const Picture drawn = storedPng(committedFile("fennelpad-48.png"));
+            ASSERT_EQ(drawn.width, 48u);
+            int see = 0;
+            for (unsigned y = 0; y < 48; ++y) {
+                for (unsigned x = 0; x < 48; ++x) {
+                    const std::size_t at = 40 + ((47 - y) * 48 + x) * 4;
+                    const std::uint32_t bgra = le32(image, at);
+                    const std::uint32_t rgba = (bgra & 0xFF) << 8 | ((bgra >> 8) & 0xFF) << 16
+                                               | ((bgra >> 16) & 0xFF) << 24 | bgra >> 24;
+                    const std::uint32_t want = drawn.rgba[y * 48 + x];
+                    ASSERT_EQ(rgba, (want & 0xFF) == 0 ? 0u : want) << x << "," << y;
+                    const bool masked = (byteAt(image, 40 + 48 * 48 * 4 + (47 - y) * 8 + x / 8) >> (7 - x % 8)) & 1;
+                    ASSERT_EQ(masked, (want & 0xFF) == 0) << x << "," << y;
+                    see += masked ? 1 : 0;
+                }
+            }
+            EXPECT_GT(see, 0);
+        } else {
+            // Windows reads a PNG inside an ICO only as 8-bit RGBA.
+            const Data signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+            ASSERT_EQ(Data(image.begin(), image.begin() + 8), signature);
+            EXPECT_EQ(be32(image, 16), 256u);
+            EXPECT_EQ(be32(image, 20), 256u);
+            EXPECT_EQ(byteAt(image, 24), 8u) << "bit depth";
+            EXPECT_EQ(byteAt(image, 25), 6u) << "colour type";
+            EXPECT_EQ(be32(image, 29), crc32(image, 12, 29));
+            EXPECT_LT(length, 16u * 1024u) << "compressed";
+        }
+    }
+    EXPECT_EQ(expectedOffset, ico.size()) << "bytes after the last image";
+}
+
 TEST(Resources, ByNameGivesTheCommittedFilesByteForByte)
 {
     struct Case {

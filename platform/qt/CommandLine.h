@@ -1,0 +1,38 @@
+#pragma once
+// The program's command line. It takes no file and no toolkit option: --version and --help print and
+// end before any window system is asked for, and anything else is refused.
+
+#include "app/Folders.h"
+#include "platform/FileSystem.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fennelpad::qt {
+
+enum class CommandLineRequest { Run, Version, Help, Refused };
+
+// Exit statuses of a command line that ends at once.
+constexpr int kCommandLineDone = 0;
+constexpr int kCommandLineRefused = 2;
+
+// The arguments after the program's name.
+CommandLineRequest commandLineRequest(const std::vector<std::string_view>& arguments);
+
+// "fennelpad <version>" and a line break.
+std::string versionText(std::string_view version);
+
+// The usage in English and Japanese, then the settings file and the HozonData folder that a start
+// would use; without them (the program's folder cannot be known), that they cannot be told.
+std::string helpText(const std::optional<Folders>& inUse);
+
+// What a refused command line prints: which argument is refused, then the usage.
+std::string refusalText(const std::vector<std::string_view>& arguments);
+
+// The folders a start would choose: the core's own choice, from the program's folder and the user's
+// folders of this desktop. Nothing when the program's folder cannot be known (a start then fails too).
+std::optional<Folders> foldersInUse(platform::FileSystem& files);
+
+}  // namespace fennelpad::qt

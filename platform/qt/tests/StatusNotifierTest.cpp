@@ -1,0 +1,296 @@
+// The tray icon on a desktop whose notification area is a StatusNotifierItem host (KDE Plasma, GNOME with
+// AppIndicator, most panels today): the icon reaches the host over D-Bus as pictures of several sizes.
+// This test program starts its own Xvfb and session bus, and plays the host's StatusNotifierWatcher
+// itself, on a connection and thread of its own; no XEmbed tray exists, so an icon that shows took the
+// D-Bus path.
+#include "TestSupport.h"
+
+#include "platform/qt/Application.h"
+#include "platform/qt/QtPlatform.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QImage>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fennelpad::qt::test {
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    QByteArray argb;  // ARGB32 in network byte order, as the StatusNotifierItem protocol sends it
+};
+
+// Enough of a StatusNotifierWatcher for Qt to take the D-Bus path: a host is registered, and each item
+// that registers has its IconPixmap read.
+class Watcher : public QDBusVirtualObject {
+public:
+    bool start(const QString& address) {
+        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("watcher")));
+        return bus_->isConnected() && bus_->registerVirtualObject(kWatcherPath, this) &&
+               bus_->registerService(kWatcherService);
+    }
+    void stop() {
+        bus_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+    }
+
+    std::vector<Picture> pictures() {
+        std::lock_guard lock(mutex_);
+        return pictures_;
+    }
+    bool read() {
+        std::lock_guard lock(mutex_);
+        return read_;
+    }
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierWatcher\">"
+            "<method name=\"RegisterStatusNotifierItem\">"
+            "<arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+            "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+            "</interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("Introspect")) {
+            connection.send(message.createReply(QStringLiteral("<node>") + introspect(kWatcherPath) +
+                                                QStringLiteral("</node>")));
+        } else if (message.member() == QLatin1String("Get")) {
+            const QString name = message.arguments().value(1).toString();
+            QVariant value = QStringList();
+            if (name == QLatin1String("IsStatusNotifierHostRegistered")) value = true;
+            if (name == QLatin1String("ProtocolVersion")) value = 0;
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        } else if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            connection.send(message.createReply());
+            readIcon(connection, message.arguments().value(0).toString(), message.service());
+        } else {
+            connection.send(message.createReply());
+        }
+        return true;
+    }
+
+private:
+    // An item names itself by a service or by a path on the caller's connection.
+    void readIcon(const QDBusConnection& connection, const QString& item, const QString& caller) {
+        const bool path = item.startsWith(u'/');
+        QDBusMessage get = QDBusMessage::createMethodCall(path ? caller : item,
+                                                          path ? item : QStringLiteral("/StatusNotifierItem"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+        auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(get), this);
+        QObject::connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            std::vector<Picture> pictures;
+            const QDBusMessage reply = call->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                const QDBusArgument list =
+                    reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+                list.beginArray();
+                while (!list.atEnd()) {
+                    Picture picture;
+                    list.beginStructure();
+                    list >> picture.width >> picture.height >> picture.argb;
+                    list.endStructure();
+                    pictures.push_back(picture);
+                }
+                list.endArray();
+            }
+            std::lock_guard lock(mutex_);
+            pictures_ = pictures;
+            read_ = true;
+        });
+    }
+
+    std::unique_ptr<QDBusConnection> bus_;
+    std::mutex mutex_;
+    std::vector<Picture> pictures_;
+    bool read_ = false;
+};
+
+Watcher* theWatcher = nullptr;
+
+QImage fromNetworkArgb(const Picture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    const auto* bytes = reinterpret_cast<const uchar*>(picture.argb.constData());
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uchar* p = bytes + 4 * (y * picture.width + x);
+            image.setPixel(x, y, qRgba(p[1], p[2], p[3], p[0]));
+        }
+    return image;
+}
+
+TEST(StatusNotifierTrayIcon, TheHostGetsTheIconDrawnAtEachTraySize) {
+    QtPlatform platform;
+    Recorder events;
+    auto form = platform.createForm(testDesign(), events);
+    form->show();
+    platform::TrayRecord record{};
+    const std::uint32_t fields[] = {89, form->hWnd(), 1, 7, 512, form->iconHandle()};
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t b = 0; b < 4; ++b)
+            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+    ASSERT_EQ(platform.shellNotifyIcon(platform::NIM_ADD, record), 1) << "the D-Bus host is taken";
+
+    // The item is served from this thread: its events run until the host has read the pictures.
+    for (int i = 0; i < 500 && !theWatcher->read(); ++i) {
+        platform.doEvents();
+        QTest::qSleep(10);
+    }
+    ASSERT_TRUE(theWatcher->read()) << "the host never read the icon";
+    const std::vector<Picture> pictures = theWatcher->pictures();
+
+    // Qt sends no picture above 64 pixels over the bus; every other size of the tray's set arrives.
+    std::vector<int> sizes;
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.width);
+        EXPECT_EQ(picture.width, picture.height);
+        ASSERT_EQ(picture.argb.size(), 4 * picture.width * picture.height);
+        sizes.push_back(picture.width);
+        // As the pixmap holds it: premultiplied, and back.
+        const QImage committed =
+            QImage(QStringLiteral(FENNELPAD_RESOURCES_DIR "/fennelpad-%1.png").arg(picture.width))
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(fromNetworkArgb(picture), committed);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64}));
+    EXPECT_EQ(platform.shellNotifyIcon(platform::NIM_DELETE, record), 1);
+}
+
+// Starts a program that says, on descriptor `fd` of its own, a line once it is ready.
+pid_t spawnReporting(std::vector<std::string> arguments, int fd, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, fd, 3);
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : pid;
+}
+
+// The first line a started program writes to the pipe; empty if it ends first.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+struct Session {
+    std::vector<pid_t> started;
+    std::string folder;
+
+    ~Session() {
+        for (auto it = started.rbegin(); it != started.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            ::waitpid(*it, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+
+    // A display and a session bus of this test's own, in the environment for the toolkit.
+    bool start() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fennelpad-sni-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return false;
+        folder = pattern;
+        const std::string log = folder + "/session.log";
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        const auto report = [&](std::vector<std::string> arguments) {
+            int ready[2];
+            if (::pipe2(ready, O_CLOEXEC) != 0) return std::string();
+            const pid_t pid = spawnReporting(std::move(arguments), ready[1], log);
+            ::close(ready[1]);
+            if (pid) started.push_back(pid);
+            std::string line = pid ? readLine(ready[0]) : std::string();
+            ::close(ready[0]);
+            return line;
+        };
+        const std::string display =
+            report({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        if (display.empty()) return false;
+        ::setenv("DISPLAY", (":" + display).c_str(), 1);
+        const std::string bus = report({"dbus-daemon", "--session", "--nofork", "--print-address=3",
+                                        "--address=unix:path=" + folder + "/bus"});
+        if (bus.empty()) return false;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+};
+
+}  // namespace
+}  // namespace fennelpad::qt::test
+
+int main(int argc, char** argv) {
+    using namespace fennelpad::qt::test;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    Session session;
+    if (!session.start()) {
+        std::fprintf(stderr, "qt_status_notifier_tests: Xvfb or dbus-daemon did not start\n");
+        return 1;
+    }
+    int result = 0;
+    {
+        fennelpad::qt::Application application(argc, argv);
+        // The host must be there before the toolkit first asks for a notification area.
+        QThread thread;
+        Watcher watcher;
+        watcher.moveToThread(&thread);
+        thread.start();
+        bool watching = false;
+        const QString address = QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+        QMetaObject::invokeMethod(
+            &watcher, [&] { watching = watcher.start(address); }, Qt::BlockingQueuedConnection);
+        theWatcher = &watcher;
+        if (!watching) {
+            std::fprintf(stderr, "qt_status_notifier_tests: the watcher could not take its name on the bus\n");
+            result = 1;
+        } else {
+            result = RUN_ALL_TESTS();
+        }
+        QMetaObject::invokeMethod(&watcher, [&] { watcher.stop(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    return result;
+}
