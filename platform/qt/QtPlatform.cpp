@@ -347,6 +347,36 @@ QSystemTrayIcon* QtPlatform::trayIcon(std::uint32_t hWnd, std::uint32_t id) cons
     return found == trayIcons_.end() ? nullptr : found->second;
 }
 
+namespace {
+// The mouse message the shell would pass for what the toolkit reports on the icon; 0 for none.
+int mouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Trigger: return kWmLButtonDown;
+        case QSystemTrayIcon::DoubleClick: return kWmLButtonDblClk;
+        case QSystemTrayIcon::Context: return kWmRButtonDown;
+        case QSystemTrayIcon::MiddleClick: return kWmMButtonDown;
+        default: return 0;
+    }
+}
+}  // namespace
+
+// A new icon for the window and id of `key`; with a callback, the icon's presses reach the window as the
+// shell's mouse messages.
+QSystemTrayIcon* QtPlatform::newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback) {
+    auto* icon = new QSystemTrayIcon();
+    trayIcons_[key] = icon;
+    if (callback) {
+        const std::uint32_t window = key.first;
+        QObject::connect(icon, &QSystemTrayIcon::activated, icon,
+                         [this, window](QSystemTrayIcon::ActivationReason reason) {
+                             const int mouseMessage = mouseMessageOf(reason);
+                             if (mouseMessage == 0) return;
+                             if (QtForm* target = registry_->window(window)) target->trayMessage(mouseMessage);
+                         });
+    }
+    return icon;
+}
+
 std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
     const platform::TrayRecordFields request = platform::readTrayRecord(record);
     const std::pair<std::uint32_t, std::uint32_t> key{request.window, request.id};
@@ -369,29 +399,7 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return 0;
 
     QSystemTrayIcon* icon = existing != trayIcons_.end() ? existing->second : nullptr;
-    if (!icon) {
-        icon = new QSystemTrayIcon();
-        trayIcons_[key] = icon;
-        const std::uint32_t window = request.window;
-        const bool callback = (request.flags & kNifMessage) && request.callbackMessage == kWmMouseMove;
-        if (callback) {
-            QObject::connect(icon, &QSystemTrayIcon::activated, icon,
-                             [this, window](QSystemTrayIcon::ActivationReason reason) {
-                                 int mouseMessage = 0;
-                                 switch (reason) {
-                                     case QSystemTrayIcon::Trigger: mouseMessage = kWmLButtonDown; break;
-                                     case QSystemTrayIcon::DoubleClick:
-                                         mouseMessage = kWmLButtonDblClk;
-                                         break;
-                                     case QSystemTrayIcon::Context: mouseMessage = kWmRButtonDown; break;
-                                     case QSystemTrayIcon::MiddleClick: mouseMessage = kWmMButtonDown; break;
-                                     default: return;
-                                 }
-                                 if (QtForm* target = registry_->window(window))
-                                     target->trayMessage(mouseMessage);
-                             });
-        }
-    }
+    if (!icon) icon = newTrayIcon(key, (request.flags & kNifMessage) && request.callbackMessage == kWmMouseMove);
     // Every icon handle names the program's icon, and so does a record without one; the tray shows it in
     // its own sizes.
     if (icon->icon().isNull()) icon->setIcon(trayPicture());

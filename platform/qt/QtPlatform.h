@@ -77,6 +77,7 @@ public:
 private:
     std::optional<std::u16string> showFileDialog(const platform::FileDialogRequest& request, bool save);
     SessionEnd::Closed closeStartupForm();
+    QSystemTrayIcon* newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback);
 
     std::shared_ptr<Registry> registry_;
     posix::PosixFileSystem files_;
