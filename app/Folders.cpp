@@ -31,10 +31,12 @@ Folders ChooseFolders(platform::FileSystem& files, const std::u16string& appFold
 }
 
 void CreateFolderPath(platform::FileSystem& files, const std::u16string& folder) {
+    // Windows takes "/" between names as well as its own separator.
+    const std::u16string separators = {u'/', files.separator()};
     std::u16string path = folder;
-    while (path.size() > 1 && path.back() == files.separator()) path.pop_back();
+    while (path.size() > 1 && separators.find(path.back()) != std::u16string::npos) path.pop_back();
     if (path.empty() || files.entryKind(path) != EntryKind::None) return;
-    const std::size_t parent = path.find_last_of(files.separator());
+    const std::size_t parent = path.find_last_of(separators);
     if (parent != std::u16string::npos && parent > 0) CreateFolderPath(files, path.substr(0, parent));
     files.createFolder(path);
 }

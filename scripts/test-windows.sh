@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Windows program with MinGW-w64 (preset "windows") and runs its tests under Wine on a private
-# Xvfb display: ctest (core, contract suite on the Windows adapter, the adapter's own tests) and the
-# end-to-end scenario in tests/e2e-windows. Installs what is missing from Debian's archive. Exits non-zero
-# when the build or any test fails.
+# Xvfb display: ctest (core, contract suite on the Windows adapter, the adapter's own tests), the check that
+# both builds decode code page 932 alike, and the end-to-end scenario in tests/e2e-windows. Installs what is
+# missing from Debian's archive. Exits non-zero when the build or any test fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-windows"
 
 # --- what the build and the tests need -------------------------------------------------------------
-packages=(cmake make python3 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-          googletest wine wine64 locales xvfb xdotool imagemagick)
+packages=(cmake make python3 g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+          googletest libgtest-dev wine wine64 locales xvfb xdotool imagemagick tesseract-ocr tesseract-ocr-jpn)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -73,6 +73,7 @@ echo "== checking $exe"
 [[ $(LC_ALL=C x86_64-w64-mingw32-objdump -f "$exe") == *"file format pei-x86-64"* ]] || { echo "not a 64-bit program" >&2; exit 1; }
 imports=$(LC_ALL=C x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
 allowed="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"
+allowed+=" uxtheme.dll"
 for dll in $imports; do
     [[ " $allowed " == *" $dll "* ]] || { echo "fennelpad.exe imports $dll, which is not a system DLL" >&2; exit 1; }
 done
@@ -89,6 +90,32 @@ sleep 2
 failed=0
 echo "== ctest (under Wine)"
 ctest --preset windows -j"$(nproc)" || failed=1
+
+# One reading of code page 932 on both builds: the table of what each decodes for every input of one or
+# two bytes, from the Linux build's decoder, the same decoder built for Windows, and the Windows program's
+# own conversion, must be the same file.
+echo "== code page 932 decoded alike by both builds"
+linux="$build/linux-cp932"
+if cmake -S "$root" -B "$linux" -DFENNELPAD_QT=OFF -DFENNELPAD_WERROR=ON >"$work/linux-configure.log" 2>&1 &&
+    cmake --build "$linux" --target cp932_tests -j"$(nproc)" >"$work/linux-build.log" 2>&1; then
+    FENNELPAD_CP932_DECODED="$work/decoded-linux.txt" "$linux/tests/platform/cp932_tests" \
+        --gtest_filter='Cp932Decode.EveryInput*' >"$work/decoded-linux.log" 2>&1 || failed=1
+    FENNELPAD_CP932_DECODED="$(winepath -w "$work/decoded-shared.txt")" wine "$build/tests/platform/cp932_tests.exe" \
+        --gtest_filter='Cp932Decode.EveryInput*' >"$work/decoded-shared.log" 2>&1 || failed=1
+    FENNELPAD_CP932_DECODED="$(winepath -w "$work/decoded-program.txt")" \
+        wine "$build/platform/win32/tests/win32_adapter_tests.exe" \
+        --gtest_filter='Platform.EveryInputOfOneOrTwoBytes*' >"$work/decoded-program.log" 2>&1 || failed=1
+    if cmp "$work/decoded-linux.txt" "$work/decoded-shared.txt" &&
+        cmp "$work/decoded-linux.txt" "$work/decoded-program.txt"; then
+        echo "the Linux and the Windows build decode all $(wc -l <"$work/decoded-linux.txt") inputs alike"
+    else
+        echo "the builds decode code page 932 differently" >&2
+        failed=1
+    fi
+else
+    cat "$work/linux-configure.log" "$work/linux-build.log" >&2
+    failed=1
+fi
 
 echo "== end to end under Wine"
 mkdir -p "$work/e2e"

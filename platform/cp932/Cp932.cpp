@@ -59,11 +59,15 @@ std::u16string decode(std::string_view bytes) {
         const unsigned row = tables::leadRow[byte];
         if (row == 0) {
             *out++ = tables::decodeSingle[byte];
-        } else if (in == end || !tables::isTrail[*in]) {
-            // The byte after a lead byte that cannot pair with it is a character of its own.
+        } else if (in == end || *in == 0) {
+            // A NUL never ends a pair: it is a character of its own.
             *out++ = noCharacter;
         } else {
-            const char16_t unit = tables::decodeDouble[row - 1][*in++ - tables::trailFirst];
+            // A lead byte takes the next byte with it, also one that can end no pair: the two are one
+            // character, U+30FB when they have none.
+            const unsigned char trail = *in++;
+            const char16_t unit =
+                tables::isTrail[trail] ? tables::decodeDouble[row - 1][trail - tables::trailFirst] : char16_t{0};
             *out++ = unit == 0 ? noCharacter : unit;
         }
     }

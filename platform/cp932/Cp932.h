@@ -9,7 +9,8 @@ namespace fennelpad::cp932 {
 // Every code unit without a code becomes "?" (no best fit), and so does each surrogate.
 std::string encode(std::u16string_view text);
 
-// Never fails: a lead byte whose pair has no character becomes U+30FB.
+// Never fails. A lead byte and the byte after it are one pair, whatever that byte is, unless it is NUL; a
+// pair without a character, and a lead byte at the end or before a NUL, become one U+30FB.
 std::u16string decode(std::string_view bytes);
 
 }  // namespace fennelpad::cp932

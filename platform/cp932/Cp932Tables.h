@@ -13,7 +13,7 @@ inline constexpr int trailCount = 0xFC - trailFirst + 1;
 extern const std::uint16_t decodeSingle[256];
 // 0 for a byte that stands alone, otherwise 1 + its row in decodeDouble.
 extern const std::uint8_t leadRow[256];
-// Whether a byte may follow a lead byte as the second of a pair.
+// Whether a byte is one of decodeDouble's columns: the second byte of a pair that may have a character.
 extern const bool isTrail[256];
 // The character of each pair, by lead row and trail byte - trailFirst; 0 when the pair has none.
 extern const std::uint16_t decodeDouble[][trailCount];

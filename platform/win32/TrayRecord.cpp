@@ -21,7 +21,7 @@ bool nativeTrayData(const platform::TrayRecord& record, const TrayHandles& handl
     out.hWnd = window;
     out.uID = fields.id;
     out.uFlags = fields.flags & kRecordFlags;
-    out.uCallbackMessage = fields.callbackMessage;
+    out.uCallbackMessage = fields.callbackMessage == WM_MOUSEMOVE ? kTrayCallbackMessage : fields.callbackMessage;
     out.hIcon = (out.uFlags & NIF_ICON) && handles.icon ? handles.icon(fields.icon) : nullptr;
     static_assert(sizeof(out.szTip) > platform::TrayRecord().size() - kTipOffset, "the tip fits with its zero");
     std::copy(fields.tip.begin(), fields.tip.end(), out.szTip);

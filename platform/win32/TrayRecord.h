@@ -14,6 +14,9 @@
 
 namespace fennelpad::win32 {
 
+// The record asks for the icon's mouse messages as WM_MOUSEMOVE; the icon sends them to the window as
+// this message instead, so that the form tells them from the mouse moving over it.
+constexpr UINT kTrayCallbackMessage = WM_APP + 16;
 
 struct TrayHandles {
     std::function<HWND(std::uint32_t)> window;  // nullptr for a handle that names no window
@@ -21,7 +24,8 @@ struct TrayHandles {
 };
 
 // False when the record's window is not one of ours; the call is then not made. Only the record's flags
-// for the callback message, the icon and the tip are passed on: it has no room for the others' fields.
+// for the callback message, the icon and the tip are passed on: it has no room for the others' fields. A
+// callback message of WM_MOUSEMOVE becomes kTrayCallbackMessage.
 // The tip is the record's bytes up to its first zero byte (all 65 when there is none).
 bool nativeTrayData(const platform::TrayRecord& record, const TrayHandles& handles, NOTIFYICONDATAA& out);
 

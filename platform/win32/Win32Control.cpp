@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Control.h"
 
 #include "platform/Geometry.h"
+#include "platform/win32/LabelLayout.h"
 #include "platform/win32/TextMapping.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Form.h"
@@ -10,12 +11,15 @@
 #include <ocidl.h>
 #include <olectl.h>
 #include <richedit.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <limits>
+#include <vector>
 
 namespace fennelpad::win32 {
 
@@ -109,12 +113,15 @@ void Win32Control::build(HWND parent) {
         case ControlKind::TextBox: buildTextBox(parent); break;
         case ControlKind::CommandButton:
             window_ = CreateWindowExW(0, L"BUTTON", wide(caption_).c_str(),
-                                      WS_CHILD | visible | tabStop | BS_PUSHBUTTON, left_, top_, width_, height_,
+                                      WS_CHILD | visible | tabStop | BS_OWNERDRAW, left_, top_, width_, height_,
                                       parent, id, instance, nullptr);
             break;
         case ControlKind::Label:
-            window_ = CreateWindowExW(0, L"STATIC", wide(caption_).c_str(), WS_CHILD | visible | SS_LEFT, left_,
-                                      top_, width_, height_, parent, id, instance, nullptr);
+            // A transparent label is painted after what lies beneath it, which shows through around its
+            // caption: its container's background and the frame's edge it may overlap.
+            window_ = CreateWindowExW(design_.transparent ? WS_EX_TRANSPARENT : 0, L"STATIC", wide(caption_).c_str(),
+                                      WS_CHILD | visible | SS_LEFT, left_, top_, width_, height_, parent, id,
+                                      instance, nullptr);
             break;
         case ControlKind::Frame:
             window_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"BUTTON", wide(caption_).c_str(),
@@ -167,6 +174,112 @@ void Win32Control::buildPicture(HWND parent) {
     applyGeometry();
 }
 
+namespace {
+
+// The caption as it shows (an "&" marks the next character as the access key, "&&" is an "&" of its own)
+// and which of its characters are access keys.
+struct Shown {
+    std::u16string text;
+    std::vector<bool> accessKey;
+};
+
+Shown shownCaption(const std::u16string& caption) {
+    Shown shown;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        const bool marked = caption[i] == u'&';
+        if (marked && ++i == caption.size()) break;
+        shown.text += caption[i];
+        shown.accessKey.push_back(marked && caption[i] != u'&');
+    }
+    return shown;
+}
+
+// The characters [start, end) written for DrawText with the access key marked again, or without the
+// marks when the keyboard cues are hidden (and drawn with DT_NOPREFIX: DT_HIDEPREFIX is lost on Wine).
+std::wstring drawnText(const Shown& shown, std::size_t start, std::size_t end, bool cues) {
+    std::wstring out;
+    for (std::size_t i = start; i < end; ++i) {
+        if (cues && (shown.text[i] == u'&' || shown.accessKey[i])) out += L'&';
+        out += static_cast<wchar_t>(shown.text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A white (the design's colour) face inside the frame of the system's push button, in its visual style
+// where one is in use; a black caption, grey while disabled; the focus rectangle and the access key's
+// underline unless the keyboard cues are hidden.
+void Win32Control::drawButton(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    RECT frame = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    RECT face = frame;
+    if (HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
+        const int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : PBS_NORMAL;
+        if (IsThemeBackgroundPartiallyTransparent(theme, BP_PUSHBUTTON, state))
+            DrawThemeParentBackground(item.hwndItem, dc, &frame);
+        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &frame, nullptr);
+        GetThemeBackgroundContentRect(theme, dc, BP_PUSHBUTTON, state, &frame, &face);
+        CloseThemeData(theme);
+    } else {
+        DrawFrameControl(dc, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+        InflateRect(&face, -2, -2);
+    }
+    FillRect(dc, &face, backBrush_);
+
+    const Shown shown = shownCaption(caption_);
+    const bool cues = !(item.itemState & ODS_NOACCEL);
+    const std::wstring text = drawnText(shown, 0, shown.text.size(), cues);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0));
+    RECT area = face;
+    if (pressed) OffsetRect(&area, 1, 1);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | (cues ? 0 : DT_NOPREFIX));
+    if (previous) SelectObject(dc, previous);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+        RECT focus = face;
+        InflateRect(&focus, -1, -1);
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+void Win32Control::paintLabel(HDC dc) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (!design_.transparent) FillRect(dc, &client, backBrush_);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    const Shown shown = shownCaption(caption_);
+    std::vector<int> advances(shown.text.size());
+    if (!shown.text.empty()) {
+        std::vector<INT> ends(shown.text.size());
+        SIZE size{};
+        const std::wstring text = wide(shown.text);
+        GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(), &size);
+        for (std::size_t i = 0; i < ends.size(); ++i) advances[i] = ends[i] - (i ? ends[i - 1] : 0);
+    }
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    const bool cues = !(SendMessageW(window_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL);
+    int top = 0;
+    for (const LineSpan& line : breakLines(shown.text, advances, client.right)) {
+        if (top >= client.bottom) break;
+        const std::wstring text = drawnText(shown, line.start, line.end, cues);
+        RECT area{0, top, client.right, top + metrics.tmHeight};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+                  DT_LEFT | DT_TOP | DT_SINGLELINE | (cues ? 0 : DT_NOPREFIX));
+        top += metrics.tmHeight;
+    }
+    if (previous) SelectObject(dc, previous);
+}
+
 void Win32Control::stop() {
     if (timerRunning_ && form_.window()) KillTimer(form_.window(), static_cast<UINT_PTR>(kFirstControlId + index_));
     timerRunning_ = false;
@@ -211,11 +324,24 @@ void Win32Control::setEnabled(bool on) {
         return;
     }
     if (window_) EnableWindow(window_, on ? TRUE : FALSE);
+    repaintBeneath();
 }
 
 void Win32Control::setCaption(const std::u16string& caption) {
     caption_ = caption;
     if (window_ && !isTextBox()) SetWindowTextW(window_, wide(caption).c_str());
+    repaintBeneath();
+}
+
+// A transparent label draws no background of its own: the old caption goes when what lies beneath it is
+// drawn again.
+void Win32Control::repaintBeneath() {
+    if (!window_ || design_.kind != ControlKind::Label || !design_.transparent) return;
+    HWND parent = GetParent(window_);
+    RECT area{};
+    GetWindowRect(window_, &area);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Win32Control::setToolTip(const std::u16string& tip) {
@@ -433,7 +559,23 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 return 0;
             }
             break;
+        case WM_PAINT:
+            if (kind == ControlKind::Label) {
+                PAINTSTRUCT paint;
+                if (HDC dc = BeginPaint(window, &paint)) {
+                    paintLabel(dc);
+                    EndPaint(window, &paint);
+                }
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDBLCLK:
+            // An owner-drawn button takes the second press of a double click as a double click, not as a
+            // press; a push button is pressed twice, and so is this one.
+            if (kind == ControlKind::CommandButton) return DefSubclassProc(window, WM_LBUTTONDOWN, wParam, lParam);
+            break;
         case WM_ERASEBKGND:
+            if (kind == ControlKind::Label) return 1;  // painted whole with the caption
             if (kind == ControlKind::Frame) {
                 RECT client{};
                 GetClientRect(window, &client);
@@ -442,6 +584,7 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             break;
         case WM_COMMAND:
+        case WM_DRAWITEM:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
         case WM_CTLCOLOREDIT:

@@ -1,7 +1,9 @@
 #pragma once
 // A control of a native form: the child window built from its design (a rich edit control in plain-text
 // mode for the text box, push buttons, static labels and pictures, a group box for a frame, a window timer)
-// and the core's view of it. Positions and sizes are kept in whole pixels, as the window keeps them, and
+// and the core's view of it. Buttons and labels are drawn here: a button's face in its design's colour
+// inside the system's button frame, a label's caption broken into lines as Japanese text breaks
+// (LabelLayout.h). Positions and sizes are kept in whole pixels, as the window keeps them, and
 // read back in twips. Each child window is subclassed so that its mouse and keys reach the core first.
 
 #include "platform/PixelControl.h"
@@ -41,6 +43,10 @@ public:
     void command(WORD code);
     void tick();
     HBRUSH backBrush() const { return backBrush_; }
+    // The form passes on the owner-drawn button's WM_DRAWITEM.
+    void drawButton(const DRAWITEMSTRUCT& item);
+    // Draws the label's background and caption.
+    void paintLabel(HDC dc);
 
     bool enabled() const override { return enabled_; }
     void setEnabled(bool on) override;
@@ -65,6 +71,7 @@ private:
     void buildPicture(HWND parent);
     void applyGeometry() override;
     void applyToolTip();
+    void repaintBeneath();
     // The rich edit's own text (one CR per paragraph) and its selection in that text.
     std::u16string controlText() const;
     void select(std::size_t textStart, std::size_t textEnd);

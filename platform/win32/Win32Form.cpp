@@ -2,6 +2,7 @@
 
 #include "platform/CloseSequence.h"
 #include "platform/Geometry.h"
+#include "platform/win32/TrayRecord.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 
@@ -9,6 +10,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace fennelpad::win32 {
@@ -71,8 +73,10 @@ Win32Form::Win32Form(Win32Platform& platform, const platform::FormDesign& design
         SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(platform_.smallIcon()));
     }
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font)), FALSE);
+    // The tips' window is owned by no window: an owned topmost window keeps its owner from becoming
+    // topmost under Wine, which puts the owner just below it instead. It goes with the form's window.
     toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
     buildControls();
     buildMenus();
@@ -88,7 +92,10 @@ Win32Form::~Win32Form() {
         platform_.cancelDestroy(window_);
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         const HWND window = window_;
-        // The controls' subclass procedures refer to them; they go first, then the window.
+        // The tips first, which let go of the controls; the controls' subclass procedures refer to them, they
+        // go next, then the window.
+        if (toolTips_ && IsWindow(toolTips_)) DestroyWindow(toolTips_);
+        toolTips_ = nullptr;
         for (auto& control : controls_)
             if (HWND child = control->window(); child && IsWindow(child)) DestroyWindow(child);
         DestroyWindow(window);
@@ -157,6 +164,7 @@ void Win32Form::buildMenus() {
 void Win32Form::windowDestroyed(HWND window) {
     if (window != window_) return;
     window_ = nullptr;
+    if (toolTips_ && IsWindow(toolTips_)) DestroyWindow(toolTips_);
     toolTips_ = nullptr;
 }
 
@@ -440,6 +448,14 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (Win32Control* control = item && item->CtlType == ODT_BUTTON ? controlOf(item->hwndItem) : nullptr) {
+                control->drawButton(*item);
+                return TRUE;
+            }
+            break;
+        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
             if (HBRUSH brush = controlBrush(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
@@ -480,8 +496,15 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (closed) platform_.endSession();
             }
             return 0;
+        case kTrayCallbackMessage: {
+            // The icon's mouse message stands in for the x position, in whole twips per pixel, so that the
+            // core's division by the rounded twips per pixel gives the message back at every DPI.
+            const float wholeTwipsPerPixel = std::nearbyint(tppX_);
+            const float x = static_cast<float>(LOWORD(lParam)) * (wholeTwipsPerPixel > 0 ? wholeTwipsPerPixel : tppX_);
+            deliver([&](platform::FormEvents& events) { events.Form_MouseMove(0, 0, x, 0.0f); });
+            return 0;
+        }
         case WM_MOUSEMOVE: {
-            // The tray icon's callback message is 512 too: the mouse message stands in for the x position.
             const float x = static_cast<float>(GET_X_LPARAM(lParam)) * tppX_;
             const float y = static_cast<float>(GET_Y_LPARAM(lParam)) * tppY_;
             int shift = 0;

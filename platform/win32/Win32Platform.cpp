@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Platform.h"
 
 #include "platform/Geometry.h"
+#include "platform/cp932/Cp932.h"
 #include "platform/win32/Dialogs.h"
 #include "platform/win32/ResourceIds.h"
 #include "platform/win32/TextMapping.h"
@@ -67,11 +68,13 @@ Win32Platform::Win32Platform(std::wstring instanceName) : instanceName_(std::mov
     tppX_ = platform::twipsPerPixel(deviceCaps(LOGPIXELSX));
     tppY_ = platform::twipsPerPixel(deviceCaps(LOGPIXELSY));
 
+    // The window and the tray show the icon's own 16-colour images of 32 and 16 pixels at every DPI; its
+    // larger images are for Explorer.
     const HINSTANCE module = GetModuleHandleW(nullptr);
-    largeIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(FENNELPAD_ICON), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(FENNELPAD_ICON), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    largeIcon_ = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(FENNELPAD_ICON), IMAGE_ICON, kLargeIconSize, kLargeIconSize, 0));
+    smallIcon_ = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(FENNELPAD_ICON), IMAGE_ICON, kSmallIconSize, kSmallIconSize, 0));
     ownIcons_ = largeIcon_ && smallIcon_;
     if (!ownIcons_) {
         if (largeIcon_) DestroyIcon(largeIcon_);
@@ -175,7 +178,9 @@ HFONT Win32Platform::font(const platform::FontDesign& design) {
     const auto key = std::make_tuple(design.name, design.points, design.charset, design.bold);
     if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     LOGFONTW font{};
-    font.lfHeight = -static_cast<LONG>(std::lround(design.points * static_cast<float>(deviceCaps(LOGPIXELSY)) / 72.0f));
+    // Points to pixels round half to even, as every other conversion to pixels does.
+    font.lfHeight = -static_cast<LONG>(
+        std::nearbyint(static_cast<double>(design.points) * deviceCaps(LOGPIXELSY) / 72.0));
     font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = static_cast<BYTE>(design.charset);
     font.lfQuality = DEFAULT_QUALITY;
@@ -484,8 +489,14 @@ int Win32Platform::run() {
     return *quit_;
 }
 
+// On a system whose ANSI code page is 932 the conversion is the shared one, which the Linux build uses
+// too, so that both read and write every file alike; it keeps to what the system's own conversion does
+// (tests/platform/data). Any other code page is the system's.
+bool Win32Platform::sharedCodePage() const { return GetACP() == 932; }
+
 std::string Win32Platform::toAnsi(std::u16string_view text) {
     if (text.empty()) return {};
+    if (sharedCodePage()) return cp932::encode(text);
     if (text.size() > static_cast<std::size_t>(INT_MAX)) throw platform::Failure("the text is too long to convert");
     const auto* units = reinterpret_cast<const wchar_t*>(text.data());
     const int length = static_cast<int>(text.size());
@@ -499,6 +510,7 @@ std::string Win32Platform::toAnsi(std::u16string_view text) {
 
 std::u16string Win32Platform::fromAnsi(std::string_view bytes) {
     if (bytes.empty()) return {};
+    if (sharedCodePage()) return cp932::decode(bytes);
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw platform::Failure("the text is too long to convert");
     const int length = static_cast<int>(bytes.size());
     const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);

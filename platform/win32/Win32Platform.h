@@ -20,6 +20,9 @@ namespace fennelpad::win32 {
 
 class Win32Form;
 
+// The sizes of the window's icon images, in pixels.
+constexpr int kLargeIconSize = 32, kSmallIconSize = 16;
+
 class Win32Platform final : public platform::Platform {
 public:
     // `instanceName` names the mutex that tells a previous instance.
@@ -104,6 +107,7 @@ public:
 private:
     int busyCursorDepth_ = 0;
     static LRESULT CALLBACK messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool sharedCodePage() const;
     std::optional<std::u16string> fileDialog(const platform::FileDialogRequest& request, bool save);
     HWND dialogOwner() const;
     // Opens the clipboard, retrying briefly while another program holds it.

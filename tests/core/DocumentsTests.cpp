@@ -4,6 +4,7 @@
 
 #include "documents/CommonDialog.h"
 
+#include <cctype>
 #include <filesystem>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -218,8 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenCase{"utf8 bom", "\xEF\xBB\xBF" "a", u"\u30FB\uFF7F" u"a"},
                       OpenCase{"utf16 bom", std::string("\xFF\xFE" "a\0", 4), u"\uF8F3\uF8F2" u"a" u"\0"s},
                       OpenCase{"binary", std::string("\x00\x01\x81", 3), u"\0\x01\u30FB"s},
-                      OpenCase{"lead byte then ascii", "\x81!", u"\u30FB!"},
-                      OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n\r\n"}));
+                      // A lead byte takes the next byte with it; the pair holds no character.
+                      OpenCase{"lead byte then ascii", "\x81!", u"\u30FB"},
+                      OpenCase{"lead byte before CR LF", "a\x81\r\n", u"a\u30FB\r\n"},  // the LF left over is a line break
+                      OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n\r\n"}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST_F(DocumentsTest, EmptyFileLeavesTheTextAlone) {
     writeBytes(folder / "empty.txt", "");

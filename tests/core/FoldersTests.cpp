@@ -5,6 +5,7 @@
 
 #include "app/Folders.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,21 +22,25 @@ const std::string kTooLong =
     "アプリケーションファイルパスが長すぎます、もう少し浅い階層にアプリケーションを置いて下さい";
 const std::string kIconFailed = "アイコンを作成できませんでした";
 
-fake::PathMatch is(const fs::path& path) {
-    const std::u16string exact = u16(path.string());
-    return [exact](const std::u16string& p) { return p == exact || p == exact + u"/"; };
+fake::PathMatch is(const std::string& path) {
+    const std::u16string exact = u16(path);
+    return [exact](const std::u16string& p) { return p == exact || p == exact + u"/" || p == exact + u"\\"; };
 }
 
 class FoldersTest : public CoreTest {
 protected:
     fs::path config() const { return folder / "home" / ".config"; }
     fs::path data() const { return folder / "home" / ".local" / "share"; }
-    void useUserFolders() { fake.setUserFolders(u16(config().string()), u16(data().string())); }
+    // As the platform names them: with its own separator between names.
+    void useUserFolders() { fake.setUserFolders(u16(config().generic_string()), u16(data().generic_string())); }
     // The program's folder is one this user may not write.
-    void readOnlyProgramFolder() { fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder)); }
+    void readOnlyProgramFolder() { fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder.string())); }
+    // Below the test folder, with "/" between names whatever the platform's separator.
     std::string inFolder(const std::u16string& path) const {
-        const std::string full = utf8(path);
-        const std::string base = folder.string();
+        std::string full = utf8(path);
+        std::replace(full.begin(), full.end(), '\\', '/');
+        std::string base = folder.string();
+        std::replace(base.begin(), base.end(), '\\', '/');
         return full.starts_with(base) ? full.substr(base.size()) : full;
     }
 };
@@ -53,16 +58,17 @@ class ChooseFoldersCases : public FoldersTest, public ::testing::WithParamInterf
 TEST_P(ChooseFoldersCases, BesideTheProgramWhileThatCanWork) {
     const ChooseCase& c = GetParam();
     const fs::path program = folder / "bin";
+    const std::string appFolder = program.string() + "/";
     fs::create_directories(program);
     if (c.writableEntry == "fennelpad.txt") writeBytes(program / "fennelpad.txt", "0\r\n");
     if (c.writableEntry == "HozonData") fs::create_directories(program / "HozonData");
-    if (!c.folderWritable) fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(program));
+    if (!c.folderWritable) fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(appFolder));
     // An entry that exists but may not be written is no reason to stay.
     if (c.writableEntry.empty()) {
         writeBytes(program / "fennelpad.txt", "0\r\n");
-        fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(program / "fennelpad.txt"));
+        fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(appFolder + "fennelpad.txt"));
     }
-    const Folders chosen = ChooseFolders(fake.fileSystem(), u16(program.string() + "/"),
+    const Folders chosen = ChooseFolders(fake.fileSystem(), u16(appFolder),
                                          c.userFolders ? u16(config().string()) : u"",
                                          c.userFolders ? u16(data().string() + "/") : u"");
     EXPECT_EQ(inFolder(chosen.settings), c.settings);
@@ -107,8 +113,8 @@ TEST_F(FoldersTest, AReadOnlyProgramFolderKeepsEverythingInTheUsersFolders) {
 
     fake::FakePlatform next;
     next.setAppPath(u16(folder.string()));
-    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder));
-    next.setUserFolders(u16(config().string()), u16(data().string()));
+    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder.string()));
+    next.setUserFolders(u16(config().generic_string()), u16(data().generic_string()));
     App again(next);
     again.start();
     for (const auto& call : next.msgBoxes().calls()) EXPECT_NE(utf8(call.prompt), kMissing);

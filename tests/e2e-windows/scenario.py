@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """fennelpad.exe under Wine, driven as a person would: it starts into Wine's notification area, a click
-on the icon brings the window back, typed Japanese text is quick-saved in code page 932 with CR LF, closing
-with unsaved text asks "簡単保存しますか？", and the settings file written at the end is what the Linux
-build writes for the same session. Started again, it is in the middle of that question when the session
-ends (wineboot --end-session): the memo is quick-saved without a word and the program ends at once.
+on the icon brings the window back, its buttons are white with black captions (grey while disabled), a
+click on 常に手前(&T) puts the window on top at once and the next takes it back, typed Japanese text is
+quick-saved in code page 932 with CR LF, closing with unsaved text asks "簡単保存しますか？", and the
+settings file written at the end is what the Linux build writes for the same session. Started again, it is
+in the middle of that question when the session ends (wineboot --end-session): the memo is quick-saved
+without a word and the program ends at once. A first start shows the notice window with all three
+sentences of its advertising text on screen. At 192 dpi, a click on the icon still brings the window back.
 
 Runs in the environment scripts/test-windows.sh sets up (DISPLAY, WINEPREFIX, LANG=ja_JP.UTF-8, no window
-manager). Usage: scenario.py FENNELPAD_EXE DIALOG_PROBE_EXE WORK_FOLDER
+manager). Usage: scenario.py FENNELPAD_EXE DIALOG_PROBE_EXE WORK_FOLDER (window_probe.exe lies beside
+dialog_probe.exe)
 """
+import contextlib
 import os
 import re
 import shutil
@@ -15,9 +20,15 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from image import Image  # noqa: E402
+from ocr import read_block, reads_like  # noqa: E402
+
 EXE, PROBE, WORK = sys.argv[1:4]
+WINDOW_PROBE = os.path.join(os.path.dirname(PROBE), "window_probe.exe")
 WINE = shutil.which("wine64") or shutil.which("wine") or "/usr/lib/wine/wine64"
 MB_OK, IDNO = 1, 7
+WS_EX_TOPMOST = 0x8
 
 # Whole pixels at 96 DPI and above the minimum size: the layout keeps them, so both builds write them back.
 SETTINGS_IN = b"1\r\n10500\r\n6600\r\n0\r\n"
@@ -25,6 +36,12 @@ SETTINGS_OUT = b"1\r\n10500\r\n6600\r\n0\r\n"
 TYPED_LINES = ["メモ日本語テスト", "abc"]
 MEMO = "\r\n".join(TYPED_LINES)
 SESSION_MEMO = "session end memo"
+# The notice is due at this start; and a window that fits a screen at 192 dpi (1280 pixels are 9600 twips).
+SETTINGS_NOTICE_DUE = b"0\r\n10305\r\n6000\r\n0\r\n"
+SETTINGS_SMALL = b"1\r\n6000\r\n4500\r\n0\r\n"
+ADVERT_SENTENCES = ["ポイント貯めてお小遣いをゲットできます。",
+                    "知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。",
+                    "よろしかたらご覧になって下さい。"]
 
 
 def log(message):
@@ -58,6 +75,48 @@ def geometry(window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+def screen():
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    return Image.from_ppm(data)
+
+
+class Probed:
+    """A top-level window as window_probe.exe reads it: its extended style and rectangle, and its children."""
+
+    def __init__(self, lines):
+        self.children = []
+        for line in lines:
+            kind, rest = line.split(" ", 1)
+            if kind == "window":
+                style, *rect = rest.split(" ")
+                self.ex_style = int(style, 16)
+                self.rect = tuple(int(v) for v in rect)
+            elif kind == "child":
+                cls, enabled, left, top, right, bottom, *text = rest.split(" ", 6)
+                self.children.append({"class": cls, "enabled": enabled == "1",
+                                      "rect": (int(left), int(top), int(right), int(bottom)),
+                                      "text": text[0] if text else ""})
+
+    def child(self, text):
+        found = [c for c in self.children if c["text"] == text]
+        if not found:
+            raise RuntimeError(f"no control reads {text!r}: {[c['text'] for c in self.children]}")
+        return found[0]
+
+
+def probe_window(title):
+    result = subprocess.run([WINE, WINDOW_PROBE, title], capture_output=True)
+    if result.returncode != 0:
+        return None
+    return Probed(result.stdout.decode("utf-8").splitlines())
+
+
+def click_at(rect):
+    left, top, right, bottom = rect
+    xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2))
+    xdotool("click", "1")
+
+
 def screenshot(name):
     target = os.path.join(WORK, f"{name}.png")
     subprocess.run(["import", "-window", "root", target], capture_output=True)
@@ -79,10 +138,30 @@ def start(app, log_name):
     return program
 
 
+def clear_tray():
+    """A program that was killed leaves its icon in Wine's notification area until the pointer passes over
+    it; the next program's icon would sit beside it, where a click does not reach it."""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        tray = visible_window("^Wine System Tray$")
+        if not tray:
+            return
+        x, y, width, height = geometry(tray)
+        slot = screen().crop(x, y + height - 20, 24, 20)
+        background = screen().pixel(x + width - 2, y + height - 2)
+        if all(slot.pixel(i, j) == background for j in range(slot.height) for i in range(slot.width)):
+            return
+        xdotool("mousemove", str(x + 12), str(y + height - 11))
+        xdotool("mousemove", str(x + width + 40), str(y + height + 40))
+        time.sleep(0.2)
+    raise RuntimeError("the killed program's icon stays in the notification area")
+
+
 def stop(program):
     if program.poll() is None:
         program.kill()
         program.wait()
+        clear_tray()
     program.log.close()
     with open(program.log.name, "rb") as f:
         errors = [line for line in f.read().decode("utf-8", "replace").splitlines() if "err:module" in line]
@@ -90,24 +169,72 @@ def stop(program):
         raise RuntimeError("Wine could not load a module: " + "; ".join(errors))
 
 
-def main():
-    app = os.path.join(WORK, "app")
+def app_folder(name, settings):
+    app = os.path.join(WORK, name)
     os.makedirs(app)
     shutil.copy(EXE, os.path.join(app, "fennelpad.exe"))
     with open(os.path.join(app, "fennelpad.txt"), "wb") as f:
-        f.write(SETTINGS_IN)
-    for phase, log_name in ((run, "fennelpad.log"), (session_end, "fennelpad-session-end.log")):
-        program = start(app, log_name)
-        try:
-            phase(app, program)
-        except Exception:
-            log(f"failed; screenshot {screenshot('failure')}")
-            raise
-        finally:
-            stop(program)
+        f.write(settings)
+    return app
 
 
-def restore_from_tray(program):
+class RegistryValue:
+    """A value in Wine's registry for one phase, which each program reads at its start, put back afterwards:
+    the screen's DPI (LogPixels) or the visual style (ThemeActive)."""
+
+    def __init__(self, key, name, kind, data):
+        self.key, self.name, self.kind, self.data = key, name, kind, data
+
+    def __enter__(self):
+        query = subprocess.run([WINE, "reg", "query", self.key, "/v", self.name], capture_output=True)
+        found = re.search(rb"\b" + self.name.encode() + rb"\s+(REG_\w+)\s+(\S*)", query.stdout)
+        self.before = None
+        if found:
+            kind, data = found.group(1).decode(), found.group(2).decode()
+            self.before = (kind, str(int(data, 16)) if kind == "REG_DWORD" else data)
+        self.put((self.kind, self.data))
+        return self
+
+    def __exit__(self, *_):
+        self.put(self.before)
+
+    def put(self, value):
+        if value is None:
+            command = ["reg", "delete", self.key, "/v", self.name, "/f"]
+        else:
+            command = ["reg", "add", self.key, "/v", self.name, "/t", value[0], "/d", value[1], "/f"]
+        subprocess.run([WINE, *command], capture_output=True)
+
+
+def screen_dpi(dpi):
+    return RegistryValue(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi))
+
+
+def no_visual_style():
+    return RegistryValue(r"HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager", "ThemeActive",
+                         "REG_SZ", "0")
+
+
+def main():
+    app = app_folder("app", SETTINGS_IN)
+    phases = ((app, run, "fennelpad.log", None), (app, session_end, "fennelpad-session-end.log", None),
+              (app_folder("notice", SETTINGS_NOTICE_DUE), notice, "fennelpad-notice.log", None),
+              (app_folder("classic", SETTINGS_IN), classic_look, "fennelpad-classic.log", no_visual_style),
+              (app_folder("dpi192", SETTINGS_SMALL), tray_at_192_dpi, "fennelpad-192dpi.log",
+               lambda: screen_dpi(192)))
+    for folder, phase, log_name, setting in phases:
+        with setting() if setting else contextlib.nullcontext():
+            program = start(folder, log_name)
+            try:
+                phase(folder, program)
+            except Exception:
+                log(f"failed; screenshot {screenshot('failure')}")
+                raise
+            finally:
+                stop(program)
+
+
+def restore_from_tray(program, size=(700, 440)):
     """Waits for the start into the notification area, then clicks the icon; the window's geometry."""
     tray = wait_for("Wine's notification area", lambda: visible_window("^Wine System Tray$"))
     time.sleep(1)
@@ -124,8 +251,8 @@ def restore_from_tray(program):
     window = wait_for("the main window after the click on the icon", lambda: visible_window("^fennelpad$"), 20)
     wx, wy, ww, wh = geometry(window)
     log(f"a click on the icon restored the window at {wx},{wy} {ww}x{wh}")
-    if (ww, wh) != (700, 440):
-        raise RuntimeError(f"the window is {ww}x{wh}, not the 700x440 of the settings file")
+    if size and (ww, wh) != size:
+        raise RuntimeError(f"the window is {ww}x{wh}, not the {size[0]}x{size[1]} of the settings file")
     return wx, wy, ww, wh
 
 
@@ -144,8 +271,54 @@ def click_text_box(wx, wy):
     xdotool("click", "1")
 
 
+def button_looks(shot, button):
+    """Whether a button's face is white with a black caption (grey while disabled), and what it shows."""
+    left, top, right, bottom = button["rect"]
+    face = shot.crop(left + 5, top + 5, right - left - 10, bottom - top - 10)
+    lights = face.luminances()
+    others = sum(1 for i, light in enumerate(lights)
+                 if light >= 200 and face.rgb[3 * i:3 * i + 3] != b"\xff\xff\xff")
+    darkest = min(lights)
+    fine = others == 0 and (darkest < 40 if button["enabled"] else 60 <= darkest < 200)
+    return fine, f"{button['text']}: {others} pixels neither white nor ink, darkest ink {darkest}"
+
+
+def check_buttons():
+    window = wait_for("the main window's controls", lambda: probe_window("fennelpad"), 10)
+    buttons = [c for c in window.children if c["class"].lower() == "button"]
+    if not any(b["enabled"] for b in buttons) or all(b["enabled"] for b in buttons):
+        raise RuntimeError("expected enabled and disabled buttons at the start")
+    seen = []
+
+    def all_fine():
+        shot = screen()
+        seen[:] = [button_looks(shot, b) for b in buttons]
+        return all(fine for fine, _ in seen)
+    try:
+        wait_for("white buttons", all_fine, 10)
+    except RuntimeError:
+        raise RuntimeError("the buttons do not look right: " + "; ".join(what for _, what in seen))
+    log("the buttons are white, their captions black, grey while disabled")
+
+
+def check_stay_on_top():
+    for caption, topmost, next_caption in (("常に手前(&T)", True, "手前解除(&T)"),
+                                           ("手前解除(&T)", False, "常に手前(&T)")):
+        click_at(probe_window("fennelpad").child(caption)["rect"])
+
+        def changed():
+            window = probe_window("fennelpad")
+            return window and bool(window.ex_style & WS_EX_TOPMOST) == topmost and \
+                any(c["text"] == next_caption for c in window.children)
+        wait_for(f"the window {'on top' if topmost else 'back among the others'} after the click on {caption}",
+                 changed, 5)
+        log(f"a click on {caption} {'put the window on top' if topmost else 'took it back'} at once")
+
+
 def run(app, program):
     wx, wy, ww, wh = restore_from_tray(program)
+    check_buttons()
+    check_stay_on_top()
 
     # xdotool maps each character without a key of its own onto a spare key; the first such key press after
     # the first mapping can be lost, so one goes to the focused button (where a character does nothing).
@@ -219,6 +392,38 @@ def session_end(app, program):
     if written != SESSION_MEMO.encode("cp932") + b"\r\n":
         raise RuntimeError(f"the session end saved {written!r}")
     log(f"the session end quick-saved HozonData/{added[0]} without asking")
+
+
+def notice(app, program):
+    window = wait_for("the notice window 広告", lambda: probe_window("広告"), 30)
+    advert = [c for c in window.children if c["text"].startswith(ADVERT_SENTENCES[0])]
+    if len(advert) != 1:
+        raise RuntimeError(f"no advertising text among {[c['text'] for c in window.children]}")
+    left, top, right, bottom = advert[0]["rect"]
+    readings = []
+
+    def every_sentence_read():
+        area = screen().crop(left, top, right - left, bottom - top)
+        readings[:] = [read_block(area, scale=scale) for scale in (2, 3, 4)]
+        # Wine draws the text without smoothing, which OCR reads less well than the Linux build's.
+        return all(any(reads_like(sentence, reading, share=0.6) for reading in readings)
+                   for sentence in ADVERT_SENTENCES)
+    try:
+        wait_for("the advertising text's three sentences on screen", every_sentence_read, 30)
+    except RuntimeError:
+        raise RuntimeError(f"OCR does not read all three sentences of the advertising text: {readings}")
+    log("the notice window shows all three sentences of its advertising text")
+
+
+def classic_look(app, program):
+    restore_from_tray(program)
+    check_buttons()
+    log("without a visual style too")
+
+
+def tray_at_192_dpi(app, program):
+    restore_from_tray(program, size=None)
+    log("at 192 dpi too")
 
 
 if __name__ == "__main__":

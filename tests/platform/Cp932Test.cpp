@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -175,12 +179,9 @@ TEST(Cp932Decode, WholeTableInOneString) {
 
 TEST(Cp932Decode, EveryOtherByteAfterEveryLeadByte) {
     std::set<std::string> pairs;
-    std::u16string single(256, u'\0');
     for (const DecodeRow& row : decodeRows()) {
         if (row.bytes.size() == 2) {
             pairs.insert(row.bytes);
-        } else {
-            single[static_cast<unsigned char>(row.bytes[0])] = row.unit;
         }
     }
     Mismatches mismatches("lead byte");
@@ -190,17 +191,88 @@ TEST(Cp932Decode, EveryOtherByteAfterEveryLeadByte) {
             if (pairs.count(bytes) != 0) {
                 continue;
             }
-            const bool trail = next >= 0x40 && next <= 0xFC && next != 0x7F;
-            std::u16string expected(1, noCharacter);
-            if (!trail) {
-                // A byte that cannot end a pair is not swallowed: it decodes as it would alone.
-                expected += single[next];
-            }
+            // Any byte but NUL makes a pair with the lead byte, also one that cannot end a listed pair.
+            const std::u16string expected = next == 0 ? u"\u30FB\0"s : std::u16string(1, noCharacter);
             const std::u16string text = decode(bytes);
             if (text != expected) {
                 mismatches.add(hex(bytes) + " gave " + hex(text) + ", expected " + hex(expected));
             }
         }
+    }
+}
+
+// The tables' own reading, written out without the decoder's tables: a byte that stands alone is its
+// character; a lead byte and the byte after it are one pair, the listed character or U+30FB, unless that
+// byte is NUL; a lead byte at the end or before a NUL is U+30FB.
+std::u16string decodedAsTheTablesSay(std::string_view bytes) {
+    static const auto table = [] {
+        std::map<std::string, char16_t> units;
+        for (const DecodeRow& row : decodeRows()) {
+            units[row.bytes] = row.unit;
+        }
+        return units;
+    }();
+    static const std::set<int> leads = leadBytes();
+    std::u16string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const int byte = static_cast<unsigned char>(bytes[i]);
+        if (leads.count(byte) == 0) {
+            text += table.at(std::string(1, bytes[i]));
+            i += 1;
+        } else if (i + 1 == bytes.size() || bytes[i + 1] == '\0') {
+            text += noCharacter;
+            i += 1;
+        } else {
+            const auto listed = table.find(std::string(bytes.substr(i, 2)));
+            text += listed == table.end() ? noCharacter : listed->second;
+            i += 2;
+        }
+    }
+    return text;
+}
+
+// Every input of one byte, then of two: one line each, the bytes and the units they decode to, in hex.
+// The Windows build writes the same lines from its own conversion, so the two can be compared as files.
+std::string tableOfEveryShortInput(const std::function<std::u16string(std::string_view)>& convert) {
+    std::string out;
+    char buffer[16];
+    auto line = [&](const std::string& bytes) {
+        out += hex(bytes);
+        out += '\t';
+        for (const char16_t unit : convert(bytes)) {
+            std::snprintf(buffer, sizeof buffer, "%s%04X", out.back() == '\t' ? "" : " ", static_cast<unsigned>(unit));
+            out += buffer;
+        }
+        out += '\n';
+    };
+    for (int first = 0; first < 256; ++first) {
+        line(bytesOf({first}));
+    }
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            line(bytesOf({first, second}));
+        }
+    }
+    return out;
+}
+
+// FENNELPAD_CP932_DECODED names a file for the table of what this build decodes.
+TEST(Cp932Decode, EveryInputOfOneOrTwoBytesDecodesAsTheTablesSay) {
+    const std::string decoded = tableOfEveryShortInput([](std::string_view bytes) { return decode(bytes); });
+    const std::string expected = tableOfEveryShortInput(decodedAsTheTablesSay);
+    EXPECT_EQ(std::count(decoded.begin(), decoded.end(), '\n'), 256 + 65536);
+    if (decoded != expected) {
+        Mismatches mismatches("every input");
+        std::istringstream got(decoded), want(expected);
+        std::string a, b;
+        while (std::getline(got, a) && std::getline(want, b)) {
+            if (a != b) {
+                mismatches.add(a + ", the tables say " + b.substr(b.find('\t') + 1));
+            }
+        }
+    }
+    if (const char* path = std::getenv("FENNELPAD_CP932_DECODED")) {
+        std::ofstream(path, std::ios::binary) << decoded;
     }
 }
 
@@ -226,12 +298,13 @@ TEST(Cp932Decode, Cases) {
         {"pair without a character", bytesOf({0x81, 0xAD}), u"\u30FB"},
         {"pair without a character takes its trail byte", bytesOf({0x85, 0x40, 0x61}), u"\u30FBa"},
         {"a letter can be a trail byte", bytesOf({0x81, 0x41}), u"、"},
-        {"line feed after a lead byte", bytesOf({0x81, 0x0A, 0x62}), u"\u30FB\nb"},
-        {"CR LF after a lead byte", bytesOf({0x93, 0x0D, 0x0A}), u"\u30FB\r\n"},
-        {"NUL after a lead byte", bytesOf({0x81, 0x00}), u"\u30FB\0"s},
-        {"DEL after a lead byte", bytesOf({0x81, 0x7F}), u"\u30FB\u007F"},
-        {"space after a lead byte", bytesOf({0x81, 0x20, 0x83, 0x81}), u"\u30FB メ"},
-        {"FD after a lead byte", bytesOf({0xE0, 0xFD}), u"\u30FB\uF8F1"},
+        {"a lead byte takes a line feed with it", bytesOf({0x81, 0x0A, 0x62}), u"\u30FBb"},
+        {"a lead byte before CR LF takes the CR", bytesOf({0x93, 0x0D, 0x0A}), u"\u30FB\n"},
+        {"NUL after a lead byte stays", bytesOf({0x81, 0x00, 0x62}), u"\u30FB\0b"s},
+        {"DEL after a lead byte", bytesOf({0x81, 0x7F, 0x62}), u"\u30FBb"},
+        {"space after a lead byte", bytesOf({0x81, 0x20, 0x83, 0x81}), u"\u30FBメ"},
+        {"FD after a lead byte", bytesOf({0xE0, 0xFD, 0x61}), u"\u30FBa"},
+        {"a lead byte takes a half-width katakana", bytesOf({0x85, 0xB1, 0xB1}), u"\u30FBｱ"},
         {"a lead byte pairs with the next", bytesOf({0x81, 0x81, 0x81}), u"＝\u30FB"},
         {"lead byte with no characters at all", bytesOf({0xEF, 0x9F, 0xEB, 0x40}), u"\u30FB\u30FB"},
         {"mixed", bytesOf({0x61, 0x8A, 0xBF, 0x0D, 0x0A, 0xB1, 0x81}), u"a漢\r\nｱ\u30FB"},

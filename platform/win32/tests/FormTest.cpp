@@ -1,15 +1,20 @@
 // The forms' native behaviour beyond the shared contract: the Windows calls on a form's handle, keys the
-// core swallows, the end of the session, the picture, and handler failures that the window procedure
-// stops.
+// core swallows, the end of the session, the picture, handler failures that the window procedure stops,
+// and how buttons and labels are drawn.
+#include "notice/FrmOshiraseDesign.h"
 #include "platform/Geometry.h"
 #include "platform/win32/SehGuard.h"
+#include "platform/win32/TrayRecord.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
 
 #include <windows.h>
+#include <uxtheme.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +49,10 @@ FormDesign design(bool startup) {
     text.tabIndex = 0;
     ControlDesign button = control(ControlKind::CommandButton, "Command1", 120, 1800, 1200, 495);
     button.caption = u"押す(&P)";
+    button.toolTip = u"押します";
     button.tabIndex = 1;
+    button.hasFont = true;
+    button.font = FontDesign{u"ＭＳ ゴシック", 9.0f, 128};
     ControlDesign frame = control(ControlKind::Frame, "Frame1", 120, 2400, 6000, 3000);
     frame.caption = u"枠";
     ControlDesign picture = control(ControlKind::Image, "Image1", 240, 360, 3750, 2250);
@@ -258,10 +266,55 @@ TEST_F(FormTest, ALabelClicksOnALeftReleaseOverItAndReportsEveryRelease) {
     EXPECT_EQ(SendMessageW(label, WM_NCHITTEST, 0, 0), HTCLIENT) << "the label takes the mouse from its frame";
 }
 
+// The DPI tests (DpiTest.cpp) check the tray callback's X where twips per pixel are not whole.
 TEST_F(FormTest, TheTrayCallbackArrivesAsMouseMoveWithTheMouseMessageAsX) {
-    SendMessageW(window(), 512, 1, WM_LBUTTONDOWN);
+    SendMessageW(window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
     EXPECT_EQ(events_.calls, std::vector<std::string>{"Form_MouseMove"});
-    EXPECT_FLOAT_EQ(events_.lastX, 513 * platform_.twipsPerPixelX());
+    EXPECT_FLOAT_EQ(events_.lastX, 513 * std::nearbyint(platform_.twipsPerPixelX()));
+    SendMessageW(window(), WM_MOUSEMOVE, 0, MAKELPARAM(40, 7));
+    EXPECT_FLOAT_EQ(events_.lastX, 40 * platform_.twipsPerPixelX()) << "the mouse over the form is another thing";
+}
+
+// Under Wine, an owned topmost window (the tips) kept its owner from becoming topmost until it was shown
+// again.
+TEST_F(FormTest, AClickThatPutsTheWindowOnTopDoesSoAtOnceAndTheNextTakesItBack) {
+    auto topmost = [&] { return (GetWindowLongPtrW(window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    RECT before{};
+    GetWindowRect(window(), &before);
+    bool onTop = false;
+    events_.onClick = [&](int) {
+        onTop = !onTop;
+        RECT r{};
+        GetWindowRect(window(), &r);
+        platform_.setWindowPos(form_->hWnd(), onTop ? -1 : -2, r.left, r.top, r.right - r.left, r.bottom - r.top, 0);
+    };
+    ASSERT_TRUE(IsWindowVisible(window()));
+    ASSERT_FALSE(topmost());
+    for (const bool expected : {true, false, true, false}) {
+        SendMessageW(child(kButton), BM_CLICK, 0, 0);
+        EXPECT_EQ(topmost(), expected) << "right after the click";
+        platform_.doEvents();
+        EXPECT_EQ(topmost(), expected) << "and after the messages it caused";
+        EXPECT_TRUE(IsWindowVisible(window()));
+    }
+    RECT after{};
+    GetWindowRect(window(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+TEST_F(FormTest, TheTipsWindowGoesWithTheForm) {
+    const HWND tips = form_->toolTips();
+    ASSERT_TRUE(IsWindow(tips));
+    form_.reset();
+    EXPECT_FALSE(IsWindow(tips));
+
+    Recorder events;
+    auto closed = std::make_unique<Win32Form>(platform_, design(false), events);
+    const HWND otherTips = closed->toolTips();
+    closed->show();
+    ASSERT_TRUE(closed->close(vbFormCode));
+    platform_.doEvents();  // the window's destruction after the unload
+    EXPECT_FALSE(IsWindow(otherTips));
 }
 
 TEST_F(FormTest, TheTrayIconIsAddedAndDeletedForOurWindowOnly) {
@@ -296,6 +349,263 @@ TEST_F(FormTest, HandlerFailuresDuringUserEventsStopInTheWindowProcedure) {
     EXPECT_EQ(clicks, 3) << "each click reached the handler, the program went on";
     EXPECT_EQ(structuredExceptionsStopped(), stopped + 1);
     EXPECT_TRUE(form_->loaded());
+}
+
+// What a drawing leaves in a 32-bit bitmap, as 0xRRGGBB; magenta where nothing was drawn.
+struct Picture {
+    static constexpr std::uint32_t kUndrawn = 0xFF00FF;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    static int luminance(std::uint32_t rgb) {
+        return static_cast<int>((299 * (rgb >> 16 & 0xFF) + 587 * (rgb >> 8 & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
+    }
+    bool rowsEqual(int top, const Picture& other, int otherTop, int rows) const {
+        return std::equal(pixels.begin() + top * width, pixels.begin() + (top + rows) * width,
+                          other.pixels.begin() + otherTop * other.width);
+    }
+};
+
+template <class Paint>
+Picture draw(int width, int height, Paint&& paint) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+    if (!dc || !bitmap || !bits) {
+        ADD_FAILURE() << "no bitmap to draw into";
+        return picture;
+    }
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    auto* raw = static_cast<std::uint32_t*>(bits);
+    std::fill(raw, raw + width * height, Picture::kUndrawn);
+    paint(dc);
+    GdiFlush();
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = raw[i] & 0xFFFFFF;
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return picture;
+}
+
+// What a shown form's window holds once it and all its controls have painted, cut to `area` (client
+// coordinates).
+Picture onScreen(Win32Platform& platform, HWND form, const RECT& area) {
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    platform.doEvents();
+    return draw(area.right - area.left, area.bottom - area.top, [&](HDC dc) {
+        HDC source = GetDC(form);
+        BitBlt(dc, 0, 0, area.right - area.left, area.bottom - area.top, source, area.left, area.top, SRCCOPY);
+        ReleaseDC(form, source);
+    });
+}
+
+RECT areaIn(HWND form, HWND child) {
+    RECT area{};
+    GetWindowRect(child, &area);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+
+// The inside of a button, away from its frame: white but for the caption's ink, the darkest of which is
+// returned; -1 when a pixel is neither.
+int faceInk(const Picture& button) {
+    int darkest = 255;
+    for (int y = 5; y < button.height - 5; ++y) {
+        for (int x = 5; x < button.width - 5; ++x) {
+            const std::uint32_t pixel = button.at(x, y);
+            const int light = Picture::luminance(pixel);
+            if (pixel != 0xFFFFFF && light >= 200) return -1;  // neither white nor ink
+            darkest = std::min(darkest, light);
+        }
+    }
+    return darkest;
+}
+
+// Pixels that differ, as (x, y).
+std::vector<POINT> differences(const Picture& a, const Picture& b) {
+    std::vector<POINT> out;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) out.push_back(POINT{x, y});
+    return out;
+}
+
+TEST_F(FormTest, AButtonIsWhiteInsideTheSystemsFrameWithABlackCaptionGreyWhileDisabled) {
+    Win32Control& button = form_->win32Control(kButton);
+    // In the system's visual style, and without one (the classic look).
+    for (const bool styled : {true, false}) {
+        if (!styled) SetWindowTheme(button.window(), L" ", L" ");
+        button.setEnabled(true);
+        const Picture shown = onScreen(platform_, window(), areaIn(window(), button.window()));
+        EXPECT_LT(faceInk(shown), 40) << "a white face and black ink; styled " << styled;
+        const int middle = shown.height / 2;
+        EXPECT_LT(Picture::luminance(std::min({shown.at(0, middle), shown.at(1, middle), shown.at(2, middle)})), 230)
+            << "a frame at the edge; styled " << styled;
+        int white = 0;
+        for (const std::uint32_t pixel : shown.pixels) white += pixel == 0xFFFFFF;
+        EXPECT_GT(white, shown.width * shown.height / 2) << "styled " << styled;
+
+        button.setEnabled(false);
+        const int ink = faceInk(onScreen(platform_, window(), areaIn(window(), button.window())));
+        EXPECT_GE(ink, 60) << "no black ink while disabled; styled " << styled;
+        EXPECT_LT(ink, 200) << "but grey ink; styled " << styled;
+    }
+}
+
+// An owner-drawn button takes the second press of a double click as a double click only, which a push
+// button takes as a press.
+TEST_F(FormTest, ADoubleClickOnAButtonClicksItTwice) {
+    HWND button = child(kButton);
+    const LPARAM inside = MAKELPARAM(5, 5);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageW(button, WM_LBUTTONUP, 0, inside);
+    SendMessageW(button, WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
+    SendMessageW(button, WM_LBUTTONUP, 0, inside);
+    EXPECT_EQ(events_.count("Click(1)"), 2);
+}
+
+// The button's own drawing in each state it is asked for.
+TEST_F(FormTest, AButtonShowsItsFocusAndItsAccessKeyUnlessTheKeyboardCuesAreHidden) {
+    Win32Control& button = form_->win32Control(kButton);
+    RECT area{};
+    GetClientRect(button.window(), &area);
+    auto drawn = [&](UINT state) {
+        return draw(area.right, area.bottom, [&](HDC dc) {
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_BUTTON;
+            item.hwndItem = button.window();
+            item.hDC = dc;
+            item.rcItem = area;
+            item.itemAction = ODA_DRAWENTIRE;
+            item.itemState = state;
+            button.drawButton(item);
+        });
+    };
+    const Picture plain = drawn(0), focused = drawn(ODS_FOCUS), noCues = drawn(ODS_NOACCEL);
+    const Picture pressed = drawn(ODS_SELECTED), disabled = drawn(ODS_DISABLED);
+
+    // The focus rectangle runs round the face, well away from the caption.
+    const std::vector<POINT> ring = differences(plain, focused);
+    ASSERT_FALSE(ring.empty()) << "no focus rectangle";
+    const auto byX = [](POINT a, POINT b) { return a.x < b.x; };
+    const auto byY = [](POINT a, POINT b) { return a.y < b.y; };
+    const auto [left, right] = std::minmax_element(ring.begin(), ring.end(), byX);
+    const auto [top, bottom] = std::minmax_element(ring.begin(), ring.end(), byY);
+    EXPECT_GT(right->x - left->x, area.right * 3 / 4);
+    EXPECT_GT(bottom->y - top->y, area.bottom / 2);
+    EXPECT_LT(ring.size(), static_cast<std::size_t>(area.right + area.bottom) * 2);
+
+    // The access key's underline: one short horizontal line under one character.
+    const std::vector<POINT> underline = differences(plain, noCues);
+    ASSERT_FALSE(underline.empty()) << "the underline of P is drawn unless the cues are hidden";
+    const auto [first, last] = std::minmax_element(underline.begin(), underline.end(), byX);
+    const auto [high, low] = std::minmax_element(underline.begin(), underline.end(), byY);
+    EXPECT_LE(low->y - high->y, 1);
+    EXPECT_LT(last->x - first->x, area.right / 4);
+    EXPECT_GT(high->y, area.bottom / 2) << "below the caption's middle";
+
+    EXPECT_LT(faceInk(pressed), 40) << "pressed, still white with black ink";
+    EXPECT_FALSE(differences(plain, pressed).empty());
+    EXPECT_GE(faceInk(disabled), 60);
+}
+
+// frmOshirase's advertising text has three sentences with runs of ideographic spaces between them: each
+// sentence starts a line of its own and every one of them shows, drawn as it would be alone.
+TEST_F(FormTest, TheNoticesAdvertisingTextShowsAllThreeSentencesEachOnLinesOfItsOwn) {
+    Recorder events;
+    Win32Form notice(platform_, fennelpad::frmOshiraseDesign(), events);
+    notice.show();
+    Win32Control& label = notice.win32Control(fennelpad::oshirase::Label2);
+    const std::u16string text = label.caption();
+    std::vector<std::u16string> sentences;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t stop = text.find(u'。', start);
+        ASSERT_NE(stop, std::u16string::npos);
+        sentences.push_back(text.substr(start, stop + 1 - start));
+        start = text.find_first_not_of(u'\u3000', stop + 1);
+    }
+    ASSERT_EQ(sentences.size(), 3u);
+
+    HDC screen = GetDC(label.window());
+    HGDIOBJ previous = SelectObject(screen, reinterpret_cast<HFONT>(SendMessageW(label.window(), WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previous);
+    ReleaseDC(label.window(), screen);
+    const int lineHeight = metrics.tmHeight;
+    ASSERT_GT(lineHeight, 0);
+
+    const RECT area = areaIn(notice.window(), label.window());
+    const Picture whole = onScreen(platform_, notice.window(), area);
+    const std::uint32_t background = whole.at(whole.width - 1, whole.height - 1);
+    auto linesWithInk = [&](const Picture& picture) {
+        int lines = 0;
+        for (int line = 0; (line + 1) * lineHeight <= picture.height; ++line)
+            for (int i = line * lineHeight * picture.width; i < (line + 1) * lineHeight * picture.width; ++i)
+                if (picture.pixels[static_cast<std::size_t>(i)] != background) {
+                    lines = line + 1;
+                    break;
+                }
+        return lines;
+    };
+    int line = 0;
+    for (const std::u16string& sentence : sentences) {
+        label.setCaption(sentence);
+        const Picture alone = onScreen(platform_, notice.window(), area);
+        const int lines = linesWithInk(alone);
+        ASSERT_GT(lines, 0);
+        ASSERT_LE((line + lines) * lineHeight, whole.height) << "the sentence does not fit below the others";
+        EXPECT_TRUE(whole.rowsEqual(line * lineHeight, alone, 0, lines * lineHeight))
+            << "the sentence starting on line " << line << " is not shown as it is alone";
+        line += lines;
+    }
+    EXPECT_EQ(linesWithInk(whole), line) << "nothing else is drawn";
+    EXPECT_GE(line, 4) << "the second sentence takes two lines";
+}
+
+// Label3 lies over the frame's lower edge and lets it show through, also when its caption changes.
+TEST_F(FormTest, ATransparentLabelLetsTheFramesEdgeBeneathItShow) {
+    Recorder events;
+    Win32Form notice(platform_, fennelpad::frmOshiraseDesign(), events);
+    notice.show();
+    platform_.doEvents();
+    HWND frame = notice.win32Control(fennelpad::oshirase::Frame1).window();
+    Win32Control& label = notice.win32Control(fennelpad::oshirase::Label3);
+    const RECT frameArea = areaIn(notice.window(), frame), labelArea = areaIn(notice.window(), label.window());
+    RECT client{};
+    GetClientRect(notice.window(), &client);
+    ASSERT_LT(labelArea.top, frameArea.bottom) << "the design has the label over the frame's edge";
+    const int under = (labelArea.left + labelArea.right) / 2;
+    const int beside = (labelArea.right + frameArea.right) / 2;
+    ASSERT_LT(beside, frameArea.right - 10);
+    for (const char16_t* caption : {u"", u"ああああああああああああああああ", u""}) {
+        label.setCaption(caption);
+        platform_.doEvents();
+        const Picture window = draw(client.right, client.bottom, [&](HDC dc) {
+            HDC source = GetDC(notice.window());
+            BitBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+            ReleaseDC(notice.window(), source);
+        });
+        bool edge = false;
+        for (int y = labelArea.top; y < frameArea.bottom; ++y) {
+            EXPECT_EQ(window.at(under, y), window.at(beside, y)) << "row " << y;
+            edge = edge || window.at(beside, y) != 0xFFFFFF;
+        }
+        EXPECT_TRUE(edge) << "the frame's edge is drawn there";
+        int ink = 0;
+        for (int y = frameArea.bottom; y < labelArea.bottom; ++y)
+            for (int x = labelArea.left; x < labelArea.right; ++x) ink += window.at(x, y) != 0xFFFFFF;
+        EXPECT_EQ(ink == 0, caption[0] == 0) << "the caption, and only the caption, below the edge";
+    }
 }
 
 TEST_F(FormTest, AHiddenWindowKeepsItsStateAndShowsInIt) {

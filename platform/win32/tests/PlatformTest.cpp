@@ -1,5 +1,6 @@
 // The platform's calls beyond the contract: the single instance, the program folder, the code page's
 // refusals, the clipboard without text, the message boxes as the user sees them.
+#include "platform/cp932/Cp932.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
@@ -10,6 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +62,85 @@ TEST(Platform, TheCodePageRefusesLookAlikesAndLoneSurrogates) {
     };
     for (const auto& c : cases) EXPECT_EQ(platform.toAnsi(c.text), c.bytes);
     EXPECT_EQ(platform.fromAnsi("\x8A\xC8\x92\x50"), u"簡単");
+}
+
+// Every input of one byte, then of two: one line each, the bytes and the units they decode to, in hex, as
+// the Linux build's code page test writes them (tests/platform/Cp932Test.cpp).
+std::string tableOfEveryShortInput(const std::function<std::u16string(std::string_view)>& convert) {
+    std::string out;
+    char buffer[16];
+    auto line = [&](const std::string& bytes) {
+        for (const unsigned char byte : bytes) {
+            std::snprintf(buffer, sizeof buffer, "%02X", byte);
+            out += buffer;
+        }
+        out += '\t';
+        for (const char16_t unit : convert(bytes)) {
+            std::snprintf(buffer, sizeof buffer, "%s%04X", out.back() == '\t' ? "" : " ", static_cast<unsigned>(unit));
+            out += buffer;
+        }
+        out += '\n';
+    };
+    for (int first = 0; first < 256; ++first) line(std::string(1, static_cast<char>(first)));
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second)
+            line(std::string{static_cast<char>(first), static_cast<char>(second)});
+    return out;
+}
+
+std::u16string systemDecoding(std::string_view bytes) {
+    wchar_t units[8];
+    const int length = MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), units, 8);
+    return utf16(units, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+std::string systemEncoding(char16_t unit) {
+    const wchar_t units[1] = {static_cast<wchar_t>(unit)};
+    char bytes[8];
+    const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, units, 1, bytes, 8, "?", nullptr);
+    return std::string(bytes, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// The first lines where two tables differ, for the failure message.
+std::string firstDifferences(const std::string& a, const std::string& b) {
+    std::istringstream left(a), right(b);
+    std::string x, y, out;
+    int shown = 0;
+    while (std::getline(left, x) && std::getline(right, y) && shown < 10)
+        if (x != y) out += x + " but " + y + "\n", ++shown;
+    return out;
+}
+
+// One reading of the code page on both builds: the program's conversion is the shared one, which is the
+// system's own. FENNELPAD_CP932_DECODED names a file for the table of what the program decodes, to be
+// compared with the Linux build's.
+TEST(Platform, EveryInputOfOneOrTwoBytesDecodesAsTheLinuxBuildAndTheSystemDecodeIt) {
+    Win32Platform platform(L"Local\\fennelpad.test-decode");
+    ASSERT_EQ(GetACP(), 932u);
+    const std::string program =
+        tableOfEveryShortInput([&](std::string_view bytes) { return platform.fromAnsi(bytes); });
+    const std::string shared = tableOfEveryShortInput([](std::string_view bytes) { return cp932::decode(bytes); });
+    const std::string system = tableOfEveryShortInput(systemDecoding);
+    EXPECT_EQ(std::count(program.begin(), program.end(), '\n'), 256 + 65536);
+    EXPECT_TRUE(program == shared) << firstDifferences(program, shared);
+    EXPECT_TRUE(system == shared) << firstDifferences(system, shared);
+    if (const char* path = std::getenv("FENNELPAD_CP932_DECODED")) std::ofstream(path, std::ios::binary) << program;
+}
+
+TEST(Platform, EveryUnitEncodesAsTheLinuxBuildAndTheSystemEncodeIt) {
+    Win32Platform platform(L"Local\\fennelpad.test-encode");
+    ASSERT_EQ(GetACP(), 932u);
+    int differences = 0;
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+        const std::u16string text(1, static_cast<char16_t>(unit));
+        const std::string shared = cp932::encode(text);
+        const std::string program = platform.toAnsi(text), system = systemEncoding(static_cast<char16_t>(unit));
+        if (program != shared || system != shared) {
+            if (++differences <= 10) ADD_FAILURE() << "U+" << std::hex << unit << " differs";
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(platform.toAnsi(std::u16string{u'a', 0xD842, 0xDFB7, u'b'}), "a??b") << "each half of a pair has no code";
 }
 
 TEST(Platform, AClipboardWithoutTextReadsEmpty) {

@@ -1,5 +1,7 @@
-// The adapter's conversions that need no window: text positions, the dialog filter, the tray record.
+// The adapter's conversions that need no window: text positions, the dialog filter, the tray record, the
+// lines of a label.
 #include "platform/win32/Dialogs.h"
+#include "platform/win32/LabelLayout.h"
 #include "platform/win32/TextMapping.h"
 #include "platform/win32/TrayRecord.h"
 
@@ -47,6 +49,47 @@ TEST(TextMapping, PositionsCountEachLineBreakTwiceInTheText) {
     }
 }
 
+// Two units for a character of the wide scripts, one for any other.
+std::vector<std::u16string> linesOf(const std::u16string& text, int width) {
+    std::vector<int> advances;
+    for (const char16_t c : text) advances.push_back((c >= 0x3000 && c < 0xFF61) || c >= 0xFFA0 ? 2 : 1);
+    std::vector<std::u16string> lines;
+    for (const LineSpan& line : breakLines(text, advances, width))
+        lines.push_back(text.substr(line.start, line.end - line.start));
+    return lines;
+}
+
+TEST(LabelLayout, JapaneseTextBreaksBetweenCharactersAndARunOfSpacesEndsItsLine) {
+    const std::u16string spaces20(20, u'\u3000');
+    struct Case {
+        const char* what;
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"ideographic spaces that fill the line end it", u"ポイント。\u3000\u3000\u3000知らない", 12,
+         {u"ポイント。", u"知らない"}},
+        {"a run of spaces longer than a line", u"あ" + spaces20 + u"い" + spaces20 + u"う", 6, {u"あ", u"い", u"う"}},
+        {"ordinary spaces too", u"あいう      えお", 8, {u"あいう", u"えお"}},
+        {"between any two kana", u"あいうえおか", 6, {u"あいう", u"えおか"}},
+        {"no line starts with a full stop", u"あいう。え", 6, {u"あい", u"う。え"}},
+        {"nor with a small kana", u"あいうっえ", 6, {u"あい", u"うっえ"}},
+        {"no line ends with an opening bracket", u"あい「う」", 6, {u"あい", u"「う」"}},
+        {"half-width katakana", u"ｱｲｳｴ", 2, {u"ｱｲ", u"ｳｴ"}},
+        {"latin words break at spaces", u"abc defg hi", 6, {u"abc", u"defg", u"hi"}},
+        {"between a latin word and kana", u"fennelpadはメモ帳", 12, {u"fennelpadは", u"メモ帳"}},
+        {"a word too long for a line", u"abcdefgh", 3, {u"abc", u"def", u"gh"}},
+        {"at least one character a line", u"あい", 0, {u"あ", u"い"}},
+        {"CR LF, LF and CR", u"あ\r\nい\nう\rえ", 10, {u"あ", u"い", u"う", u"え"}},
+        {"an empty line", u"あ\r\n\r\nい", 10, {u"あ", u"", u"い"}},
+        {"spaces at the start of a paragraph stay", u"\u3000あ\r\n\u3000い", 10, {u"\u3000あ", u"\u3000い"}},
+        {"everything fits", u"あいう", 6, {u"あいう"}},
+        {"nothing", u"", 10, {u""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linesOf(c.text, c.width), c.lines) << c.what;
+}
+
 TEST(DialogFilter, PairsBecomeNulSeparatedAndTheEndDoubleNul) {
     using namespace std::string_literals;
     struct Case {
@@ -92,7 +135,7 @@ TEST_F(Tray, TheRecordsHandlesAreLookedUpAndItsFieldsCarriedOver) {
     EXPECT_EQ(data.hWnd, window_);
     EXPECT_EQ(data.uID, 1u);
     EXPECT_EQ(data.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
-    EXPECT_EQ(data.uCallbackMessage, 512u);
+    EXPECT_EQ(data.uCallbackMessage, kTrayCallbackMessage) << "the icon's own message, not a mouse move";
     EXPECT_EQ(data.hIcon, icon_);
     EXPECT_STREQ(data.szTip, "fennelpad");
 }
@@ -106,6 +149,15 @@ TEST_F(Tray, AnUnknownWindowMakesNoCallAndUnknownIconsOrFlagsAreNotPassedOn) {
     EXPECT_EQ(data.hIcon, nullptr);
     ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x9876, NIF_MESSAGE, "x"), handles_, data));
     EXPECT_EQ(data.hIcon, nullptr) << "no icon without NIF_ICON";
+}
+
+TEST_F(Tray, AnyOtherCallbackMessageIsPassedOnAsItIs) {
+    platform::TrayRecord other = record(0xABCD, 0x9876, 7, "x");
+    other[16] = 0x01;  // 513
+    other[17] = 0x02;
+    NOTIFYICONDATAA data{};
+    ASSERT_TRUE(nativeTrayData(other, handles_, data));
+    EXPECT_EQ(data.uCallbackMessage, 513u);
 }
 
 TEST_F(Tray, ATipWithoutAZeroByteIsTakenWhole) {
