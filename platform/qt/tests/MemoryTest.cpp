@@ -84,7 +84,9 @@ TEST(MemoryQuery, TheFactsOfThisProcessAreItsOwn) {
     const MemoryFacts facts = currentMemoryFacts();
     ASSERT_TRUE(facts.systemAvailable.has_value()) << "/proc/meminfo says what is available";
     EXPECT_GT(*facts.systemAvailable, 0u);
-    EXPECT_LE(memoryAvailable(), *facts.systemAvailable);
+    // One reading: the system's free memory moves between two readings while other tests run.
+    EXPECT_LE(memoryLeft(facts), *facts.systemAvailable);
+    EXPECT_GT(memoryAvailable(), 0u);
 }
 
 // A child process of this program (QtTestMain) sets its own soft limit to what it uses plus the given
