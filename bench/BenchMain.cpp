@@ -20,10 +20,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QFontInfo>
+#include <QAbstractTextDocumentLayout>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +44,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <map>
+#include <utility>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,6 +65,8 @@ constexpr std::size_t kBigFileBytes = 100 * kMegabyte;
 const platform::LocalTime kSearchTime{2024, 5, 1, 13, 45, 9};
 constexpr int kSearchNamesTaken = 10000;
 constexpr std::size_t kSelection = 1000;  // characters cut, deleted or replaced by the paste
+constexpr int kWarmUpSaves = 200;        // before the resident memory is first read
+constexpr int kQuickSaves = 10000;
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "fennelpad_bench: %s\n", message.c_str());
@@ -91,6 +105,51 @@ void writeFile(const std::string& path, std::string_view bytes, std::string_view
     }
     if (::close(fd) != 0) die("cannot close " + path);
 }
+
+long residentKib() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) die("no /proc/self/status");
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::strtol(line + 6, nullptr, 10);
+    std::fclose(status);
+    if (kib < 0) die("no VmRSS");
+    return kib;
+}
+
+// Bytes that malloc has handed out and not had back.
+long heapInUseKib() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
+
+// Answers every message box with its default button once it has been drawn, as a person does who sees
+// it and presses Enter, from inside the box's own loop.
+class BoxAnswerer : public QObject {
+public:
+    int answered = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box && !box->property(kAnswering).toBool()) {
+                box->setProperty(kAnswering, true);
+                QMetaObject::invokeMethod(
+                    box,
+                    [this, box] {
+                        ++answered;
+                        if (QAbstractButton* button = box->defaultButton())
+                            button->click();
+                        else
+                            box->accept();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kAnswering = "fennelpad_bench_answering";
+};
 
 std::string native(const std::u16string& path) { return qt::toQString(path).toStdString(); }
 
@@ -163,6 +222,8 @@ public:
         floorEdit_ = std::make_unique<QPlainTextEdit>();
         floorEdit_->setFont(memo_->font());
         floorEdit_->setLineWrapMode(memo_->lineWrapMode());
+        memoWordWrap_ = memo_->wordWrapMode();
+        floorEdit_->setWordWrapMode(memoWordWrap_);
         floorEdit_->resize(memo_->size());
         floorEdit_->show();
         settle();
@@ -196,6 +257,12 @@ public:
     // keeps what the previous one left.
     void keepOrSetMemo(const std::u16string& content) {
         if (memoHolds_ != &content || text().textLength() != content.size()) setMemo(content);
+    }
+
+    // Quick saves go to HozonData in this folder.
+    void useDataFolder(const std::string& folder) {
+        app_->state.AppFolder = qt::fromQString(QString::fromStdString(folder)) + u"/";
+        app_->state.DataFolder = app_->state.AppFolder;
     }
 
     void removeQuickSaves(const std::string& hozonData) {
@@ -250,7 +317,7 @@ public:
     // ---- quick save ----
 
     void quickSaveFennelpad(benchmark::State& state) {
-        app_->state.AppFolder = qt::fromQString(folder_.path()) + u"/";
+        useDataFolder(appFolder_);
         keepOrSetMemo(bigText_);
         const std::string hozonData = appFolder_ + "/HozonData";
         for (auto _ : state) {
@@ -401,7 +468,7 @@ public:
     void searchFennelpad(benchmark::State& state) {
         prepareSearch();
         setMemo(oneCharacter_);
-        app_->state.AppFolder = qt::fromQString(QString::fromStdString(searchFolder_)) + u"/";
+        useDataFolder(searchFolder_);
         platform_->fixedTime = kSearchTime;
         const std::string free = searchName(kSearchNamesTaken);
         for (auto _ : state) {
@@ -411,7 +478,7 @@ public:
             if (::unlink(free.c_str()) != 0) die("the search did not end at the first free name");
         }
         platform_->fixedTime.reset();
-        app_->state.AppFolder = qt::fromQString(folder_.path()) + u"/";
+        useDataFolder(appFolder_);
     }
 
     void searchFloor(benchmark::State& state) {
@@ -428,6 +495,301 @@ public:
             state.SetIterationTime(seconds(start));
             if (missing != 1) die("the floor's names differ");
         }
+    }
+
+    // ---- one long line ----
+
+    struct LongLine {
+        std::string file;     // the code page 932 file that holds it
+        std::u16string text;  // as the memo holds it
+    };
+
+    // Made on first use: 1 and 10 MB, with spaces between words and without.
+    const LongLine& longLine(int megabytes, bool spaces) {
+        LongLine& line = longLines_[{megabytes, spaces}];
+        if (line.file.empty()) {
+            const std::string bytes = LongLineBytes(static_cast<std::size_t>(megabytes) * kMegabyte, spaces);
+            line.file = appFolder_ + "/line-" + std::to_string(megabytes) + "MB" + (spaces ? "-spaces" : "") + ".txt";
+            writeFile(line.file, bytes);
+            line.text = cp932::decode(bytes);
+        }
+        return line;
+    }
+
+    // An empty memo as the user has it after the Reset button on ordinary text: it breaks lines at word
+    // boundaries, so the long line that comes next makes it change.
+    void emptyMemoOfShortLines() {
+        setMemo(oneCharacter_);
+        setMemo(empty_);
+        if (memo_->wordWrapMode() == QTextOption::WrapAnywhere) die("the memo breaks short lines anywhere");
+    }
+
+    // The floor breaks the line as the memo does with it.
+    void requireAnywhere() const {
+        if (memo_->wordWrapMode() != QTextOption::WrapAnywhere) die("the memo does not break a long line anywhere");
+    }
+
+    void floorAnywhere(bool on) {
+        floorEdit_->setWordWrapMode(on ? QTextOption::WrapAnywhere : memoWordWrap_);
+        floorHolds_ = nullptr;
+    }
+
+    // Key presses timed one by one: a letter, then Backspace, so that the line keeps its length.
+    static void timeKeys(benchmark::State& state, QWidget* widget) {
+        bool insert = true;
+        for (auto _ : state) {
+            QKeyEvent press(QEvent::KeyPress, insert ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                            insert ? QStringLiteral("a") : QString());
+            const auto start = Clock::now();
+            QApplication::sendEvent(widget, &press);
+            settle();
+            state.SetIterationTime(seconds(start));
+            insert = !insert;
+        }
+    }
+
+    static void sendCtrlV(QWidget* widget) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(widget, &release);
+    }
+
+    void longOpenFennelpad(benchmark::State& state, int megabytes, bool spaces) {
+        const LongLine& line = longLine(megabytes, spaces);
+        platform_->openPath = qt::fromQString(QString::fromStdString(line.file));
+        for (auto _ : state) {
+            emptyMemoOfShortLines();
+            const auto start = Clock::now();
+            app_->frmMain.Command4_Click();
+            settle();
+            state.SetIterationTime(seconds(start));
+            if (text().textLength() != line.text.size()) die("the open did not load the whole line");
+            requireAnywhere();
+            memoHolds_ = &line.text;
+        }
+    }
+
+    void longOpenFloor(benchmark::State& state, int megabytes, bool spaces) {
+        const LongLine& line = longLine(megabytes, spaces);
+        floorAnywhere(true);
+        for (auto _ : state) {
+            floorEdit_->clear();
+            settle();
+            std::fprintf(stderr, "DEBUG floor mode %d doc %d lwm %d size %dx%d font %s %f %s tw %f\n", floorEdit_->wordWrapMode(), floorEdit_->document()->defaultTextOption().wrapMode(), floorEdit_->lineWrapMode(), floorEdit_->width(), floorEdit_->height(), qPrintable(floorEdit_->font().toString()), floorEdit_->font().pointSizeF(), qPrintable(QFontInfo(floorEdit_->font()).family()), floorEdit_->document()->documentLayout()->documentSize().width());
+            if (std::getenv("DEBUG_FLOORTEXT")) {
+                const std::u16string decoded = cp932::decode(readFile(line.file));
+                const QString t = QString(reinterpret_cast<const QChar*>(decoded.data()), std::atoi(std::getenv("DEBUG_FLOORTEXT")));
+                const auto t0 = Clock::now();
+                floorEdit_->setPlainText(t); settle();
+                std::fprintf(stderr, "DEBUG floortext %lld: %f s lines %d\n", (long long)t.size(), seconds(t0), floorEdit_->document()->firstBlock().layout()->lineCount());
+                floorEdit_->clear(); settle();
+                QPlainTextEdit* e = floorEdit_.get();
+                std::fprintf(stderr, "DEBUG floor geom %d %d vp %d %d margin %f\n", e->x(), e->y(), e->viewport()->width(), e->viewport()->height(), e->document()->documentMargin());
+            }
+            if (std::getenv("DEBUG_FRESH")) {
+                QPlainTextEdit fresh; fresh.setFont(memo_->font()); fresh.setLineWrapMode(QPlainTextEdit::WidgetWidth); fresh.setWordWrapMode(QTextOption::WrapAnywhere);
+                fresh.resize(std::atoi(std::getenv("DEBUG_FRESH")), 351); fresh.show(); settle(); if (std::getenv("DEBUG_FOCUS")) { fresh.activateWindow(); fresh.setFocus(); settle(); std::fprintf(stderr, "DEBUG focus %d active %d\n", fresh.hasFocus(), fresh.isActiveWindow()); }
+                std::fprintf(stderr, "DEBUG floor focus %d active %d\n", floorEdit_->hasFocus(), floorEdit_->isActiveWindow());
+                const std::u16string decoded = cp932::decode(readFile(line.file));
+                const auto t0 = Clock::now();
+                fresh.setPlainText(QString(reinterpret_cast<const QChar*>(decoded.data()), static_cast<qsizetype>(decoded.size()))); settle();
+                std::fprintf(stderr, "DEBUG fresh %f s\n", seconds(t0));
+            }
+            std::fprintf(stderr, "DEBUG memo font %s flags %d tabs %f\n", qPrintable(memo_->font().toString()), (int)memo_->document()->defaultTextOption().flags(), memo_->document()->defaultTextOption().tabStopDistance());
+            std::fprintf(stderr, "DEBUG floor flags %d tabs %f\n", (int)floorEdit_->document()->defaultTextOption().flags(), floorEdit_->document()->defaultTextOption().tabStopDistance());
+            const auto start = Clock::now();
+            {
+                const std::string bytes = readFile(line.file);
+                const std::u16string decoded = cp932::decode(bytes);
+                floorEdit_->setPlainText(QString(reinterpret_cast<const QChar*>(decoded.data()),
+                                                              static_cast<qsizetype>(decoded.size())));
+                settle();
+            }
+            state.SetIterationTime(seconds(start));
+        }
+        floorAnywhere(false);
+    }
+
+    void longTypeFennelpad(benchmark::State& state, int megabytes, bool spaces) {
+        const LongLine& line = longLine(megabytes, spaces);
+        keepOrSetMemo(line.text);
+        requireAnywhere();
+        text().setSelStart(0);
+        settle();
+        timeKeys(state, memo_);
+        if (text().textLength() < line.text.size() || text().textLength() > line.text.size() + 1)
+            die("the keys did not reach the memo");
+    }
+
+    void longTypeFloor(benchmark::State& state, int megabytes, bool spaces) {
+        const LongLine& line = longLine(megabytes, spaces);
+        floorAnywhere(true);
+        floorEdit_->setPlainText(documentText(line.text));
+        floorEdit_->moveCursor(QTextCursor::Start);
+        settle();
+        timeKeys(state, floorEdit_.get());
+        floorAnywhere(false);
+    }
+
+    // The program's paste (the menu command) and Ctrl+V, into an empty memo.
+    void longPasteFennelpad(benchmark::State& state, int megabytes, bool spaces, bool key) {
+        const LongLine& line = longLine(megabytes, spaces);
+        for (auto _ : state) {
+            emptyMemoOfShortLines();
+            platform_->clipboardSetText(line.text);
+            settle();
+            const auto start = Clock::now();
+            if (key)
+                sendCtrlV(memo_);
+            else
+                app_->frmMenu.mnuPaste_Click();
+            settle();
+            state.SetIterationTime(seconds(start));
+            if (text().textLength() != line.text.size()) die("the paste did not put the whole line in");
+            requireAnywhere();
+            memoHolds_ = &line.text;
+        }
+    }
+
+    void longPasteFloor(benchmark::State& state, int megabytes, bool spaces, bool key) {
+        const LongLine& line = longLine(megabytes, spaces);
+        floorAnywhere(true);
+        for (auto _ : state) {
+            floorEdit_->clear();
+            QGuiApplication::clipboard()->setText(documentText(line.text));
+            settle();
+            const auto start = Clock::now();
+            if (key)
+                sendCtrlV(floorEdit_.get());
+            else
+                floorEdit_->paste();
+            settle();
+            state.SetIterationTime(seconds(start));
+            if (static_cast<std::size_t>(floorEdit_->document()->characterCount() - 1) != line.text.size())
+                die("the floor's paste differs");
+        }
+        floorAnywhere(false);
+    }
+
+    // What makes a long line slow: one layout of a single line in a bare edit of the memo's size and font,
+    // wrapping at the widget's width, everything else as the toolkit has it unless a variant says so.
+    struct LayoutCase {
+        enum Text { Letters, Words, Japanese } kind = Letters;
+        std::size_t units = 256 * 1024;
+        int widthFactor = 1;
+        bool shown = true;
+        bool otherFont = false;  // DejaVu Sans Mono, which holds every character of the line itself
+        QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    };
+
+    void layoutCondition(benchmark::State& state, const LayoutCase& c) {
+        QString line;
+        if (c.kind == LayoutCase::Japanese)
+            line = qt::toQString(JapaneseLine(c.units));
+        else
+            line = QString::fromLatin1(LongLineBytes(c.units, c.kind == LayoutCase::Words));
+        QFont font = memo_->font();
+        if (c.otherFont) font = QFont(QStringLiteral("DejaVu Sans Mono"), static_cast<int>(font.pointSizeF()));
+        for (auto _ : state) {
+            QPlainTextEdit edit;
+            edit.setFont(font);
+            edit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            edit.setWordWrapMode(c.wrap);
+            edit.resize(memo_->width() * c.widthFactor, memo_->height());
+            if (c.shown) edit.show();
+            settle();
+            const auto start = Clock::now();
+            edit.setPlainText(line);
+            settle();
+            state.SetIterationTime(seconds(start));
+            state.counters["screen_lines"] = edit.document()->firstBlock().layout()->lineCount();
+        }
+    }
+
+    // ---- memory over many quick saves ----
+
+    // Each quick save under a clock one second on, so that every search ends at its first name.
+    static platform::LocalTime secondLater(platform::LocalTime t) {
+        if (++t.second == 60) {
+            t.second = 0;
+            if (++t.minute == 60) {
+                t.minute = 0;
+                ++t.hour;
+            }
+        }
+        return t;
+    }
+
+    void quickSaves(int count, platform::LocalTime& clock) {
+        for (int i = 0; i < count; ++i) {
+            clock = secondLater(clock);
+            platform_->fixedTime = clock;
+            app_->frmMain.Command2_Click();
+            settle();
+        }
+    }
+
+    void quickSavesMemory(benchmark::State& state) {
+        useDataFolder(appFolder_);
+        setMemo(oneCharacter_);
+        const std::string hozonData = appFolder_ + "/HozonData";
+        removeQuickSaves(hozonData);
+        BoxAnswerer answerer;
+        qApp->installEventFilter(&answerer);
+        platform_->realMessageBoxes = true;
+        platform::LocalTime clock = kSearchTime;
+        for (auto _ : state) {
+            quickSaves(kWarmUpSaves, clock);
+            const long before = residentKib();
+            const long heapBefore = heapInUseKib();
+            const int answeredBefore = answerer.answered;
+            const auto start = Clock::now();
+            quickSaves(kQuickSaves, clock);
+            state.SetIterationTime(seconds(start));
+            const long after = residentKib();
+            state.counters["heap_growth_kib"] = static_cast<double>(heapInUseKib() - heapBefore);
+            if (answerer.answered - answeredBefore != kQuickSaves) die("a quick save showed no message box");
+            if (QDir(QString::fromStdString(hozonData)).entryList(QDir::Files).size() !=
+                kWarmUpSaves + kQuickSaves)
+                die("the quick saves did not write every file");
+            removeQuickSaves(hozonData);
+            state.counters["rss_before_kib"] = static_cast<double>(before);
+            state.counters["rss_growth_kib"] = static_cast<double>(after - before);
+        }
+        platform_->realMessageBoxes = false;
+        platform_->fixedTime.reset();
+        qApp->removeEventFilter(&answerer);
+    }
+
+    // The same number of message boxes made, shown and answered directly on Qt.
+    void quickSavesMemoryFloor(benchmark::State& state) {
+        BoxAnswerer answerer;
+        qApp->installEventFilter(&answerer);
+        const QString text = qt::toQString(u"日付と時間、分、秒のファイル名で簡単保存しました。");
+        const auto boxes = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("fennelpad"), text,
+                                            QMessageBox::Ok, memo_->window());
+                box->exec();
+                delete box;
+                settle();
+            }
+        };
+        for (auto _ : state) {
+            boxes(kWarmUpSaves);
+            const long before = residentKib();
+            const long heapBefore = heapInUseKib();
+            const auto start = Clock::now();
+            boxes(kQuickSaves);
+            state.SetIterationTime(seconds(start));
+            const long after = residentKib();
+            state.counters["heap_growth_kib"] = static_cast<double>(heapInUseKib() - heapBefore);
+            if (answerer.answered != kWarmUpSaves + kQuickSaves) die("a message box was not answered");
+            state.counters["rss_before_kib"] = static_cast<double>(before);
+            state.counters["rss_growth_kib"] = static_cast<double>(after - before);
+        }
+        qApp->removeEventFilter(&answerer);
     }
 
     // ---- the converters, for reading ----
@@ -532,6 +894,8 @@ private:
     std::unique_ptr<App> app_;
     QPlainTextEdit* memo_ = nullptr;
     std::unique_ptr<QPlainTextEdit> floorEdit_;
+    QTextOption::WrapMode memoWordWrap_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    std::map<std::pair<int, bool>, LongLine> longLines_;
 };
 
 // FENNELPAD_BENCH_REPETITIONS overrides every count, so that a profiler sees mostly the timed work.
@@ -579,6 +943,48 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("delete_10MB/floor", command(Command::Delete, true)), 5);
     manual(RegisterBenchmark("name_search_10000/fennelpad", [&b](State& s) { b.searchFennelpad(s); }), 9);
     manual(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s); }), 9);
+
+    for (const int megabytes : {1, 10}) {
+        for (const bool spaces : {false, true}) {
+            const std::string what = std::to_string(megabytes) + "MB" + (spaces ? "_spaces" : "");
+            const int reps = megabytes == 1 ? 5 : 3;
+            manual(RegisterBenchmark(("long_line_open_" + what + "/fennelpad").c_str(),
+                                     [&b, megabytes, spaces](State& s) { b.longOpenFennelpad(s, megabytes, spaces); }), reps);
+            manual(RegisterBenchmark(("long_line_open_" + what + "/floor").c_str(),
+                                     [&b, megabytes, spaces](State& s) { b.longOpenFloor(s, megabytes, spaces); }), reps);
+            manual(RegisterBenchmark(("long_line_type_" + what + "/fennelpad").c_str(),
+                                     [&b, megabytes, spaces](State& s) { b.longTypeFennelpad(s, megabytes, spaces); }), reps)
+                ->Iterations(4);
+            manual(RegisterBenchmark(("long_line_type_" + what + "/floor").c_str(),
+                                     [&b, megabytes, spaces](State& s) { b.longTypeFloor(s, megabytes, spaces); }), reps)
+                ->Iterations(4);
+            for (const bool key : {false, true}) {
+                const std::string paste = key ? "long_line_ctrl_v_" : "long_line_paste_";
+                manual(RegisterBenchmark((paste + what + "/fennelpad").c_str(),
+                                         [&b, megabytes, spaces, key](State& s) { b.longPasteFennelpad(s, megabytes, spaces, key); }), reps);
+                manual(RegisterBenchmark((paste + what + "/floor").c_str(),
+                                         [&b, megabytes, spaces, key](State& s) { b.longPasteFloor(s, megabytes, spaces, key); }), reps);
+            }
+        }
+    }
+    using Case = Bench::LayoutCase;
+    const std::pair<const char*, Case> layoutCases[] = {
+        {"letters_64k", Case{Case::Letters, 64 * 1024}},
+        {"letters_128k", Case{Case::Letters, 128 * 1024}},
+        {"letters_256k", Case{}},
+        {"words_256k", Case{Case::Words}},
+        {"japanese_256k", Case{Case::Japanese}},
+        {"letters_256k_twice_as_wide", Case{Case::Letters, 256 * 1024, 2}},
+        {"letters_256k_dejavu_sans_mono", Case{Case::Letters, 256 * 1024, 1, true, true}},
+        {"letters_256k_hidden", Case{Case::Letters, 256 * 1024, 1, false}},
+        {"letters_256k_wrap_anywhere", Case{Case::Letters, 256 * 1024, 1, true, false, QTextOption::WrapAnywhere}},
+    };
+    for (const auto& [name, c] : layoutCases) {
+        manual(RegisterBenchmark((std::string("long_line_layout/info-") + name).c_str(),
+                                 [&b, c = c](State& s) { b.layoutCondition(s, c); }), 3);
+    }
+    manual(RegisterBenchmark("quick_saves_10000_memory/fennelpad", [&b](State& s) { b.quickSavesMemory(s); }), 1);
+    manual(RegisterBenchmark("quick_saves_10000_memory/floor", [&b](State& s) { b.quickSavesMemoryFloor(s); }), 1);
 
     manual(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }), 3);
     manual(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }), 3);

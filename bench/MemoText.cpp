@@ -63,6 +63,29 @@ std::u16string makeLine(Random& random) {
 
 }  // namespace
 
+std::string LongLineBytes(std::size_t bytes, bool spaces) {
+    constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Random random;
+    std::string out;
+    out.reserve(bytes);
+    while (out.size() < bytes) {
+        const std::uint32_t length = 2 + random.below(9);
+        for (std::uint32_t i = 0; i < length && out.size() < bytes; ++i)
+            out += kCharacters[random.below(static_cast<std::uint32_t>(kCharacters.size()))];
+        if (spaces && out.size() + 1 < bytes) out += ' ';
+    }
+    return out;
+}
+
+std::u16string JapaneseLine(std::size_t units) {
+    Random random;
+    std::u16string line;
+    line.reserve(units + 16);
+    while (line.size() < units) japaneseRun(random, line);
+    line.resize(units);
+    return line;
+}
+
 std::string MemoBytes(std::size_t bytes) {
     Random random;
     std::string out;

@@ -10,4 +10,12 @@ namespace fennelpad::bench {
 // Code page 932 bytes of whole lines, at most `bytes` long and within one line of it.
 std::string MemoBytes(std::size_t bytes);
 
+// One line of exactly `bytes` ASCII characters and no line break: words of 2 to 10 letters and digits
+// between single spaces, or with `spaces` false the same characters with no space at all (as in
+// encoded data).
+std::string LongLineBytes(std::size_t bytes, bool spaces);
+
+// Japanese without spaces or line breaks, `units` UTF-16 units, from the memo's characters.
+std::u16string JapaneseLine(std::size_t units);
+
 }  // namespace fennelpad::bench

@@ -12,7 +12,8 @@ std::unique_ptr<platform::Form> ScriptedPlatform::createForm(const platform::For
     return inner_.createForm(design, events);
 }
 
-int ScriptedPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string&) {
+int ScriptedPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+    if (realMessageBoxes) return inner_.msgBox(prompt, style, title);
     prompts.push_back(prompt);
     return (style & 0x0F) == 3 ? questionAnswer : platform::vbOK;
 }
@@ -27,6 +28,7 @@ std::optional<std::u16string> ScriptedPlatform::showSave(const platform::FileDia
 
 std::int32_t ScriptedPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
     const std::int32_t result = inner_.shellNotifyIcon(message, record);
+    if (trayRefuses && message == platform::NIM_ADD) return 0;
     if (message == platform::NIM_ADD || message == platform::NIM_MODIFY) return 1;
     return result;
 }

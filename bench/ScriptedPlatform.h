@@ -22,8 +22,12 @@ public:
     int questionAnswer = platform::vbYes;
     // When set, every clock reading still asks the adapter (so its cost stays) but returns this.
     std::optional<platform::LocalTime> fixedTime;
-    // The prompts of the message boxes answered so far.
+    // The prompts of the message boxes answered so far (not kept while realMessageBoxes is set).
     std::vector<std::u16string> prompts;
+    // When set, message boxes are the adapter's own windows; something else has to answer them.
+    bool realMessageBoxes = false;
+    // While set, the shell refuses to add the tray icon, as a notification area that is not ready does.
+    bool trayRefuses = false;
 
     qt::QtPlatform& inner() { return inner_; }
 

@@ -1,5 +1,6 @@
 // The memory floor: a Qt program with a tray icon and a text edit window, and nothing else.
 //   floor_text                 starts with the window hidden and the edit empty
+//   floor_text --show          shows the window with the empty edit focused, its caret blinking
 //   floor_text FILE SAVED      also loads the code page 932 FILE into the edit, shows the window and
 //                              writes the text back to SAVED with a CR LF at its end
 // Once it is done its window title reads "floor_text ready".
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
     edit.resize(649, 321);
     const QStringList arguments = QApplication::arguments();
     QTimer::singleShot(0, &edit, [&] {
+        if (arguments.size() == 2 && arguments[1] == QStringLiteral("--show")) {
+            edit.show();
+            edit.activateWindow();
+            edit.setFocus();
+        }
         if (arguments.size() >= 3) load(edit, arguments[1], arguments[2]);
         edit.setWindowTitle(QStringLiteral("floor_text ready"));
     });

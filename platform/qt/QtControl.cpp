@@ -291,8 +291,10 @@ void QtControl::setText(const std::u16string& text) {
     QPlainTextEdit* edit = textBox();
     if (!edit) return;
     // The toolkit reports its own change; Change is raised here instead, exactly once, even for equal text.
+    const QString documentText = toDocumentText(text);
+    prepareLongLines(*edit, documentText);
     settingText_ = true;
-    edit->setPlainText(toDocumentText(text));
+    edit->setPlainText(documentText);
     settingText_ = false;
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(0);

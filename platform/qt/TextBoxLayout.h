@@ -11,6 +11,8 @@
 // So while the document holds a line longer than kLongLine characters the box breaks its lines anywhere,
 // which costs the same for every kind of text; below that, lines break as before.
 
+#include <QStringView>
+
 class QPlainTextEdit;
 
 namespace fennelpad::qt {
@@ -21,5 +23,10 @@ constexpr int kLongLine = 10000;
 
 // Keeps the edit's word wrap mode as above from now on, for every change of its document.
 void breakLongLinesAnywhere(QPlainTextEdit& edit);
+
+// Called before `text` (lines separated by LF) goes into the edit. A change of mode lays out again what
+// the document holds; made here, while that is still the old text, the new text is laid out only once.
+// Without this call the mode still follows, one layout later.
+void prepareLongLines(QPlainTextEdit& edit, QStringView text);
 
 }  // namespace fennelpad::qt
