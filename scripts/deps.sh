@@ -24,6 +24,8 @@ test_packages=(
     weston dbus-daemon libglib2.0-bin python3-dbus python3-gi
     # clang's libFuzzer for the settings-file fuzz test
     clang libclang-rt-14-dev
+    # the style and function-size checks
+    clang-format clang-tidy
     # real Shift-JIS sample files for the code-page tests
     libpython3.11-testsuite
     # reads the rendered Japanese captions back in the end-to-end tests

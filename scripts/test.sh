@@ -2,7 +2,8 @@
 # Builds fennelpad and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, build-asan/
 # (AddressSanitizer and UndefinedBehaviorSanitizer) without them, the settings-file fuzz test (clang), and
 # the native Windows program under Wine (scripts/test-windows.sh). Our own code is built with warnings as
-# errors. Exits non-zero when a build or any test fails.
+# errors, and the sources are checked against .clang-format and .clang-tidy (scripts/lint.sh). Exits
+# non-zero when a build, a check or any test fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,8 +29,14 @@ run_tests() {
     fi
 }
 
-build_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNELPAD_SANITIZE=OFF
+build_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNELPAD_SANITIZE=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 run_tests "$root/build"
+
+# The sources keep one layout (.clang-format) and functions stay small (.clang-tidy).
+if ! "$root/scripts/lint.sh" "$root/build"; then
+    echo "== lint failed" >&2
+    failed=1
+fi
 
 # The end-to-end scenarios drive the same code as build/ through a real display; under the sanitizers they
 # would only be slower.
