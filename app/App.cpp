@@ -2,7 +2,8 @@
 
 namespace fennelpad {
 
-App::App(platform::Platform& p) : platform(p), files(p.fileSystem()), frmMain(*this), frmMenu(*this), frmOshirase(*this) {}
+App::App(platform::Platform& p)
+    : platform(p), files(p.fileSystem()), frmMain(*this), frmMenu(*this), frmOshirase(*this) {}
 
 void App::start() { frmMain.load(); }
 

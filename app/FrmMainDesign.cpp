@@ -11,8 +11,8 @@ using platform::FormDesign;
 
 const FontDesign kButtonFont{u"ＭＳ ゴシック", 9.0f, 128};
 
-ControlDesign button(const char* name, const char16_t* caption, const char16_t* toolTip, float left,
-                     float width, bool enabled, int tabIndex) {
+ControlDesign button(const char* name, const char16_t* caption, const char16_t* toolTip, float left, float width,
+                     bool enabled, int tabIndex) {
     ControlDesign c;
     c.kind = ControlKind::CommandButton;
     c.name = name;

@@ -65,7 +65,7 @@ constexpr std::size_t kBigFileBytes = 100 * kMegabyte;
 const platform::LocalTime kSearchTime{2024, 5, 1, 13, 45, 9};
 constexpr int kSearchNamesTaken = 10000;
 constexpr std::size_t kSelection = 1000;  // characters cut, deleted or replaced by the paste
-constexpr int kWarmUpSaves = 200;        // before the resident memory is first read
+constexpr int kWarmUpSaves = 200;         // before the resident memory is first read
 constexpr int kQuickSaves = 10000;
 
 [[noreturn]] void die(const std::string& message) {
@@ -73,9 +73,7 @@ constexpr int kQuickSaves = 10000;
     std::exit(2);
 }
 
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string readFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -157,8 +155,7 @@ std::string native(const std::u16string& path) { return qt::toQString(path).toSt
 QString documentText(const std::u16string& crLfText) { return qt::toDocumentText(crLfText); }
 
 // The system's own converter, for comparison with the tables the program and the floors use.
-std::string iconvConvert(const char* to, const char* from, const char* in, std::size_t inBytes,
-                         std::size_t outBytes) {
+std::string iconvConvert(const char* to, const char* from, const char* in, std::size_t inBytes, std::size_t outBytes) {
     iconv_t cd = ::iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) die(std::string("iconv_open ") + from + " to " + to);
     std::string out(outBytes, '\0');
@@ -377,8 +374,7 @@ public:
         keepOrSetMemo(textOfSize(static_cast<int>(state.range(0))));
         const std::size_t length = text().textLength();
         typeInto(state, memo_);
-        if (text().textLength() < length || text().textLength() > length + 1)
-            die("the keys did not reach the memo");
+        if (text().textLength() < length || text().textLength() > length + 1) die("the keys did not reach the memo");
     }
 
     void keystrokeWidget(benchmark::State& state) {
@@ -576,34 +572,62 @@ public:
         for (auto _ : state) {
             floorEdit_->clear();
             settle();
-            std::fprintf(stderr, "DEBUG floor mode %d doc %d lwm %d size %dx%d font %s %f %s tw %f\n", floorEdit_->wordWrapMode(), floorEdit_->document()->defaultTextOption().wrapMode(), floorEdit_->lineWrapMode(), floorEdit_->width(), floorEdit_->height(), qPrintable(floorEdit_->font().toString()), floorEdit_->font().pointSizeF(), qPrintable(QFontInfo(floorEdit_->font()).family()), floorEdit_->document()->documentLayout()->documentSize().width());
+            std::fprintf(stderr, "DEBUG floor mode %d doc %d lwm %d size %dx%d font %s %f %s tw %f\n",
+                         floorEdit_->wordWrapMode(), floorEdit_->document()->defaultTextOption().wrapMode(),
+                         floorEdit_->lineWrapMode(), floorEdit_->width(), floorEdit_->height(),
+                         qPrintable(floorEdit_->font().toString()), floorEdit_->font().pointSizeF(),
+                         qPrintable(QFontInfo(floorEdit_->font()).family()),
+                         floorEdit_->document()->documentLayout()->documentSize().width());
             if (std::getenv("DEBUG_FLOORTEXT")) {
                 const std::u16string decoded = cp932::decode(readFile(line.file));
-                const QString t = QString(reinterpret_cast<const QChar*>(decoded.data()), std::atoi(std::getenv("DEBUG_FLOORTEXT")));
+                const QString t =
+                    QString(reinterpret_cast<const QChar*>(decoded.data()), std::atoi(std::getenv("DEBUG_FLOORTEXT")));
                 const auto t0 = Clock::now();
-                floorEdit_->setPlainText(t); settle();
-                std::fprintf(stderr, "DEBUG floortext %lld: %f s lines %d\n", (long long)t.size(), seconds(t0), floorEdit_->document()->firstBlock().layout()->lineCount());
-                floorEdit_->clear(); settle();
+                floorEdit_->setPlainText(t);
+                settle();
+                std::fprintf(stderr, "DEBUG floortext %lld: %f s lines %d\n", (long long)t.size(), seconds(t0),
+                             floorEdit_->document()->firstBlock().layout()->lineCount());
+                floorEdit_->clear();
+                settle();
                 QPlainTextEdit* e = floorEdit_.get();
-                std::fprintf(stderr, "DEBUG floor geom %d %d vp %d %d margin %f\n", e->x(), e->y(), e->viewport()->width(), e->viewport()->height(), e->document()->documentMargin());
+                std::fprintf(stderr, "DEBUG floor geom %d %d vp %d %d margin %f\n", e->x(), e->y(),
+                             e->viewport()->width(), e->viewport()->height(), e->document()->documentMargin());
             }
             if (std::getenv("DEBUG_FRESH")) {
-                QPlainTextEdit fresh; fresh.setFont(memo_->font()); fresh.setLineWrapMode(QPlainTextEdit::WidgetWidth); fresh.setWordWrapMode(QTextOption::WrapAnywhere);
-                fresh.resize(std::atoi(std::getenv("DEBUG_FRESH")), 351); fresh.show(); settle(); if (std::getenv("DEBUG_FOCUS")) { fresh.activateWindow(); fresh.setFocus(); settle(); std::fprintf(stderr, "DEBUG focus %d active %d\n", fresh.hasFocus(), fresh.isActiveWindow()); }
-                std::fprintf(stderr, "DEBUG floor focus %d active %d\n", floorEdit_->hasFocus(), floorEdit_->isActiveWindow());
+                QPlainTextEdit fresh;
+                fresh.setFont(memo_->font());
+                fresh.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                fresh.setWordWrapMode(QTextOption::WrapAnywhere);
+                fresh.resize(std::atoi(std::getenv("DEBUG_FRESH")), 351);
+                fresh.show();
+                settle();
+                if (std::getenv("DEBUG_FOCUS")) {
+                    fresh.activateWindow();
+                    fresh.setFocus();
+                    settle();
+                    std::fprintf(stderr, "DEBUG focus %d active %d\n", fresh.hasFocus(), fresh.isActiveWindow());
+                }
+                std::fprintf(stderr, "DEBUG floor focus %d active %d\n", floorEdit_->hasFocus(),
+                             floorEdit_->isActiveWindow());
                 const std::u16string decoded = cp932::decode(readFile(line.file));
                 const auto t0 = Clock::now();
-                fresh.setPlainText(QString(reinterpret_cast<const QChar*>(decoded.data()), static_cast<qsizetype>(decoded.size()))); settle();
+                fresh.setPlainText(
+                    QString(reinterpret_cast<const QChar*>(decoded.data()), static_cast<qsizetype>(decoded.size())));
+                settle();
                 std::fprintf(stderr, "DEBUG fresh %f s\n", seconds(t0));
             }
-            std::fprintf(stderr, "DEBUG memo font %s flags %d tabs %f\n", qPrintable(memo_->font().toString()), (int)memo_->document()->defaultTextOption().flags(), memo_->document()->defaultTextOption().tabStopDistance());
-            std::fprintf(stderr, "DEBUG floor flags %d tabs %f\n", (int)floorEdit_->document()->defaultTextOption().flags(), floorEdit_->document()->defaultTextOption().tabStopDistance());
+            std::fprintf(stderr, "DEBUG memo font %s flags %d tabs %f\n", qPrintable(memo_->font().toString()),
+                         (int)memo_->document()->defaultTextOption().flags(),
+                         memo_->document()->defaultTextOption().tabStopDistance());
+            std::fprintf(stderr, "DEBUG floor flags %d tabs %f\n",
+                         (int)floorEdit_->document()->defaultTextOption().flags(),
+                         floorEdit_->document()->defaultTextOption().tabStopDistance());
             const auto start = Clock::now();
             {
                 const std::string bytes = readFile(line.file);
                 const std::u16string decoded = cp932::decode(bytes);
-                floorEdit_->setPlainText(QString(reinterpret_cast<const QChar*>(decoded.data()),
-                                                              static_cast<qsizetype>(decoded.size())));
+                floorEdit_->setPlainText(
+                    QString(reinterpret_cast<const QChar*>(decoded.data()), static_cast<qsizetype>(decoded.size())));
                 settle();
             }
             state.SetIterationTime(seconds(start));
@@ -750,8 +774,7 @@ public:
             const long after = residentKib();
             state.counters["heap_growth_kib"] = static_cast<double>(heapInUseKib() - heapBefore);
             if (answerer.answered - answeredBefore != kQuickSaves) die("a quick save showed no message box");
-            if (QDir(QString::fromStdString(hozonData)).entryList(QDir::Files).size() !=
-                kWarmUpSaves + kQuickSaves)
+            if (QDir(QString::fromStdString(hozonData)).entryList(QDir::Files).size() != kWarmUpSaves + kQuickSaves)
                 die("the quick saves did not write every file");
             removeQuickSaves(hozonData);
             state.counters["rss_before_kib"] = static_cast<double>(before);
@@ -808,8 +831,7 @@ public:
     }
     void decodeIconv(benchmark::State& state) {
         timed(state, [&] {
-            return iconvConvert("UTF-16LE", "CP932", bigBytes_.data(), bigBytes_.size(),
-                                bigBytes_.size() * 2);
+            return iconvConvert("UTF-16LE", "CP932", bigBytes_.data(), bigBytes_.size(), bigBytes_.size() * 2);
         });
     }
     void encodeTables(benchmark::State& state) {
@@ -914,8 +936,7 @@ benchmark::internal::Benchmark* manual(benchmark::internal::Benchmark* bm, int r
 }
 
 benchmark::internal::Benchmark* perKey(benchmark::internal::Benchmark* bm) {
-    return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(repetitionsOr(5))
-        ->ReportAggregatesOnly();
+    return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(repetitionsOr(5))->ReportAggregatesOnly();
 }
 
 void registerAll(Bench& b) {
@@ -931,10 +952,8 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }), 5);
     manual(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }), 5);
     perKey(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));
-    perKey(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); }))
-        ->Iterations(400);
-    perKey(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); }))
-        ->Iterations(400);
+    perKey(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); }))->Iterations(400);
+    perKey(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); }))->Iterations(400);
     manual(RegisterBenchmark("cut_10MB/fennelpad", command(Command::Cut, false)), 5);
     manual(RegisterBenchmark("cut_10MB/floor", command(Command::Cut, true)), 5);
     manual(RegisterBenchmark("paste_10MB/fennelpad", command(Command::Paste, false)), 5);
@@ -949,21 +968,29 @@ void registerAll(Bench& b) {
             const std::string what = std::to_string(megabytes) + "MB" + (spaces ? "_spaces" : "");
             const int reps = megabytes == 1 ? 5 : 3;
             manual(RegisterBenchmark(("long_line_open_" + what + "/fennelpad").c_str(),
-                                     [&b, megabytes, spaces](State& s) { b.longOpenFennelpad(s, megabytes, spaces); }), reps);
+                                     [&b, megabytes, spaces](State& s) { b.longOpenFennelpad(s, megabytes, spaces); }),
+                   reps);
             manual(RegisterBenchmark(("long_line_open_" + what + "/floor").c_str(),
-                                     [&b, megabytes, spaces](State& s) { b.longOpenFloor(s, megabytes, spaces); }), reps);
+                                     [&b, megabytes, spaces](State& s) { b.longOpenFloor(s, megabytes, spaces); }),
+                   reps);
             manual(RegisterBenchmark(("long_line_type_" + what + "/fennelpad").c_str(),
-                                     [&b, megabytes, spaces](State& s) { b.longTypeFennelpad(s, megabytes, spaces); }), reps)
+                                     [&b, megabytes, spaces](State& s) { b.longTypeFennelpad(s, megabytes, spaces); }),
+                   reps)
                 ->Iterations(4);
             manual(RegisterBenchmark(("long_line_type_" + what + "/floor").c_str(),
-                                     [&b, megabytes, spaces](State& s) { b.longTypeFloor(s, megabytes, spaces); }), reps)
+                                     [&b, megabytes, spaces](State& s) { b.longTypeFloor(s, megabytes, spaces); }),
+                   reps)
                 ->Iterations(4);
             for (const bool key : {false, true}) {
                 const std::string paste = key ? "long_line_ctrl_v_" : "long_line_paste_";
-                manual(RegisterBenchmark((paste + what + "/fennelpad").c_str(),
-                                         [&b, megabytes, spaces, key](State& s) { b.longPasteFennelpad(s, megabytes, spaces, key); }), reps);
-                manual(RegisterBenchmark((paste + what + "/floor").c_str(),
-                                         [&b, megabytes, spaces, key](State& s) { b.longPasteFloor(s, megabytes, spaces, key); }), reps);
+                manual(RegisterBenchmark(
+                           (paste + what + "/fennelpad").c_str(),
+                           [&b, megabytes, spaces, key](State& s) { b.longPasteFennelpad(s, megabytes, spaces, key); }),
+                       reps);
+                manual(RegisterBenchmark(
+                           (paste + what + "/floor").c_str(),
+                           [&b, megabytes, spaces, key](State& s) { b.longPasteFloor(s, megabytes, spaces, key); }),
+                       reps);
             }
         }
     }
@@ -981,7 +1008,8 @@ void registerAll(Bench& b) {
     };
     for (const auto& [name, c] : layoutCases) {
         manual(RegisterBenchmark((std::string("long_line_layout/info-") + name).c_str(),
-                                 [&b, c = c](State& s) { b.layoutCondition(s, c); }), 3);
+                                 [&b, c = c](State& s) { b.layoutCondition(s, c); }),
+               3);
     }
     manual(RegisterBenchmark("quick_saves_10000_memory/fennelpad", [&b](State& s) { b.quickSavesMemory(s); }), 1);
     manual(RegisterBenchmark("quick_saves_10000_memory/floor", [&b](State& s) { b.quickSavesMemoryFloor(s); }), 1);

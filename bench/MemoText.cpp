@@ -14,8 +14,8 @@ constexpr std::u16string_view kKanji =
     u"日本語文章作成保存開閉時間分秒年月曜火水木金土今朝昼夜会議資料確認連絡先電話番号住所名前"
     u"予定変更中止延期買物牛乳卵野菜果物肉魚米酒茶本読書映画音楽旅行駅空港東京大阪京都北海道";
 constexpr std::u16string_view kPunctuation = u"、。「」・ー！？（）";
-constexpr std::string_view kWords[] = {"memo",  "TODO", "2024", "fennelpad", "http://example.org/", "OK",
-                                       "alpha", "beta", "#123", "a+b=c",     "(note)",              "x"};
+constexpr std::string_view kWords[] = {
+    "memo", "TODO", "2024", "fennelpad", "http://example.org/", "OK", "alpha", "beta", "#123", "a+b=c", "(note)", "x"};
 
 class Random {
 public:
@@ -40,8 +40,7 @@ void japaneseRun(Random& random, std::u16string& line) {
             default: line += kKanji[random.below(static_cast<std::uint32_t>(kKanji.size()))]; break;
         }
     }
-    if (random.below(3) == 0)
-        line += kPunctuation[random.below(static_cast<std::uint32_t>(kPunctuation.size()))];
+    if (random.below(3) == 0) line += kPunctuation[random.below(static_cast<std::uint32_t>(kPunctuation.size()))];
 }
 
 std::u16string makeLine(Random& random) {

@@ -18,13 +18,9 @@ int ScriptedPlatform::msgBox(const std::u16string& prompt, int style, const std:
     return (style & 0x0F) == 3 ? questionAnswer : platform::vbOK;
 }
 
-std::optional<std::u16string> ScriptedPlatform::showOpen(const platform::FileDialogRequest&) {
-    return openPath;
-}
+std::optional<std::u16string> ScriptedPlatform::showOpen(const platform::FileDialogRequest&) { return openPath; }
 
-std::optional<std::u16string> ScriptedPlatform::showSave(const platform::FileDialogRequest&) {
-    return savePath;
-}
+std::optional<std::u16string> ScriptedPlatform::showSave(const platform::FileDialogRequest&) { return savePath; }
 
 std::int32_t ScriptedPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
     const std::int32_t result = inner_.shellNotifyIcon(message, record);

@@ -30,15 +30,14 @@ std::string readAll(const QString& path) {
 void load(QPlainTextEdit& edit, const QString& from, const QString& to) {
     {
         const std::u16string text = fennelpad::cp932::decode(readAll(from));
-        edit.setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
-                                               static_cast<qsizetype>(text.size())));
+        edit.setPlainText(
+            QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
     }
     edit.show();
     {
         const QString text = edit.toPlainText();
-        const std::string bytes =
-            fennelpad::cp932::encode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                         static_cast<std::size_t>(text.size())));
+        const std::string bytes = fennelpad::cp932::encode(std::u16string_view(
+            reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
         QFile file(to);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(bytes.data(), static_cast<qint64>(bytes.size()));

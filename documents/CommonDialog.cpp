@@ -4,8 +4,8 @@
 
 namespace fennelpad {
 
-std::optional<std::u16string> ShowFileDialog(platform::Platform& platform, CommonDialog& dialog,
-                                             FileDialogKind kind, int flags) {
+std::optional<std::u16string> ShowFileDialog(platform::Platform& platform, CommonDialog& dialog, FileDialogKind kind,
+                                             int flags) {
     dialog.CancelError = true;
     dialog.Flags = flags;
     dialog.Filter = kTextFileFilter;

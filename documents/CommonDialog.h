@@ -25,7 +25,7 @@ enum class FileDialogKind { Open, Save };
 // Sets the dialog up (cancelling counts as a failure of the showing, the flags, the one filter), shows
 // it on the path last chosen and keeps what the user chose in FileName. Nothing when the user cancelled,
 // the dialog could not be shown or it gave an empty name: the command then ends silently.
-std::optional<std::u16string> ShowFileDialog(platform::Platform& platform, CommonDialog& dialog,
-                                             FileDialogKind kind, int flags);
+std::optional<std::u16string> ShowFileDialog(platform::Platform& platform, CommonDialog& dialog, FileDialogKind kind,
+                                             int flags);
 
 }  // namespace fennelpad

@@ -17,7 +17,7 @@ const std::u16string kOpenFailed = u"ファイルオープンエラー";
 // would not fit is refused before it is read. Measured on the Qt build: about 12 bytes of memory for
 // each byte of file (the bytes, the UTF-16 text, the CR LF copy and the text box's own layout).
 constexpr std::uint64_t kMemoryPerFileByte = 12;
-}
+}  // namespace
 
 void OpenText(App& app) {
     const auto chosen = ShowFileDialog(app.platform, app.commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
@@ -29,7 +29,8 @@ void OpenText(App& app) {
         BusyCursor busy(app.platform);  // a 100 MB file takes seconds
         const std::uint64_t length = app.files.fileLength(path);
         if (length == 0) return;
-        if (length > app.platform.memoryAvailable() / kMemoryPerFileByte) throw Failure("the text would not fit in memory");
+        if (length > app.platform.memoryAvailable() / kMemoryPerFileByte)
+            throw Failure("the text would not fit in memory");
         // The text is replaced only in this last step, so a failure leaves it as it was.
         std::u16string text = app.platform.fromAnsi(app.files.readAll(path));
         app.frmMain.ctl(Text1).setText(text);

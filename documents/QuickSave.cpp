@@ -5,7 +5,6 @@
 #include "app/Folders.h"
 #include "documents/TextFile.h"
 
-
 namespace fennelpad {
 
 using namespace platform;

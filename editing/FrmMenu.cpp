@@ -47,9 +47,7 @@ void FrmMenu::close() {
 }
 
 // Made topmost without being shown.
-void FrmMenu::Form_Load() {
-    SetZOrder(app_.platform, form(), HWND_TOPMOST);
-}
+void FrmMenu::Form_Load() { SetZOrder(app_.platform, form(), HWND_TOPMOST); }
 
 void FrmMenu::mnuCut_Click() {
     trapped(app_, kCutFailed, [&] {

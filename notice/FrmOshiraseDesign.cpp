@@ -17,8 +17,8 @@ const char16_t* const kGothic = u"ＭＳ ゴシック";
 // Three sentences with runs of ideographic spaces between them.
 std::u16string advertisingText() {
     return std::u16string(u"ポイント貯めてお小遣いをゲットできます。") + std::u16string(20, u'\u3000') +
-           u"知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。" +
-           std::u16string(25, u'\u3000') + u"よろしかたらご覧になって下さい。";
+           u"知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。" + std::u16string(25, u'\u3000') +
+           u"よろしかたらご覧になって下さい。";
 }
 
 ControlDesign control(ControlKind kind, const char* name, const std::u16string& caption, float left, float top,
@@ -53,11 +53,11 @@ platform::FormDesign makeDesign() {
     f.backColor = platform::kWhite;
     f.hasIcon = true;
 
-    ControlDesign label1 = withFont(
-        control(ControlKind::Label, "Label1",
-                u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者ホームページも訪れて頂けるとありがたいです。",
-                120, 240, 9255, 615),
-        9.75f);
+    ControlDesign label1 = withFont(control(ControlKind::Label, "Label1",
+                                            u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者"
+                                            u"ホームページも訪れて頂けるとありがたいです。",
+                                            120, 240, 9255, 615),
+                                    9.75f);
     label1.transparent = true;
 
     ControlDesign frame1 = control(ControlKind::Frame, "Frame1", u"ホームページ", 240, 960, 9255, 2895);
@@ -66,8 +66,8 @@ platform::FormDesign makeDesign() {
     image1.container = Frame1;
     image1.picture = "banner";
 
-    ControlDesign label2 = withFont(control(ControlKind::Label, "Label2", advertisingText(), 4200, 720, 4815, 1695),
-                                    11.25f);
+    ControlDesign label2 =
+        withFont(control(ControlKind::Label, "Label2", advertisingText(), 4200, 720, 4815, 1695), 11.25f);
     label2.container = Frame1;
     label2.transparent = true;
 
@@ -80,9 +80,9 @@ platform::FormDesign makeDesign() {
     ControlDesign command1 = control(ControlKind::CommandButton, "Command1", u"閉じる(&B)", 7920, 3960, 1575, 615);
     command1.tabIndex = 1;
 
-    ControlDesign label4 = control(
-        ControlKind::Label, "Label4",
-        u"※このウインドウは初回起動時にのみ表示されます。次回は表示されないのでヨロシクね！", 240, 4680, 7455, 255);
+    ControlDesign label4 = control(ControlKind::Label, "Label4",
+                                   u"※このウインドウは初回起動時にのみ表示されます。次回は表示されないのでヨロシクね！",
+                                   240, 4680, 7455, 255);
     label4.transparent = true;
 
     // In the order of FrmOshiraseControl.

@@ -23,15 +23,21 @@ public:
     virtual void Form_QueryUnload(bool& cancel, int unloadMode) { (void)cancel, (void)unloadMode; }
     virtual void Form_Unload() {}
     virtual void Form_Resize() {}
-    virtual void Form_MouseMove(int button, int shift, float x, float y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void Form_MouseMove(int button, int shift, float x, float y) {
+        (void)button, (void)shift, (void)x, (void)y;
+    }
 
     // Control events; `control` is the index in FormDesign::controls.
     virtual void Click(int control) { (void)control; }
-    virtual void MouseMove(int control, int button, int shift, float x, float y) { (void)control, (void)button, (void)shift, (void)x, (void)y; }
+    virtual void MouseMove(int control, int button, int shift, float x, float y) {
+        (void)control, (void)button, (void)shift, (void)x, (void)y;
+    }
     virtual void Change(int control) { (void)control; }
     // keyCode is a Windows virtual-key code; setting it to 0 swallows the key. shift: 1 Shift, 2 Ctrl, 4 Alt.
     virtual void KeyDown(int control, int& keyCode, int shift) { (void)control, (void)keyCode, (void)shift; }
-    virtual void MouseUp(int control, int button, int shift, float x, float y) { (void)control, (void)button, (void)shift, (void)x, (void)y; }
+    virtual void MouseUp(int control, int button, int shift, float x, float y) {
+        (void)control, (void)button, (void)shift, (void)x, (void)y;
+    }
     virtual void Timer(int control) { (void)control; }
 
     // A menu item chosen in a popup; `menu` and `item` index FormDesign::menus and its items.

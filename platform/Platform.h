@@ -53,10 +53,10 @@ public:
 
     // The three Windows calls.
     virtual std::int32_t shellNotifyIcon(std::uint32_t message, const TrayRecord& record) = 0;
-    virtual std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb,
-                                       const std::u16string& file, int showCommand) = 0;
-    virtual std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y,
-                                      int cx, int cy, std::uint32_t flags) = 0;
+    virtual std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                                       int showCommand) = 0;
+    virtual std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                      std::uint32_t flags) = 0;
 
     // Application and screen.
     virtual bool previousInstance() = 0;
@@ -69,7 +69,7 @@ public:
     // The pointer over the program's windows shows that work is under way, until set back. The calls
     // nest: the busy pointer goes when every one that set it has set it back.
     virtual void setBusyCursor(bool busy) = 0;
-    virtual void endProgram() = 0;  // ends at once; no further events run
+    virtual void endProgram() = 0;     // ends at once; no further events run
     virtual float screenWidth() = 0;   // twips
     virtual float screenHeight() = 0;  // twips
     // The part of the screen that windows may cover (without task bars and panels), in twips.

@@ -12,8 +12,7 @@ Bytes windowIconIco() { return {embedded::iconIco, embedded::iconIcoSize}; }
 
 Bytes bannerGif() { return {embedded::bannerGif, embedded::bannerGifSize}; }
 
-std::vector<SizedPicture> trayIconPngs()
-{
+std::vector<SizedPicture> trayIconPngs() {
     return {
         {16, windowIcon16Png()},
         {22, {embedded::icon22Png, embedded::icon22PngSize}},
@@ -26,8 +25,7 @@ std::vector<SizedPicture> trayIconPngs()
     };
 }
 
-Bytes byName(std::string_view name)
-{
+Bytes byName(std::string_view name) {
     if (name == "banner") {
         return bannerGif();
     }

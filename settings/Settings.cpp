@@ -107,8 +107,8 @@ void LoadSettings(App& app) {
 void SaveSettings(App& app) {
     AppState& s = app.state;
     if (s.NoticeState == kNoticeAgainNext) s.NoticeState = kNoticeDue;
-    const std::u16string text = digits(s.NoticeState) + u"\r\n" + s.SavedWidth + u"\r\n" + s.SavedHeight +
-                                u"\r\n" + digits(s.StayOnTop) + u"\r\n";
+    const std::u16string text = digits(s.NoticeState) + u"\r\n" + s.SavedWidth + u"\r\n" + s.SavedHeight + u"\r\n" +
+                                digits(s.StayOnTop) + u"\r\n";
     try {
         app.platform.doEvents();
     } catch (...) {

@@ -8,9 +8,9 @@ namespace fennelpad {
 
 class App;
 
-constexpr float kTextMargin = 120;       // the text box's left and top
-constexpr float kWidthAllowance = 240;   // client width less the text box's width
-constexpr float kHeightAllowance = 240;  // client height less the text box's and a button's heights
+constexpr float kTextMargin = 120;         // the text box's left and top
+constexpr float kWidthAllowance = 240;     // client width less the text box's width
+constexpr float kHeightAllowance = 240;    // client height less the text box's and a button's heights
 constexpr float kMinWidthAllowance = 480;  // added to the seven button widths for the minimum width
 constexpr float kMinHeight = 6000;
 

@@ -13,7 +13,7 @@ class App;
 
 constexpr std::uint32_t kTrayRecordSize = 89;  // not 88: the tip is 65 bytes long
 constexpr std::uint32_t kTrayIconId = 1;
-constexpr std::uint32_t kTrayFlags = 7;         // message + icon + tip
+constexpr std::uint32_t kTrayFlags = 7;              // message + icon + tip
 constexpr std::uint32_t kTrayCallbackMessage = 512;  // arrives as a mouse move of frmMain
 constexpr std::size_t kTrayTipOffset = 24;
 constexpr std::size_t kTrayTipLength = 65;

@@ -13,9 +13,7 @@ constexpr char16_t noCharacter = u'\u30FB';
 
 // 0 when the unit has no code. The code page holds nothing outside the BMP, so each half of a
 // surrogate pair is a lone surrogate to it and has no code.
-inline std::uint16_t codeOf(char16_t unit) {
-    return tables::encodeBlock[tables::encodePage[unit >> 8]][unit & 0xFF];
-}
+inline std::uint16_t codeOf(char16_t unit) { return tables::encodeBlock[tables::encodePage[unit >> 8]][unit & 0xFF]; }
 
 }  // namespace
 

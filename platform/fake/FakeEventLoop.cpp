@@ -29,8 +29,7 @@ void FakeEventLoop::yield() {
 
 void FakeEventLoop::yieldWaiting(int maxMilliseconds) {
     const bool idle = posted_.empty() && scheduled_.count(yields_ + 1) == 0 &&
-                      (timed_.empty() || timed_.begin()->first > time_) &&
-                      !(nextDueTick() && *nextDueTick() <= time_);
+                      (timed_.empty() || timed_.begin()->first > time_) && !(nextDueTick() && *nextDueTick() <= time_);
     if (!stopped_ && idle) {
         std::int64_t until = time_ + std::max(0, maxMilliseconds);
         if (const auto due = nextDueTick()) until = std::min(until, *due);
@@ -49,9 +48,7 @@ void FakeEventLoop::postArrived() {
     }
 }
 
-void FakeEventLoop::post(std::function<void()> event) {
-    posted_.push_back({nextSequence_++, std::move(event)});
-}
+void FakeEventLoop::post(std::function<void()> event) { posted_.push_back({nextSequence_++, std::move(event)}); }
 
 void FakeEventLoop::atYield(int number, std::function<void()> event) {
     if (number <= yields_) throw std::invalid_argument("that yield has already happened");

@@ -29,9 +29,7 @@ public:
 
     void choose(std::u16string path) { results_.push(std::move(path)); }
     void cancel() { results_.push(std::nullopt); }
-    void failToShow(std::string message = "the dialog cannot be shown") {
-        results_.pushFailure(std::move(message));
-    }
+    void failToShow(std::string message = "the dialog cannot be shown") { results_.pushFailure(std::move(message)); }
     // Runs while every dialog is open.
     void whileOpen(std::function<void(const DialogCall&)> hook) { whileOpen_ = std::move(hook); }
 

@@ -14,7 +14,18 @@
 
 namespace fennelpad::fake {
 
-enum class FsOp { EntryKind, NameKind, CreateFolder, CanWrite, FileLength, ReadAll, ReadStart, WriteFile, CreateNewFile, ReplaceFile };
+enum class FsOp {
+    EntryKind,
+    NameKind,
+    CreateFolder,
+    CanWrite,
+    FileLength,
+    ReadAll,
+    ReadStart,
+    WriteFile,
+    CreateNewFile,
+    ReplaceFile
+};
 
 const char* name(FsOp op);
 
@@ -52,8 +63,8 @@ public:
     void failEvery(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
     // The next matching writeFile or createNewFile writes only the first `bytes` bytes, then fails (what
     // was written stays).
-    void failWriteAfter(std::size_t bytes, PathMatch match = {},
-                        std::string message = "injected failure while writing", FsOp op = FsOp::WriteFile);
+    void failWriteAfter(std::size_t bytes, PathMatch match = {}, std::string message = "injected failure while writing",
+                        FsOp op = FsOp::WriteFile);
     // The next matching createNewFile finds the name taken after all, as when another program made the
     // file between the name test and the creation: the file is made on disk and NameTaken is thrown.
     void takeNameBeforeCreate(PathMatch match = {});

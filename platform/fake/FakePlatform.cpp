@@ -126,16 +126,15 @@ std::int32_t FakePlatform::shellNotifyIcon(std::uint32_t message, const TrayReco
     return shell_.shellNotifyIcon(message, record);
 }
 
-std::intptr_t FakePlatform::shellExecute(std::uint32_t owner, const std::u16string& verb,
-                                         const std::u16string& file, int showCommand) {
+std::intptr_t FakePlatform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                                         int showCommand) {
     return shell_.shellExecute(owner, verb, file, showCommand);
 }
 
-std::int32_t FakePlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx,
-                                        int cy, std::uint32_t flags) {
+std::int32_t FakePlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                        std::uint32_t flags) {
     const std::int32_t result = shell_.setWindowPos(hWnd, insertAfter, x, y, cx, cy, flags);
-    if (FakeForm* form = formWithHandle(hWnd);
-        form && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
+    if (FakeForm* form = formWithHandle(hWnd); form && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
         form->setTopmost(insertAfter == HWND_TOPMOST);
     return result;
 }

@@ -31,20 +31,19 @@ std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord&
     return result;
 }
 
-std::intptr_t FakeShell::shellExecute(std::uint32_t owner, const std::u16string& verb,
-                                      const std::u16string& file, int showCommand) {
-    const std::size_t logIndex = log_.add("shellExecute(" + std::to_string(owner) + ", " + quoted(verb) +
-                                          ", " + quoted(file) + ", " + std::to_string(showCommand) + ")");
+std::intptr_t FakeShell::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                                      int showCommand) {
+    const std::size_t logIndex = log_.add("shellExecute(" + std::to_string(owner) + ", " + quoted(verb) + ", " +
+                                          quoted(file) + ", " + std::to_string(showCommand) + ")");
     shellExecuteCalls_.push_back({owner, verb, file, showCommand, false, logIndex});
     return next<std::intptr_t>(shellExecuteResults_, 42, logIndex, shellExecuteCalls_.back().failed);
 }
 
-std::int32_t FakeShell::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx,
-                                     int cy, std::uint32_t flags) {
-    const std::size_t logIndex =
-        log_.add("setWindowPos(" + std::to_string(hWnd) + ", " + std::to_string(insertAfter) + ", " +
-                 std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(cx) + ", " +
-                 std::to_string(cy) + ", " + std::to_string(flags) + ")");
+std::int32_t FakeShell::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                     std::uint32_t flags) {
+    const std::size_t logIndex = log_.add(
+        "setWindowPos(" + std::to_string(hWnd) + ", " + std::to_string(insertAfter) + ", " + std::to_string(x) + ", " +
+        std::to_string(y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(flags) + ")");
     setWindowPosCalls_.push_back({hWnd, insertAfter, x, y, cx, cy, flags, false, logIndex});
     return next<std::int32_t>(setWindowPosResults_, 1, logIndex, setWindowPosCalls_.back().failed);
 }

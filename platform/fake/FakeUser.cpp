@@ -61,8 +61,7 @@ bool FakeForm::userClicks(int control) {
     if (!reachable(control)) return false;
     const std::string which = this->control(control).name();
     logUser("clicks " + name() + "." + which);
-    platform_.loop().deliver(
-        [&] { raise("Click(" + which + ")", [&](FormEvents& e) { e.Click(control); }); });
+    platform_.loop().deliver([&] { raise("Click(" + which + ")", [&](FormEvents& e) { e.Click(control); }); });
     return true;
 }
 
@@ -180,8 +179,8 @@ bool FakeForm::userTypes(int control, std::u16string_view text) {
 bool FakeForm::userPressesKey(int control, int keyCode, int shift) {
     if (!reachable(control)) return false;
     FakeControl& target = this->control(control);
-    logUser("presses key " + std::to_string(keyCode) + " shift " + std::to_string(shift) + " on " + name() +
-            "." + target.name());
+    logUser("presses key " + std::to_string(keyCode) + " shift " + std::to_string(shift) + " on " + name() + "." +
+            target.name());
     platform_.loop().deliver([&] { keyStroke(target, keyCode, shift, {}); });
     return true;
 }
@@ -189,8 +188,7 @@ bool FakeForm::userPressesKey(int control, int keyCode, int shift) {
 bool FakeForm::userSelects(int control, std::size_t start, std::size_t length) {
     if (!reachable(control) || this->control(control).kind() != ControlKind::TextBox) return false;
     FakeControl& box = this->control(control);
-    logUser("selects " + std::to_string(start) + ", " + std::to_string(length) + " in " + name() + "." +
-            box.name());
+    logUser("selects " + std::to_string(start) + ", " + std::to_string(length) + " in " + name() + "." + box.name());
     box.userSelect(start, length);
     return true;
 }
@@ -200,8 +198,8 @@ bool FakeForm::userReleasesMouse(int control, int button, int shift, float x, fl
     const std::string where = this->control(control).name();
     logUser("releases mouse button " + std::to_string(button) + " over " + name() + "." + where);
     platform_.loop().deliver([&] {
-        raise("MouseUp(" + where + ", " + std::to_string(button) + ", " + std::to_string(shift) + ", " +
-                  number(x) + ", " + number(y) + ")",
+        raise("MouseUp(" + where + ", " + std::to_string(button) + ", " + std::to_string(shift) + ", " + number(x) +
+                  ", " + number(y) + ")",
               [&](FormEvents& e) { e.MouseUp(control, button, shift, x, y); });
     });
     return true;
@@ -211,8 +209,8 @@ bool FakeForm::userMovesMouse(int control, int button, int shift, float x, float
     if (!reachable(control)) return false;
     const std::string where = this->control(control).name();
     platform_.loop().deliver([&] {
-        raise("MouseMove(" + where + ", " + std::to_string(button) + ", " + std::to_string(shift) + ", " +
-                  number(x) + ", " + number(y) + ")",
+        raise("MouseMove(" + where + ", " + std::to_string(button) + ", " + std::to_string(shift) + ", " + number(x) +
+                  ", " + number(y) + ")",
               [&](FormEvents& e) { e.MouseMove(control, button, shift, x, y); });
     });
     return true;
@@ -221,8 +219,8 @@ bool FakeForm::userMovesMouse(int control, int button, int shift, float x, float
 bool FakeForm::userMovesMouseOnForm(int button, int shift, float x, float y) {
     if (!reachable()) return false;
     platform_.loop().deliver([&] {
-        raise("Form_MouseMove(" + std::to_string(button) + ", " + std::to_string(shift) + ", " + number(x) +
-                  ", " + number(y) + ")",
+        raise("Form_MouseMove(" + std::to_string(button) + ", " + std::to_string(shift) + ", " + number(x) + ", " +
+                  number(y) + ")",
               [&](FormEvents& e) { e.Form_MouseMove(button, shift, x, y); });
     });
     return true;

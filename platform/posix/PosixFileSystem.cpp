@@ -126,11 +126,9 @@ std::string readUpTo(const std::string& native, std::uintmax_t limit) {
         }
         buffer.resize(static_cast<std::size_t>(length));
     } catch (const std::bad_alloc&) {
-        throw Failure("cannot read \"" + native + "\": " + std::to_string(length) +
-                      " bytes do not fit in memory");
+        throw Failure("cannot read \"" + native + "\": " + std::to_string(length) + " bytes do not fit in memory");
     } catch (const std::length_error&) {
-        throw Failure("cannot read \"" + native + "\": " + std::to_string(length) +
-                      " bytes do not fit in memory");
+        throw Failure("cannot read \"" + native + "\": " + std::to_string(length) + " bytes do not fit in memory");
     }
 
     std::size_t done = 0;
@@ -239,9 +237,7 @@ void writeInPlace(const std::string& target, std::string_view bytes) {
 
 }  // namespace
 
-char16_t PosixFileSystem::separator() const {
-    return u'/';
-}
+char16_t PosixFileSystem::separator() const { return u'/'; }
 
 platform::EntryKind PosixFileSystem::entryKind(const std::u16string& path) {
     const std::string native = toNative(path);
@@ -291,9 +287,7 @@ std::uint64_t PosixFileSystem::fileLength(const std::u16string& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::string PosixFileSystem::readAll(const std::u16string& path) {
-    return readUpTo(toNative(path), UINTMAX_MAX);
-}
+std::string PosixFileSystem::readAll(const std::u16string& path) { return readUpTo(toNative(path), UINTMAX_MAX); }
 
 std::string PosixFileSystem::readStart(const std::u16string& path, std::size_t maxBytes) {
     return readUpTo(toNative(path), maxBytes);
@@ -315,13 +309,11 @@ void PosixFileSystem::writeFile(const std::u16string& path, std::string_view byt
 void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
     const std::string native = toNative(path);
     // O_EXCL refuses any name that is taken, a symbolic link too, whether or not it points anywhere.
-    Descriptor fd(
-        ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    Descriptor fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd.valid()) {
         const int error = errno;
         if (error == EEXIST) {
-            throw platform::NameTaken("cannot create \"" + native + "\": " +
-                                      std::generic_category().message(error));
+            throw platform::NameTaken("cannot create \"" + native + "\": " + std::generic_category().message(error));
         }
         fail("cannot create", native, error);
     }
@@ -388,7 +380,8 @@ bool writeAndRename(Descriptor& fd, const std::string& temporary, const ReplaceT
     const int error = errno;
     // A sticky folder, a mount point at the name or a security policy may refuse the rename of a file
     // that can still be written.
-    if (!target.exists || (error != EPERM && error != EACCES && error != EBUSY)) fail("cannot replace", target.path, error);
+    if (!target.exists || (error != EPERM && error != EACCES && error != EBUSY))
+        fail("cannot replace", target.path, error);
     return false;
 }
 
@@ -409,7 +402,8 @@ void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view b
         const int error = errno;
         // A folder we may not write can still hold a file we may. On a full disk, though, writing in
         // place could cut the old file short and then fail.
-        if (!target.exists || error == ENOSPC || error == EDQUOT) fail("cannot create a file beside", target.path, error);
+        if (!target.exists || error == ENOSPC || error == EDQUOT)
+            fail("cannot create a file beside", target.path, error);
         writeInPlace(target.path, bytes);
         return;
     }
@@ -419,7 +413,8 @@ void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view b
         struct stat made {};
         if (::fstat(fd.get(), &made) != 0) fail("cannot look at", temporary, errno);
         removeStaleTemporaries(folder, prefix, std::string_view(temporary).substr(folderPrefix.size()), made);
-        renamed = !renameWouldChangeTheFile(target, fd.get(), made) && writeAndRename(fd, temporary, target, mode, bytes);
+        renamed =
+            !renameWouldChangeTheFile(target, fd.get(), made) && writeAndRename(fd, temporary, target, mode, bytes);
     } catch (...) {
         if (fd.valid()) fd.close();
         ::unlink(temporary.c_str());

@@ -93,8 +93,7 @@ std::u16string programFolder() {
             if (error == ENAMETOOLONG) {
                 if (const auto path = executableFromMappings()) return fromNative(folderPart(*path));
             }
-            throw platform::Failure("cannot find the program's folder: " +
-                                    std::generic_category().message(error));
+            throw platform::Failure("cannot find the program's folder: " + std::generic_category().message(error));
         }
         if (static_cast<std::size_t>(got) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(got));

@@ -224,8 +224,7 @@ void QtControl::buildImage(QWidget* parent) {
     // A picture the program does not hold leaves the image empty. It is shown unscaled.
     const resources::Bytes bytes = resources::byName(design_.picture);
     QPixmap picture;
-    if (!bytes.empty() && picture.loadFromData(bytes.data, static_cast<uint>(bytes.size)))
-        image->setPixmap(picture);
+    if (!bytes.empty() && picture.loadFromData(bytes.data, static_cast<uint>(bytes.size))) image->setPixmap(picture);
     widget_ = image;
 }
 
@@ -356,8 +355,7 @@ void QtControl::setSelLength(std::size_t length) {
     if (!edit) return;
     const QTextDocument& document = *edit->document();
     const std::size_t start = selStart();
-    const std::size_t end =
-        length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
+    const std::size_t end = length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(documentPosition(document, start));
     cursor.setPosition(documentPosition(document, end), QTextCursor::KeepAnchor);
@@ -376,8 +374,7 @@ void QtControl::mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers, QPoi
     if (button == Qt::LeftButton) pressed_ = true;
 }
 
-void QtControl::mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position,
-                              bool inside) {
+void QtControl::mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position, bool inside) {
     const float x = static_cast<float>(position.x()) * form_.twipsPerPixelX();
     const float y = static_cast<float>(position.y()) * form_.twipsPerPixelY();
     const bool click = button == Qt::LeftButton && pressed_ && inside;
@@ -386,16 +383,14 @@ void QtControl::mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modi
         events.MouseUp(index_, mouseButtons(button), shiftState(modifiers), x, y);
     });
     // A button reports its click itself; labels, frames and images click on a left release over them.
-    const bool clicksItself =
-        design_.kind == ControlKind::CommandButton || design_.kind == ControlKind::TextBox;
+    const bool clicksItself = design_.kind == ControlKind::CommandButton || design_.kind == ControlKind::TextBox;
     if (click && !clicksItself) form_.deliver([&](platform::FormEvents& events) { events.Click(index_); });
 }
 
 bool QtControl::keyPressed(int key, Qt::KeyboardModifiers modifiers) {
     const int original = virtualKey(key);
     int keyCode = original;
-    form_.deliver(
-        [&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shiftState(modifiers)); });
+    form_.deliver([&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shiftState(modifiers)); });
     // A key without a code of its own is passed as 0 and always goes on to the text box.
     return original == 0 || keyCode != 0;
 }

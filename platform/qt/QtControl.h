@@ -38,7 +38,6 @@ public:
     QTimer* timer() const { return timer_; }
     QPlainTextEdit* textBox() const;
 
-
     bool enabled() const override { return enabled_; }
     void setEnabled(bool on) override;
 
@@ -58,8 +57,7 @@ public:
 private:
     void mouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) override;
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position) override;
-    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position,
-                       bool inside) override;
+    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position, bool inside) override;
     bool keyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void composing(bool inside, bool changesText) override;
 

@@ -33,8 +33,7 @@ float twipsPerPixelOf(double (QScreen::*dpi)() const) {
 
 // A client extent for an outer one, within what a widget can take.
 int clientExtent(long long outer, int frameBefore, int frameAfter) {
-    return static_cast<int>(
-        std::clamp(outer - frameBefore - frameAfter, 1LL, static_cast<long long>(QWIDGETSIZE_MAX)));
+    return static_cast<int>(std::clamp(outer - frameBefore - frameAfter, 1LL, static_cast<long long>(QWIDGETSIZE_MAX)));
 }
 
 }  // namespace
@@ -42,8 +41,7 @@ int clientExtent(long long outer, int frameBefore, int frameAfter) {
 float screenTwipsPerPixelX() { return twipsPerPixelOf(&QScreen::logicalDotsPerInchX); }
 float screenTwipsPerPixelY() { return twipsPerPixelOf(&QScreen::logicalDotsPerInchY); }
 
-QtForm::QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design,
-               platform::FormEvents& events)
+QtForm::QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design, platform::FormEvents& events)
     : registry_(std::move(registry)),
       design_(design),
       events_(events),
@@ -72,11 +70,10 @@ QIcon QtForm::icon() const { return design_.hasIcon ? registry_->programIcon : Q
 void QtForm::buildWindow() {
     window_ = new FormWindow(*this);
     window_->setObjectName(QString::fromStdString(design_.name));
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
     if (design_.minButton) flags |= Qt::WindowMinimizeButtonHint;
-    if (design_.maxButton && design_.border == platform::BorderStyle::Sizable)
-        flags |= Qt::WindowMaximizeButtonHint;
+    if (design_.maxButton && design_.border == platform::BorderStyle::Sizable) flags |= Qt::WindowMaximizeButtonHint;
     // Set before the native window exists; changing flags later would recreate it.
     window_->setWindowFlags(flags);
     window_->setWindowTitle(toQString(design_.caption));
@@ -125,8 +122,7 @@ void QtForm::buildTabOrder() {
         QWidget* widget = control->widget();
         if (!widget) continue;
         if (control->design().tabIndex < 0) {
-            if (control->design().kind == platform::ControlKind::CommandButton)
-                widget->setFocusPolicy(Qt::NoFocus);
+            if (control->design().kind == platform::ControlKind::CommandButton) widget->setFocusPolicy(Qt::NoFocus);
             continue;
         }
         ordered.push_back(control.get());
@@ -159,8 +155,7 @@ void QtForm::firstShown() {
     const QtControl* first = nullptr;
     for (auto& control : controls_) {
         const QWidget* widget = control->widget();
-        if (!widget || control->design().tabIndex < 0 || !control->enabled() || !widget->isVisibleTo(window_))
-            continue;
+        if (!widget || control->design().tabIndex < 0 || !control->enabled() || !widget->isVisibleTo(window_)) continue;
         if (!first || control->design().tabIndex < first->design().tabIndex) first = control.get();
     }
     if (first) first->widget()->setFocus(Qt::OtherFocusReason);
@@ -336,8 +331,7 @@ void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight, boo
     if (!sizeIt) return;
     const QMargins m = frameMargins();
     const Snapshot before = current();
-    applyClientSize(clientExtent(outerWidth, m.left(), m.right()),
-                    clientExtent(outerHeight, m.top(), m.bottom()));
+    applyClientSize(clientExtent(outerWidth, m.left(), m.right()), clientExtent(outerHeight, m.top(), m.bottom()));
     if (!(current() == before)) raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
@@ -389,8 +383,7 @@ void QtForm::checkUserChange() {
         if (now.state == expectedState_) {
             // The change arrived. Maximising and restoring from it bring their own size; a size that
             // changed otherwise is the user's.
-            const bool sizeComesWithIt =
-                now.state == platform::vbMaximized || reported_.state == platform::vbMaximized;
+            const bool sizeComesWithIt = now.state == platform::vbMaximized || reported_.state == platform::vbMaximized;
             if (sizeComesWithIt || (now.width == reported_.width && now.height == reported_.height)) {
                 reported_ = now;
                 return;
@@ -400,8 +393,7 @@ void QtForm::checkUserChange() {
     if (now == reported_) return;
     // Some window managers (openbox) show a maximise button whatever the window asks for; without one in
     // the design, maximising by the user is undone, as the missing button would not have allowed it.
-    if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized &&
-        !design_.maxButton) {
+    if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized && !design_.maxButton) {
         // The window manager brings back the normal size; the core never sees the maximised one.
         ++applying_;
         window_->showNormal();

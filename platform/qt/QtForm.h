@@ -33,8 +33,7 @@ namespace fennelpad::qt {
 
 class QtForm final : public platform::Form, private FormInput {
 public:
-    QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design,
-           platform::FormEvents& events);
+    QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& design, platform::FormEvents& events);
     ~QtForm() override;
     QtForm(const QtForm&) = delete;
     QtForm& operator=(const QtForm&) = delete;

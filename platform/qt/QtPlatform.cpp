@@ -127,7 +127,8 @@ QWidget* dialogParent(const Registry& registry) {
 // A local path as a file URL made from the bytes the file system knows it by, so that a folder whose name
 // is not UTF-8 opens too.
 QUrl localFileUrl(const std::u16string& path) {
-    const bool byteEscapes = std::any_of(path.begin(), path.end(), [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; });
+    const bool byteEscapes =
+        std::any_of(path.begin(), path.end(), [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; });
     if (!byteEscapes) return QUrl::fromLocalFile(QFileInfo(toQString(path)).absoluteFilePath());
     QByteArray bytes = QByteArray::fromStdString(posix::toNative(path));
     if (!bytes.startsWith('/')) bytes = QFile::encodeName(QDir::currentPath()) + '/' + bytes;
@@ -208,8 +209,7 @@ QtPlatform::QtPlatform() : registry_(std::make_shared<Registry>()) {
     keepStandardIcons();
     registry_->programIcon = programIcon();
     QApplication::setWindowIcon(registry_->programIcon);
-    sessionEnd_ =
-        std::make_unique<SessionEnd>([this] { return closeStartupForm(); }, [this] { endProgram(); });
+    sessionEnd_ = std::make_unique<SessionEnd>([this] { return closeStartupForm(); }, [this] { endProgram(); });
 }
 
 QtPlatform::~QtPlatform() {
@@ -226,8 +226,7 @@ SessionEnd::Closed QtPlatform::closeStartupForm() {
         (void)handle;
         if (!form->design().startupForm) continue;
         try {
-            return form->close(platform::vbAppWindows) ? SessionEnd::Closed::Unloaded
-                                                       : SessionEnd::Closed::Cancelled;
+            return form->close(platform::vbAppWindows) ? SessionEnd::Closed::Unloaded : SessionEnd::Closed::Cancelled;
         } catch (...) {
             return SessionEnd::Closed::Cancelled;
         }
@@ -247,8 +246,7 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     box->setText(toQString(prompt));
     box->setWindowIcon(registry_->programIcon);
     // A message box has a close box and nothing else.
-    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowCloseButtonHint);
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     switch (style & 0x70) {
         case 16: box->setIcon(QMessageBox::Critical); break;
         case 32: box->setIcon(QMessageBox::Question); break;
@@ -288,8 +286,7 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     return answer;
 }
 
-std::optional<std::u16string> QtPlatform::showFileDialog(const platform::FileDialogRequest& request,
-                                                         bool save) {
+std::optional<std::u16string> QtPlatform::showFileDialog(const platform::FileDialogRequest& request, bool save) {
     QPointer<FileDialog> dialog =
         new FileDialog(dialogParent(*registry_), (request.flags & platform::OFN_PATHMUSTEXIST) != 0);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -408,8 +405,8 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
     return 1;
 }
 
-std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string& verb,
-                                       const std::u16string& file, int showCommand) {
+std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
+                                       int showCommand) {
     (void)owner;
     (void)showCommand;
     const QString action = toQString(verb).toLower();
@@ -424,8 +421,8 @@ std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string
     return QDesktopServices::openUrl(url) ? kShellExecuteDone : kShellExecuteFailed;
 }
 
-std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx,
-                                      int cy, std::uint32_t flags) {
+std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                      std::uint32_t flags) {
     QtForm* form = registry_->window(hWnd);
     if (!form || !form->window()) return 0;
     QWidget* window = form->window();

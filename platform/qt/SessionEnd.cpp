@@ -30,21 +30,19 @@ SessionEnd::SessionEnd(std::function<Closed()> closeStartupForm, std::function<v
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app) {
 #if QT_CONFIG(sessionmanager)
-        QObject::connect(app, &QGuiApplication::commitDataRequest, context_.get(),
-                         [this](QSessionManager& manager) {
-                             // Closing may ask whether to save; the session manager has to allow that first.
-                             manager.allowsInteraction();
-                             if (sessionEnds(false) == Closed::Cancelled) manager.cancel();
-                             manager.release();
-                         });
+        QObject::connect(app, &QGuiApplication::commitDataRequest, context_.get(), [this](QSessionManager& manager) {
+            // Closing may ask whether to save; the session manager has to allow that first.
+            manager.allowsInteraction();
+            if (sessionEnds(false) == Closed::Cancelled) manager.cancel();
+            manager.release();
+        });
 #endif
         QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(), [this] { sessionEnds(false); });
     }
 
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(),
-                     [this] { signalArrived(); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(), [this] { signalArrived(); });
     catchSignal(SIGTERM, false);
     // A program started to ignore these (nohup, a background job of a shell without job control) goes
     // on ignoring them.

@@ -8,8 +8,7 @@ namespace fennelpad::qt {
 
 StandardIconStyle::StandardIconStyle(QStyle* base) : QProxyStyle(base) {}
 
-QIcon StandardIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option,
-                                      const QWidget* widget) const {
+QIcon StandardIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
     // An option may ask for a particular state or size; only the plain request is shared.
     if (option) return QProxyStyle::standardIcon(which, option, widget);
     const Qt::LayoutDirection direction = widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();

@@ -40,8 +40,7 @@ bool hasLongLine(QStringView text) {
 // Watches the document's changes; lives as long as the edit.
 class LongLineWatch final : public QObject {
 public:
-    explicit LongLineWatch(QPlainTextEdit& edit)
-        : QObject(&edit), edit_(edit), wordWrap_(edit.wordWrapMode()) {
+    explicit LongLineWatch(QPlainTextEdit& edit) : QObject(&edit), edit_(edit), wordWrap_(edit.wordWrapMode()) {
         setObjectName(QLatin1String(kWatchName));
         QTextDocument* document = edit.document();
         QObject::connect(document, &QTextDocument::contentsChange, this,
@@ -95,8 +94,7 @@ private:
 };
 
 LongLineWatch* watchOf(QPlainTextEdit& edit) {
-    return static_cast<LongLineWatch*>(
-        edit.findChild<QObject*>(QLatin1String(kWatchName), Qt::FindDirectChildrenOnly));
+    return static_cast<LongLineWatch*>(edit.findChild<QObject*>(QLatin1String(kWatchName), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ QString toQString(std::u16string_view text) {
 }
 
 std::u16string fromQString(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
 QString toDocumentText(std::u16string_view text) {
@@ -81,8 +80,7 @@ int documentPosition(const QTextDocument& document, std::size_t textPosition) {
             high = middle - 1;
     }
     const QTextBlock block = document.findBlockByNumber(low);
-    const std::size_t offset =
-        t - (static_cast<std::size_t>(block.position()) + static_cast<std::size_t>(low));
+    const std::size_t offset = t - (static_cast<std::size_t>(block.position()) + static_cast<std::size_t>(low));
     const int lineLength = block.length() - 1;
     if (offset <= static_cast<std::size_t>(lineLength)) return block.position() + static_cast<int>(offset);
     // Between CR and LF: after the whole line break.

@@ -32,8 +32,7 @@ class FormInput {
 public:
     virtual void closeRequested() = 0;
     virtual void geometryChanged() = 0;
-    virtual void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                                QPointF position) = 0;
+    virtual void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) = 0;
     virtual void firstShown() = 0;
 
 protected:
@@ -46,8 +45,7 @@ template <class Base>
 class InputWidget : public Base {
 public:
     template <class... Args>
-    explicit InputWidget(ControlInput& input, Args&&... args)
-        : Base(std::forward<Args>(args)...), input_(input) {
+    explicit InputWidget(ControlInput& input, Args&&... args) : Base(std::forward<Args>(args)...), input_(input) {
         this->setMouseTracking(true);
     }
 

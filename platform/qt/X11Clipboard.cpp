@@ -22,8 +22,7 @@ using Owned = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr));
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -48,8 +47,7 @@ using Clock = std::chrono::steady_clock;
 // One read: the events of the reader's window until an answer comes or the time is up.
 class Transfer {
 public:
-    Transfer(xcb_connection_t* connection, xcb_window_t window, const Atoms& atoms,
-             std::chrono::milliseconds patience)
+    Transfer(xcb_connection_t* connection, xcb_window_t window, const Atoms& atoms, std::chrono::milliseconds patience)
         : connection_(connection),
           window_(window),
           atoms_(atoms),
@@ -58,12 +56,11 @@ public:
 
     QString text() {
         // A server time stamp for the requests, from the property notice of a change that adds nothing.
-        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, atoms_.property, XCB_ATOM_STRING, 8,
-                            0, nullptr);
+        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, atoms_.property, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
         xcb_flush(connection_);
-        const Owned<xcb_generic_event_t> stamp = waitFor([this](const xcb_generic_event_t* e) {
-            return propertyNotice(e, XCB_PROPERTY_NEW_VALUE);
-        });
+        const Owned<xcb_generic_event_t> stamp =
+            waitFor([this](const xcb_generic_event_t* e) { return propertyNotice(e, XCB_PROPERTY_NEW_VALUE); });
         if (!stamp) return QString();
         time_ = reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time;
         xcb_delete_property(connection_, window_, atoms_.property);
@@ -129,8 +126,8 @@ private:
             if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
             // A late answer to an earlier request has that request's time stamp.
-            return notify->requestor == window_ && notify->selection == atoms_.clipboard &&
-                   notify->target == target && (notify->time == time_ || notify->time == XCB_CURRENT_TIME);
+            return notify->requestor == window_ && notify->selection == atoms_.clipboard && notify->target == target &&
+                   (notify->time == time_ || notify->time == XCB_CURRENT_TIME);
         });
         if (!answer) return std::nullopt;
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE)
@@ -159,8 +156,7 @@ private:
     std::optional<QByteArray> take(xcb_atom_t& type) {
         const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection_,
-            xcb_get_property(connection_, 1, window_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                             0x1FFFFFFF),
+            xcb_get_property(connection_, 1, window_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1FFFFFFF),
             nullptr));
         if (!reply) return std::nullopt;
         type = reply->type;

@@ -34,7 +34,8 @@ std::u16string fromControlText(std::u16string_view control) {
 
 std::size_t textPosition(std::u16string_view control, std::size_t controlPosition) {
     const std::size_t p = std::min(controlPosition, control.size());
-    return p + static_cast<std::size_t>(std::count(control.begin(), control.begin() + static_cast<std::ptrdiff_t>(p), u'\r'));
+    return p + static_cast<std::size_t>(
+                   std::count(control.begin(), control.begin() + static_cast<std::ptrdiff_t>(p), u'\r'));
 }
 
 std::size_t controlPosition(std::u16string_view control, std::size_t textPosition) {

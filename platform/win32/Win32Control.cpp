@@ -33,7 +33,6 @@ constexpr UINT_PTR kSubclassId = 1;
 // What a child window can take: positions and sizes beyond it would overflow its rectangle.
 constexpr int kLimit = 1 << 24;
 
-
 // The banner and any other picture: the program's RCDATA resource of that name.
 IPicture* loadPicture(const std::string& name) {
     if (name.empty()) return nullptr;
@@ -61,8 +60,8 @@ IPicture* loadPicture(const std::string& name) {
         return nullptr;
     }
     IPicture* picture = nullptr;
-    const HRESULT result = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
-                                          reinterpret_cast<void**>(&picture));
+    const HRESULT result =
+        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
     stream->Release();
     return SUCCEEDED(result) ? picture : nullptr;
 }
@@ -112,21 +111,20 @@ void Win32Control::build(HWND parent) {
             return;
         case ControlKind::TextBox: buildTextBox(parent); break;
         case ControlKind::CommandButton:
-            window_ = CreateWindowExW(0, L"BUTTON", wide(caption_).c_str(),
-                                      WS_CHILD | visible | tabStop | BS_OWNERDRAW, left_, top_, width_, height_,
-                                      parent, id, instance, nullptr);
+            window_ = CreateWindowExW(0, L"BUTTON", wide(caption_).c_str(), WS_CHILD | visible | tabStop | BS_OWNERDRAW,
+                                      left_, top_, width_, height_, parent, id, instance, nullptr);
             break;
         case ControlKind::Label:
             // A transparent label is painted after what lies beneath it, which shows through around its
             // caption: its container's background and the frame's edge it may overlap.
             window_ = CreateWindowExW(design_.transparent ? WS_EX_TRANSPARENT : 0, L"STATIC", wide(caption_).c_str(),
-                                      WS_CHILD | visible | SS_LEFT, left_, top_, width_, height_, parent, id,
-                                      instance, nullptr);
+                                      WS_CHILD | visible | SS_LEFT, left_, top_, width_, height_, parent, id, instance,
+                                      nullptr);
             break;
         case ControlKind::Frame:
             window_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"BUTTON", wide(caption_).c_str(),
-                                      WS_CHILD | visible | BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left_,
-                                      top_, width_, height_, parent, id, instance, nullptr);
+                                      WS_CHILD | visible | BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left_, top_,
+                                      width_, height_, parent, id, instance, nullptr);
             break;
         case ControlKind::Image: buildPicture(parent); break;
     }
@@ -156,8 +154,8 @@ void Win32Control::buildTextBox(HWND parent) {
 }
 
 void Win32Control::buildPicture(HWND parent) {
-    window_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | SS_BITMAP, left_,
-                              top_, width_, height_, parent,
+    window_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | SS_BITMAP, left_, top_,
+                              width_, height_, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index_)),
                               GetModuleHandleW(nullptr), nullptr);
     if (!window_) return;
@@ -360,8 +358,8 @@ std::u16string Win32Control::controlText() const {
     request.cb = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
     request.flags = GT_DEFAULT;
     request.codepage = 1200;
-    const LRESULT got =
-        SendMessageW(window_, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request), reinterpret_cast<LPARAM>(buffer.data()));
+    const LRESULT got = SendMessageW(window_, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request),
+                                     reinterpret_cast<LPARAM>(buffer.data()));
     buffer.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(units))));
     return utf16(buffer);
 }
@@ -495,9 +493,8 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (wParam & MK_SHIFT) shift |= platform::vbShiftMask;
             if (wParam & MK_CONTROL) shift |= platform::vbCtrlMask;
             if (GetKeyState(VK_MENU) < 0) shift |= platform::vbAltMask;
-            form_.deliver([&](platform::FormEvents& events) {
-                events.MouseMove(index_, mouseButtons(wParam), shift, x, y);
-            });
+            form_.deliver(
+                [&](platform::FormEvents& events) { events.MouseMove(index_, mouseButtons(wParam), shift, x, y); });
             return result;
         }
         case WM_LBUTTONDOWN:

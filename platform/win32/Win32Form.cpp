@@ -63,9 +63,9 @@ Win32Form::Win32Form(Win32Platform& platform, const platform::FormDesign& design
     RECT frame{0, 0, std::clamp(twipsToPixels(design_.clientWidth, tppX_), 0, kLimit),
                std::clamp(twipsToPixels(design_.clientHeight, tppY_), 0, kLimit)};
     AdjustWindowRectEx(&frame, style(), FALSE, exStyle());
-    window_ = CreateWindowExW(exStyle(), kFormClass, wide(design_.caption).c_str(), style(), 0, 0,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), this);
+    window_ =
+        CreateWindowExW(exStyle(), kFormClass, wide(design_.caption).c_str(), style(), 0, 0, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window_) throw platform::Failure("cannot create the window " + design_.name);
     handle_ = platform_.addForm(*this, window_);
     if (design_.hasIcon) {
@@ -139,9 +139,8 @@ void Win32Form::buildControls() {
     std::vector<Win32Control*> ordered;
     for (auto& control : controls_)
         if (control->window() && control->design().tabIndex >= 0) ordered.push_back(control.get());
-    std::stable_sort(ordered.begin(), ordered.end(), [](Win32Control* a, Win32Control* b) {
-        return a->design().tabIndex < b->design().tabIndex;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](Win32Control* a, Win32Control* b) { return a->design().tabIndex < b->design().tabIndex; });
     HWND after = HWND_TOP;
     for (Win32Control* control : ordered) {
         SetWindowPos(control->window(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -408,9 +407,9 @@ void Win32Form::popupMenu(int menu) {
     if (!entry.menu || !window_) return;
     POINT at{};
     GetCursorPos(&at);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
-        entry.menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y,
-        window_, nullptr));
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenuEx(entry.menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
+                         at.x, at.y, window_, nullptr));
     // Lets the menu's owner leave its menu mode properly.
     PostMessageW(window_, WM_NULL, 0, 0);
     if (chosen == 0 || chosen > entry.items) return;
@@ -443,8 +442,7 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (lParam) {
-                if (Win32Control* control = controlOf(reinterpret_cast<HWND>(lParam)))
-                    control->command(HIWORD(wParam));
+                if (Win32Control* control = controlOf(reinterpret_cast<HWND>(lParam))) control->command(HIWORD(wParam));
                 return 0;
             }
             break;

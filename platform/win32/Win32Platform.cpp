@@ -179,8 +179,8 @@ HFONT Win32Platform::font(const platform::FontDesign& design) {
     if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     LOGFONTW font{};
     // Points to pixels round half to even, as every other conversion to pixels does.
-    font.lfHeight = -static_cast<LONG>(
-        std::nearbyint(static_cast<double>(design.points) * deviceCaps(LOGPIXELSY) / 72.0));
+    font.lfHeight =
+        -static_cast<LONG>(std::nearbyint(static_cast<double>(design.points) * deviceCaps(LOGPIXELSY) / 72.0));
     font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = static_cast<BYTE>(design.charset);
     font.lfQuality = DEFAULT_QUALITY;
@@ -326,8 +326,8 @@ std::intptr_t Win32Platform::shellExecute(std::uint32_t owner, const std::u16str
     // system's default handler opens it, no command line is built.
     const std::wstring action = noNul(verb, "the verb");
     const std::wstring target = noNul(file, "the file");
-    const HINSTANCE result = ShellExecuteW(form ? form->window() : nullptr, action.c_str(), target.c_str(), nullptr,
-                                           nullptr, showCommand);
+    const HINSTANCE result =
+        ShellExecuteW(form ? form->window() : nullptr, action.c_str(), target.c_str(), nullptr, nullptr, showCommand);
     return reinterpret_cast<std::intptr_t>(result);
 }
 

@@ -50,8 +50,8 @@ public:
 
     bool previousInstance() override;
     std::u16string appPath() override;
-    std::u16string userConfigFolder() override;  // the roaming application data folder
-    std::u16string userDataFolder() override;    // the local application data folder
+    std::u16string userConfigFolder() override;       // the roaming application data folder
+    std::u16string userDataFolder() override;         // the local application data folder
     bool trayHostPresent() override { return true; }  // Explorer's task bar always has one
     void beep() override;
     void setBusyCursor(bool busy) override;

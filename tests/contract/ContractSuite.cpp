@@ -80,9 +80,7 @@ public:
     std::function<void(bool& cancel, int mode)> onQueryUnload;
     std::function<void(int control)> onChange;
 
-    int count(const std::string& call) const {
-        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-    }
+    int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
     void reset() {
         calls.clear();
         onResize = {};
@@ -280,14 +278,10 @@ TEST_F(Contract, SizeAndStateSettersRaiseResizeBeforeReturning) {
     const float width = form().width() + 600;
     const float height = form().height() + 450;
     const std::vector<Case> cases = {
-        {"width", [&] { form().setWidth(width); },
-         [&] { return std::abs(form().width() - width) < pixelX(); }},
-        {"height", [&] { form().setHeight(height); },
-         [&] { return std::abs(form().height() - height) < pixelY(); }},
-        {"minimised", [&] { form().setWindowState(vbMinimized); },
-         [&] { return form().windowState() == vbMinimized; }},
-        {"normal", [&] { form().setWindowState(vbNormal); },
-         [&] { return form().windowState() == vbNormal; }},
+        {"width", [&] { form().setWidth(width); }, [&] { return std::abs(form().width() - width) < pixelX(); }},
+        {"height", [&] { form().setHeight(height); }, [&] { return std::abs(form().height() - height) < pixelY(); }},
+        {"minimised", [&] { form().setWindowState(vbMinimized); }, [&] { return form().windowState() == vbMinimized; }},
+        {"normal", [&] { form().setWindowState(vbNormal); }, [&] { return form().windowState() == vbNormal; }},
     };
     for (const auto& c : cases) {
         events_.calls.clear();
@@ -363,8 +357,7 @@ TEST_F(Contract, CloseRunsQueryUnloadWithTheModeThenUnload) {
         auto form = platform().createForm(contractDesign(), events);
         form->show();
         EXPECT_TRUE(form->close(mode));
-        EXPECT_EQ(events.calls,
-                  (std::vector<std::string>{"QueryUnload(" + std::to_string(mode) + ")", "Unload"}));
+        EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(" + std::to_string(mode) + ")", "Unload"}));
         EXPECT_FALSE(form->loaded());
         EXPECT_TRUE(form->close(mode)) << "closing it again does nothing";
         EXPECT_EQ(events.calls.size(), 2u);
@@ -453,10 +446,10 @@ TEST_F(Contract, AWaitingYieldReturnsSoonOnceAnEventOrATickArrives) {
         std::function<void(bool& arrived)> check;  // after the yield
     };
     const std::vector<Case> cases = {
-        {"an event already pending", [&](bool& arrived) { fixture_->postEvent([&arrived] { arrived = true; }); },
-         {}},
+        {"an event already pending", [&](bool& arrived) { fixture_->postEvent([&arrived] { arrived = true; }); }, {}},
         {"an event from outside while it waits",
-         [&](bool& arrived) { fixture_->postEventLater(200, [&arrived] { arrived = true; }); }, {}},
+         [&](bool& arrived) { fixture_->postEventLater(200, [&arrived] { arrived = true; }); },
+         {}},
         {"a timer tick", [&](bool&) { form().control(kTicker).setEnabled(true); },
          [&](bool& arrived) {
              arrived = events_.count(tick) >= 1;

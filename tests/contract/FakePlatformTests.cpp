@@ -44,10 +44,8 @@ FormDesign testDesign(const char* name = "frmTest", bool startup = false) {
     inFrame.name = "Command2";
     inFrame.container = kFrame;
     f.controls = {text, button, timer, frame, inFrame};
-    f.menus = {
-        MenuDesign{"mnuMenu",
-                   u"",
-                   {{"mnuCut", u"切り取り(&T)"}, {"mnuCopy", u"コピー(&C)"}, {"mnuAll", u"全て選択(&A)"}}}};
+    f.menus = {MenuDesign{
+        "mnuMenu", u"", {{"mnuCut", u"切り取り(&T)"}, {"mnuCopy", u"コピー(&C)"}, {"mnuAll", u"全て選択(&A)"}}}};
     return f;
 }
 
@@ -76,8 +74,8 @@ public:
         if (onResize) onResize();
     }
     void Form_MouseMove(int button, int shift, float x, float y) override {
-        calls.push_back("Form_MouseMove(" + std::to_string(button) + "," + std::to_string(shift) + "," +
-                        number(x) + "," + number(y) + ")");
+        calls.push_back("Form_MouseMove(" + std::to_string(button) + "," + std::to_string(shift) + "," + number(x) +
+                        "," + number(y) + ")");
     }
     void Click(int control) override {
         calls.push_back("Click(" + std::to_string(control) + ")");
@@ -131,8 +129,8 @@ TEST_F(Fake, MessageBoxesTakeScriptedAnswersThenTheDefaultOfTheirStyle) {
         int style;
         int answer;
     };
-    for (const Case c : {Case{vbQuestion, vbNo}, Case{vbQuestion, vbCancel}, Case{vbWarning, vbOK},
-                         Case{vbInformation, vbOK}})
+    for (const Case c :
+         {Case{vbQuestion, vbNo}, Case{vbQuestion, vbCancel}, Case{vbWarning, vbOK}, Case{vbInformation, vbOK}})
         EXPECT_EQ(fake_.msgBox(u"本文", c.style, u"fennelpad"), c.answer) << c.style;
     fake_.msgBoxes().setDefaultAnswer(vbQuestion, vbYes);
     EXPECT_EQ(fake_.msgBox(u"?", vbQuestion, u"fennelpad"), vbYes);
@@ -159,8 +157,7 @@ TEST_F(Fake, WhileAMessageBoxIsOpenTheScriptRunsAndTimersCanTick) {
 }
 
 TEST_F(Fake, FileDialogsCancelByDefaultAndRecordEachRequest) {
-    const FileDialogRequest request{OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, u"テキスト|*.txt",
-                                    u"/tmp/前回.txt"};
+    const FileDialogRequest request{OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, u"テキスト|*.txt", u"/tmp/前回.txt"};
     fake_.fileDialogs().choose(u"/tmp/memo.txt");
     fake_.fileDialogs().failToShow();
     EXPECT_EQ(fake_.showSave(request), u"/tmp/memo.txt");
@@ -252,8 +249,7 @@ TEST_F(Fake, ShellExecuteAndSetWindowPosAreRecordedAndCanFailToBeMade) {
     EXPECT_THROW(fake_.setWindowPos(form().hWnd(), HWND_NOTOPMOST, 1, 2, 3, 4, 0), Failure);
     EXPECT_TRUE(form().topmost()) << "the failed call changed nothing";
     const auto& pos = fake_.shell().setWindowPosCalls()[0];
-    EXPECT_EQ(std::vector<int>({pos.insertAfter, pos.x, pos.y, pos.cx, pos.cy}),
-              std::vector<int>({-1, 1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<int>({pos.insertAfter, pos.x, pos.y, pos.cx, pos.cy}), std::vector<int>({-1, 1, 2, 3, 4}));
 }
 
 // --- Yields, time and timers ---
@@ -394,9 +390,9 @@ TEST_F(Fake, TypingSendsKeyDownForEachKeyAndASwallowedKeyInsertsNothing) {
     };
     EXPECT_TRUE(form().userTypes(kText, u"abA\r\nメ"));
     EXPECT_EQ(text().text(), u"aA\r\nメ");
-    EXPECT_EQ(events_.calls, (std::vector<std::string>{"KeyDown(0,65,0)", "Change(0)", "KeyDown(0,66,0)",
-                                                       "KeyDown(0,65,1)", "Change(0)", "KeyDown(0,13,0)",
-                                                       "Change(0)", "KeyDown(0,229,0)", "Change(0)"}));
+    EXPECT_EQ(events_.calls,
+              (std::vector<std::string>{"KeyDown(0,65,0)", "Change(0)", "KeyDown(0,66,0)", "KeyDown(0,65,1)",
+                                        "Change(0)", "KeyDown(0,13,0)", "Change(0)", "KeyDown(0,229,0)", "Change(0)"}));
 }
 
 TEST_F(Fake, TheTextBoxCutsCopiesAndPastesUnlessTheKeyIsSwallowed) {
@@ -508,9 +504,7 @@ protected:
         folder_ = freshTempFolder("fakefs").string();
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::u16string path(const char* name) {
-        return utf8::fromUtf8((std::filesystem::path(folder_) / name).string());
-    }
+    std::u16string path(const char* name) { return utf8::fromUtf8((std::filesystem::path(folder_) / name).string()); }
 
     std::filesystem::path folder_;
 };
@@ -560,9 +554,9 @@ TEST_F(Fake, TheCallLogKeepsTheOrderOfCallsAndEvents) {
     fake_.failAppPath();
     EXPECT_THROW(fake_.appPath(), Failure);
     EXPECT_EQ(fake_.log().lines(),
-              (std::vector<std::string>{"appPath", "msgBox(48, \"注意\")",
-                                        "frmTest.Text1.setText(\"a\\r\\nb\")", "event frmTest.Change(Text1)",
-                                        "doEvents", "shellNotifyIcon(2)", "appPath -> Failure"}));
+              (std::vector<std::string>{"appPath", "msgBox(48, \"注意\")", "frmTest.Text1.setText(\"a\\r\\nb\")",
+                                        "event frmTest.Change(Text1)", "doEvents", "shellNotifyIcon(2)",
+                                        "appPath -> Failure"}));
 }
 
 }  // namespace

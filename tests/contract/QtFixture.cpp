@@ -80,8 +80,7 @@ public:
     void post(int milliseconds, std::function<void()> event) {
         senders_.emplace_back([this, milliseconds, event = std::move(event)]() mutable {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (stop_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; }))
-                return;
+            if (stop_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; })) return;
             QMetaObject::invokeMethod(&receiver_, std::move(event), Qt::QueuedConnection);
         });
     }
@@ -155,11 +154,9 @@ public:
         }
         const QPointF centre = QRectF(widget->rect()).center();
         const QPointF global = widget->mapToGlobal(centre);
-        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
     }
 

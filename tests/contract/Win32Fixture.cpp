@@ -39,8 +39,8 @@ public:
             return RegisterClassW(&wc) != 0;
         }();
         if (!registered) throw std::runtime_error("cannot register the poster class");
-        window_ = CreateWindowExW(0, kPosterClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+        window_ = CreateWindowExW(0, kPosterClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         queue_ = CreateTimerQueue();
         if (!window_ || !queue_) throw std::runtime_error("cannot make the poster");

@@ -46,56 +46,59 @@ TEST_P(BusyCursorWhileWorking, ShownForTheWorkAndBackBeforeAnyBox) {
 
 std::u16string at(const fs::path& folder, const char* name) { return u16((folder / name).string()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, BusyCursorWhileWorking,
-    ::testing::Values(
-        BusyCase{"QuickSave", [](CoreTest&, fake::FakePlatform&, App& a, const fs::path&) { a.frmMain.Command2_Click(); },
-                 true},
-        BusyCase{"QuickSaveFails",
-                 [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path&) {
-                     p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
-                     a.frmMain.Command2_Click();
-                 },
-                 true},
-        BusyCase{"SaveAs",
-                 [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
-                     p.fileDialogs().choose(at(f, "a.txt"));
-                     a.frmMain.Command3_Click();
-                 },
-                 false},
-        BusyCase{"SaveAsFails",
-                 [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
-                     p.fileSystem().failEvery(fake::FsOp::ReplaceFile);
-                     p.fileDialogs().choose(at(f, "a.txt"));
-                     a.frmMain.Command3_Click();
-                 },
-                 true},
-        BusyCase{"Open",
-                 [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
-                     writeBytes(f / "b.txt", "text");
-                     p.fileDialogs().choose(at(f, "b.txt"));
-                     a.frmMain.Command4_Click();
-                 },
-                 true},  // the question before discarding the memo
-        BusyCase{"OpenFails",
-                 [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
-                     writeBytes(f / "b.txt", "text");
-                     p.fileSystem().failEvery(fake::FsOp::ReadAll);
-                     p.fileDialogs().choose(at(f, "b.txt"));
-                     a.frmMain.Command4_Click();
-                 },
-                 true},
-        BusyCase{"SelectAll",
-                 [](CoreTest&, fake::FakePlatform&, App& a, const fs::path&) { a.frmMenu.MenuClick(mnuMenu, mnuAll); },
-                 false},
-        BusyCase{"CutFails",
-                 [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path&) {
-                     p.form("frmMain").userSelects(Text1, 0, 2);
-                     p.clipboard().failNext(fake::ClipboardOp::Clear);
-                     a.frmMenu.MenuClick(mnuMenu, mnuCut);
-                 },
-                 true}),
-    [](const ::testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, BusyCursorWhileWorking,
+                         ::testing::Values(BusyCase{"QuickSave",
+                                                    [](CoreTest&, fake::FakePlatform&, App& a, const fs::path&) {
+                                                        a.frmMain.Command2_Click();
+                                                    },
+                                                    true},
+                                           BusyCase{"QuickSaveFails",
+                                                    [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path&) {
+                                                        p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
+                                                        a.frmMain.Command2_Click();
+                                                    },
+                                                    true},
+                                           BusyCase{"SaveAs",
+                                                    [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
+                                                        p.fileDialogs().choose(at(f, "a.txt"));
+                                                        a.frmMain.Command3_Click();
+                                                    },
+                                                    false},
+                                           BusyCase{"SaveAsFails",
+                                                    [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
+                                                        p.fileSystem().failEvery(fake::FsOp::ReplaceFile);
+                                                        p.fileDialogs().choose(at(f, "a.txt"));
+                                                        a.frmMain.Command3_Click();
+                                                    },
+                                                    true},
+                                           BusyCase{"Open",
+                                                    [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
+                                                        writeBytes(f / "b.txt", "text");
+                                                        p.fileDialogs().choose(at(f, "b.txt"));
+                                                        a.frmMain.Command4_Click();
+                                                    },
+                                                    true},  // the question before discarding the memo
+                                           BusyCase{"OpenFails",
+                                                    [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path& f) {
+                                                        writeBytes(f / "b.txt", "text");
+                                                        p.fileSystem().failEvery(fake::FsOp::ReadAll);
+                                                        p.fileDialogs().choose(at(f, "b.txt"));
+                                                        a.frmMain.Command4_Click();
+                                                    },
+                                                    true},
+                                           BusyCase{"SelectAll",
+                                                    [](CoreTest&, fake::FakePlatform&, App& a, const fs::path&) {
+                                                        a.frmMenu.MenuClick(mnuMenu, mnuAll);
+                                                    },
+                                                    false},
+                                           BusyCase{"CutFails",
+                                                    [](CoreTest&, fake::FakePlatform& p, App& a, const fs::path&) {
+                                                        p.form("frmMain").userSelects(Text1, 0, 2);
+                                                        p.clipboard().failNext(fake::ClipboardOp::Clear);
+                                                        a.frmMenu.MenuClick(mnuMenu, mnuCut);
+                                                    },
+                                                    true}),
+                         [](const ::testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fennelpad::test

@@ -136,21 +136,21 @@ TEST_P(SaveFailures, LeaveEverythingAsItWas) {
     EXPECT_EQ(readBytes(folder / "a.txt"), "precious\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, SaveFailures,
-    ::testing::Values(
-        SaveFailure{"TheReplaceIsRefused",
-                    [](fake::FakePlatform& p, const fs::path&) {
-                        p.fileSystem().failNext(fake::FsOp::ReplaceFile);
-                        return std::string("a.txt");
-                    }},
-        // The disk itself refuses: a folder has the chosen name.
-        SaveFailure{"AFolderHasTheName",
-                    [](fake::FakePlatform&, const fs::path& f) {
-                        fs::create_directory(f / "folder.txt");
-                        return std::string("folder.txt");
-                    }}),
-    [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, SaveFailures,
+                         ::testing::Values(SaveFailure{"TheReplaceIsRefused",
+                                                       [](fake::FakePlatform& p, const fs::path&) {
+                                                           p.fileSystem().failNext(fake::FsOp::ReplaceFile);
+                                                           return std::string("a.txt");
+                                                       }},
+                                           // The disk itself refuses: a folder has the chosen name.
+                                           SaveFailure{"AFolderHasTheName",
+                                                       [](fake::FakePlatform&, const fs::path& f) {
+                                                           fs::create_directory(f / "folder.txt");
+                                                           return std::string("folder.txt");
+                                                       }}),
+                         [](const ::testing::TestParamInfo<SaveFailure>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DocumentsTest, SaveIntoAFolderThatDoesNotExistFailsWithTheWarning) {
     ctl(Text1).setText(u"abc");
@@ -214,20 +214,31 @@ TEST_P(OpenCases, DecodeAsCodePage932) {
     EXPECT_EQ(ctl(Text1).text(), GetParam().text) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, OpenCases,
-    ::testing::Values(OpenCase{"utf8 bom", "\xEF\xBB\xBF" "a", u"\u30FB\uFF7F" u"a"},
-                      OpenCase{"utf16 bom", std::string("\xFF\xFE" "a\0", 4), u"\uF8F3\uF8F2" u"a" u"\0"s},
-                      OpenCase{"binary", std::string("\x00\x01\x81", 3), u"\0\x01\u30FB"s},
-                      // A lead byte takes the next byte with it; the pair holds no character.
-                      OpenCase{"lead byte then ascii", "\x81!", u"\u30FB"},
-                      OpenCase{"lead byte before CR LF", "a\x81\r\n", u"a\u30FB\r\n"},  // the LF left over is a line break
-                      OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n\r\n"}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) {
-        std::string name;
-        for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, OpenCases,
+                         ::testing::Values(OpenCase{"utf8 bom",
+                                                    "\xEF\xBB\xBF"
+                                                    "a",
+                                                    u"\u30FB\uFF7F"
+                                                    u"a"},
+                                           OpenCase{"utf16 bom",
+                                                    std::string("\xFF\xFE"
+                                                                "a\0",
+                                                                4),
+                                                    u"\uF8F3\uF8F2"
+                                                    u"a"
+                                                    u"\0"s},
+                                           OpenCase{"binary", std::string("\x00\x01\x81", 3), u"\0\x01\u30FB"s},
+                                           // A lead byte takes the next byte with it; the pair holds no character.
+                                           OpenCase{"lead byte then ascii", "\x81!", u"\u30FB"},
+                                           OpenCase{"lead byte before CR LF", "a\x81\r\n",
+                                                    u"a\u30FB\r\n"},  // the LF left over is a line break
+                                           OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n\r\n"}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST_F(DocumentsTest, EmptyFileLeavesTheTextAlone) {
     writeBytes(folder / "empty.txt", "");
@@ -244,7 +255,11 @@ TEST_F(DocumentsTest, EmptyFileLeavesTheTextAlone) {
 TEST_F(DocumentsTest, UnreadableFilesShowTheWarningAndKeepTheText) {
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"vanished after the dialog", [&] { fs::remove(folder / "a.txt"); }},
-        {"a folder", [&] { fs::remove(folder / "a.txt"); fs::create_directory(folder / "a.txt"); }},
+        {"a folder",
+         [&] {
+             fs::remove(folder / "a.txt");
+             fs::create_directory(folder / "a.txt");
+         }},
         {"read fails", [&] { fake.fileSystem().failNext(fake::FsOp::ReadAll); }},
         {"too large for memory", [&] { fake.fileSystem().failNext(fake::FsOp::ReadAll, {}, "std::bad_alloc"); }},
     };

@@ -118,14 +118,13 @@ TEST_P(EditMenuButtons, ClipboardReadForEveryButtonMenuOnlyForTheRight) {
     EXPECT_TRUE(fake.msgBoxes().calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EditMenuButtons,
-    ::testing::Values(ButtonCase{"LeftWithText", vbLeftButton, Clip::Text, u"クリップ", false},
-                      ButtonCase{"LeftWithPicture", vbLeftButton, Clip::NonText, u"", false},
-                      ButtonCase{"MiddleWithText", vbMiddleButton, Clip::Text, u"クリップ", false},
-                      ButtonCase{"RightWithText", vbRightButton, Clip::Text, u"クリップ", true},
-                      ButtonCase{"RightWithNothing", vbRightButton, Clip::Nothing, u"", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EditMenuButtons,
+                         ::testing::Values(ButtonCase{"LeftWithText", vbLeftButton, Clip::Text, u"クリップ", false},
+                                           ButtonCase{"LeftWithPicture", vbLeftButton, Clip::NonText, u"", false},
+                                           ButtonCase{"MiddleWithText", vbMiddleButton, Clip::Text, u"クリップ", false},
+                                           ButtonCase{"RightWithText", vbRightButton, Clip::Text, u"クリップ", true},
+                                           ButtonCase{"RightWithNothing", vbRightButton, Clip::Nothing, u"", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct EnablingCase {
     const char* name;
@@ -159,13 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EditMenuEnabling,
     ::testing::Values(
         EnablingCase{"EmptyTextNoClipboard", u"", 0, 0, Clip::Nothing, {false, false, false, false, false}},
-        EnablingCase{
-            "EmptyTextPictureOnClipboard", u"", 0, 0, Clip::NonText, {false, false, false, false, false}},
+        EnablingCase{"EmptyTextPictureOnClipboard", u"", 0, 0, Clip::NonText, {false, false, false, false, false}},
         EnablingCase{"EmptyTextClipboardText", u"", 0, 0, Clip::Text, {false, false, true, false, false}},
-        EnablingCase{
-            "NothingSelectedNoClipboard", u"abc", 1, 0, Clip::Nothing, {false, false, false, false, true}},
-        EnablingCase{
-            "NothingSelectedClipboardText", u"abc", 3, 0, Clip::Text, {false, false, true, false, true}},
+        EnablingCase{"NothingSelectedNoClipboard", u"abc", 1, 0, Clip::Nothing, {false, false, false, false, true}},
+        EnablingCase{"NothingSelectedClipboardText", u"abc", 3, 0, Clip::Text, {false, false, true, false, true}},
         EnablingCase{"PartialNoClipboard", u"abc", 1, 1, Clip::NonText, {true, true, false, true, true}},
         EnablingCase{"PartialClipboardText", u"abc", 0, 2, Clip::Text, {true, true, true, true, true}},
         EnablingCase{"WholeNoClipboard", u"abc", 0, 3, Clip::Nothing, {true, true, false, true, false}},

@@ -68,23 +68,23 @@ TEST_P(ChooseFoldersCases, BesideTheProgramWhileThatCanWork) {
         writeBytes(program / "fennelpad.txt", "0\r\n");
         fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(appFolder + "fennelpad.txt"));
     }
-    const Folders chosen = ChooseFolders(fake.fileSystem(), u16(appFolder),
-                                         c.userFolders ? u16(config().string()) : u"",
-                                         c.userFolders ? u16(data().string() + "/") : u"");
+    const Folders chosen =
+        ChooseFolders(fake.fileSystem(), u16(appFolder), c.userFolders ? u16(config().string()) : u"",
+                      c.userFolders ? u16(data().string() + "/") : u"");
     EXPECT_EQ(inFolder(chosen.settings), c.settings);
     EXPECT_EQ(inFolder(chosen.data), c.data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChooseFoldersCases,
-    ::testing::Values(
-        ChooseCase{"WritableFolder", true, "", true, "/bin/", "/bin/"},
-        ChooseCase{"WritableSettingsFileThere", false, "fennelpad.txt", true, "/bin/", "/home/.local/share/fennelpad/"},
-        ChooseCase{"WritableHozonDataThere", false, "HozonData", true, "/home/.config/fennelpad/", "/bin/"},
-        ChooseCase{"NothingWritableThere", false, "", true, "/home/.config/fennelpad/",
-                   "/home/.local/share/fennelpad/"},
-        ChooseCase{"NoUserFolders", false, "", false, "/bin/", "/bin/"}),
-    [](const ::testing::TestParamInfo<ChooseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChooseFoldersCases,
+                         ::testing::Values(ChooseCase{"WritableFolder", true, "", true, "/bin/", "/bin/"},
+                                           ChooseCase{"WritableSettingsFileThere", false, "fennelpad.txt", true,
+                                                      "/bin/", "/home/.local/share/fennelpad/"},
+                                           ChooseCase{"WritableHozonDataThere", false, "HozonData", true,
+                                                      "/home/.config/fennelpad/", "/bin/"},
+                                           ChooseCase{"NothingWritableThere", false, "", true,
+                                                      "/home/.config/fennelpad/", "/home/.local/share/fennelpad/"},
+                                           ChooseCase{"NoUserFolders", false, "", false, "/bin/", "/bin/"}),
+                         [](const ::testing::TestParamInfo<ChooseCase>& info) { return std::string(info.param.name); });
 
 // An installed program: every file goes to the user's folders, made when first needed, and read back at
 // the next start.

@@ -31,9 +31,12 @@ const std::u16string kSentence3 = u"よろしかたらご覧になって下さ�
 
 // Written out as the window shows it: twenty and twenty-five ideographic spaces between the sentences.
 std::u16string advertisingText() {
-    return u"ポイント貯めてお小遣いをゲットできます。\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
-    u"知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
-    u"よろしかたらご覧になって下さい。";
+    return u"ポイント貯めてお小遣いをゲットできます。\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+           u"\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+           u"知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。\u3000\u3000\u3000\u3000\u3000\u3000"
+           u"\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000"
+           u"\u3000\u3000"
+           u"よろしかたらご覧になって下さい。";
 }
 
 int firstLineOf(const std::string& settings) { return std::stoi(settings.substr(0, settings.find('\r'))); }
@@ -106,19 +109,17 @@ TEST(NoticeDesign, EveryControlAsDesigned) {
          u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者ホームページも訪れて頂ける"
          u"とありがたいです。",
          9.75f, true},
-        {n::Frame1, "Frame1", ControlKind::Frame, kNoContainer, 240, 960, 9255, 2895, u"ホームページ",
-         std::nullopt, false},
+        {n::Frame1, "Frame1", ControlKind::Frame, kNoContainer, 240, 960, 9255, 2895, u"ホームページ", std::nullopt,
+         false},
         {n::Image1, "Image1", ControlKind::Image, n::Frame1, 240, 360, 3750, 2250, u"", std::nullopt, false},
-        {n::Label2, "Label2", ControlKind::Label, n::Frame1, 4200, 720, 4815, 1695, advertisingText(), 11.25f,
-         true},
+        {n::Label2, "Label2", ControlKind::Label, n::Frame1, 4200, 720, 4815, 1695, advertisingText(), 11.25f, true},
         {n::Label3, "Label3", ControlKind::Label, kNoContainer, 480, 3840, 4695, 375, u"", 12.0f, true},
         {n::Command2, "Command2", ControlKind::CommandButton, kNoContainer, 5760, 3960, 2055, 615,
          u"次回起動時に見る(&A)", std::nullopt, false},
-        {n::Command1, "Command1", ControlKind::CommandButton, kNoContainer, 7920, 3960, 1575, 615,
-         u"閉じる(&B)", std::nullopt, false},
+        {n::Command1, "Command1", ControlKind::CommandButton, kNoContainer, 7920, 3960, 1575, 615, u"閉じる(&B)",
+         std::nullopt, false},
         {n::Label4, "Label4", ControlKind::Label, kNoContainer, 240, 4680, 7455, 255,
-         u"※このウインドウは初回起動時にのみ表示されます。次回は表示されないのでヨロシクね！", std::nullopt,
-         true},
+         u"※このウインドウは初回起動時にのみ表示されます。次回は表示されないのでヨロシクね！", std::nullopt, true},
     };
     const auto& controls = frmOshiraseDesign().controls;
     ASSERT_EQ(controls.size(), std::size(rows));
@@ -309,8 +310,7 @@ TEST_P(NoticeMouseMove, BannerAndReactionFollowThePointer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoticeMouseMove,
-    ::testing::Values(MoveCase{"Window", -1, false, 240, 360, u""},
-                      MoveCase{"Frame1", n::Frame1, false, 240, 360, u""},
+    ::testing::Values(MoveCase{"Window", -1, false, 240, 360, u""}, MoveCase{"Frame1", n::Frame1, false, 240, 360, u""},
                       MoveCase{"Label2", n::Label2, false, 240, 360, u""},
                       MoveCase{"Image1", n::Image1, false, 190, 410, kCheerCodePoints},
                       MoveCase{"Image1AfterVisit", n::Image1, true, 190, 410, kCheerCodePoints},

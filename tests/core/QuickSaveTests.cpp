@@ -99,11 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "2024-05-01-13-45-090002.txt",
                  2},
         NameCase{"clock moves on", {"2024-05-01-13-45-09.txt"}, {k134509, k134510}, "2024-05-01-13-45-100001.txt", 1},
-        NameCase{"first try at the next second",
-                 {"2024-05-01-13-45-10.txt"},
-                 {k134510},
-                 "2024-05-01-13-45-100001.txt",
-                 1},
+        NameCase{
+            "first try at the next second", {"2024-05-01-13-45-10.txt"}, {k134510}, "2024-05-01-13-45-100001.txt", 1},
         NameCase{"a folder of that name counts as taken",
                  {"2024-05-01-13-45-09.txt/"},
                  {k134509},

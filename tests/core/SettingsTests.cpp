@@ -23,10 +23,26 @@ TEST(NumberOf, ReadsTheNumberAtTheStartOfALine) {
         double value;
     };
     const Case cases[] = {
-        {u"", 0},           {u"abc", 0},       {u"12", 12},        {u"  12", 12},    {u"+7", 7},
-        {u"-1", -1},        {u"0.5", 0.5},     {u"1.5x", 1.5},     {u".5", 0.5},     {u"1.2.3", 1.2},
-        {u"10305abc", 10305}, {u"300 1", 300}, {u"-", 0},          {u"- 1", 0},      {u"\u3000" u"1", 0},
-        {u"1e5", 1},        {u"\t1", 0},       {u"007", 7},
+        {u"", 0},
+        {u"abc", 0},
+        {u"12", 12},
+        {u"  12", 12},
+        {u"+7", 7},
+        {u"-1", -1},
+        {u"0.5", 0.5},
+        {u"1.5x", 1.5},
+        {u".5", 0.5},
+        {u"1.2.3", 1.2},
+        {u"10305abc", 10305},
+        {u"300 1", 300},
+        {u"-", 0},
+        {u"- 1", 0},
+        {u"\u3000"
+         u"1",
+         0},
+        {u"1e5", 1},
+        {u"\t1", 0},
+        {u"007", 7},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(NumberOf(c.line), c.value) << utf8(c.line);
 }
@@ -70,7 +86,7 @@ TEST(SizeOf, RefusesWhatTheWorkAreaCannotShow) {
 // One row per settings file: what start-up shows and what stands afterwards.
 struct LoadCase {
     const char* name;
-    std::string file;  // bytes; "<none>" for no file at all
+    std::string file;     // bytes; "<none>" for no file at all
     std::string warning;  // empty: none
     int notice;
     float width, height;  // the window's outer size afterwards (the minimum applies)
@@ -103,37 +119,36 @@ constexpr float kDesignW = 10125, kDesignH = 5955;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadSettingsCases,
-    ::testing::Values(
-        LoadCase{"missing", "<none>", kMissing, 0, kDesignW, kDesignH, 0},
-        LoadCase{"example", "1\r\n10305\r\n6000\r\n0\r\n", "", 1, 10305, 6000, 0},
-        LoadCase{"larger", "1\r\n12000\r\n8010\r\n0\r\n", "", 1, 12000, 8010, 0},
-        LoadCase{"empty sizes give the minimum", "1\r\n\r\n\r\n0\r\n", "", 1, 10305, 6000, 0},
-        LoadCase{"absurd small", "1\r\n1\r\n0\r\n0\r\n", "", 1, 10305, 6000, 0},
-        LoadCase{"notice 2 holds for the run", "2\r\n\r\n\r\n0\r\n", "", 2, 10305, 6000, 0},
-        LoadCase{"last line without CR LF", "1\r\n11010\r\n7005\r\n0", "", 1, 11010, 7005, 0},
-        LoadCase{"extra lines ignored", "1\r\n11010\r\n7005\r\n0\r\n9\r\nx\r\n", "", 1, 11010, 7005, 0},
-        LoadCase{"empty file", "", kUnreadable, 0, kDesignW, kDesignH, 0},
-        LoadCase{"three lines", "1\r\n11010\r\n7005\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
-        LoadCase{"line 1 is 256", "256\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
-        LoadCase{"line 1 is -1", "-1\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
-        LoadCase{"line 1 starts with a larger number", "300abc\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0,
-                 kDesignW, kDesignH, 0},
-        LoadCase{"line 4 is 256", "1\r\n11010\r\n7005\r\n256\r\n", kUnreadable, 1, 11010, 7005, 0},
-        LoadCase{"line 4 is 0.5", "1\r\n11010\r\n7005\r\n0.5\r\n", "", 1, 11010, 7005, 0},
-        LoadCase{"line 4 is 1.5", "1\r\n11010\r\n7005\r\n1.5\r\n", "", 1, 11010, 7005, 2},
-        LoadCase{"line 4 is 1", "1\r\n11010\r\n7005\r\n1\r\n", "", 1, 11010, 7005, 1},
-        LoadCase{"text lines read as 0", "abc\r\nx\r\ny\r\nz\r\n", "", 0, 10305, 6000, 0},
-        LoadCase{"NUL bytes", std::string("1\0\r\n11010\0\r\n7005\r\n0\r\n", 21), "", 1, 11010, 7005, 0},
-        LoadCase{"CR CR LF endings", "1\r\r\n11010\r\r\n7005\r\r\n1\r\r\n", "", 1, 11010, 7005, 1},
-        LoadCase{"a lone CR stays in its line", "1\r11010\r\n7005\r\n0\r\n9\r\n", "", 1, 10305, 6000, 9},
-        LoadCase{"width larger than the work area", "1\r\n99999999\r\n7005\r\n1\r\n", kUnreadable, 1, kDesignW,
-                 kDesignH, 0},
-        LoadCase{"width one twip over the work area", "1\r\n19201\r\n7005\r\n1\r\n", kUnreadable, 1, kDesignW,
-                 kDesignH, 0},
-        LoadCase{"width filling the work area", "1\r\n19200\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
-        LoadCase{"height larger than the work area", "1\r\n11010\r\n10801\r\n1\r\n", kUnreadable, 1, 11010,
-                 6000, 0},
-        LoadCase{"leading spaces and signs", "  +1\r\n 11010\r\n+7005\r\n 0\r\n", "", 1, 11010, 7005, 0}),
+    ::testing::Values(LoadCase{"missing", "<none>", kMissing, 0, kDesignW, kDesignH, 0},
+                      LoadCase{"example", "1\r\n10305\r\n6000\r\n0\r\n", "", 1, 10305, 6000, 0},
+                      LoadCase{"larger", "1\r\n12000\r\n8010\r\n0\r\n", "", 1, 12000, 8010, 0},
+                      LoadCase{"empty sizes give the minimum", "1\r\n\r\n\r\n0\r\n", "", 1, 10305, 6000, 0},
+                      LoadCase{"absurd small", "1\r\n1\r\n0\r\n0\r\n", "", 1, 10305, 6000, 0},
+                      LoadCase{"notice 2 holds for the run", "2\r\n\r\n\r\n0\r\n", "", 2, 10305, 6000, 0},
+                      LoadCase{"last line without CR LF", "1\r\n11010\r\n7005\r\n0", "", 1, 11010, 7005, 0},
+                      LoadCase{"extra lines ignored", "1\r\n11010\r\n7005\r\n0\r\n9\r\nx\r\n", "", 1, 11010, 7005, 0},
+                      LoadCase{"empty file", "", kUnreadable, 0, kDesignW, kDesignH, 0},
+                      LoadCase{"three lines", "1\r\n11010\r\n7005\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
+                      LoadCase{"line 1 is 256", "256\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
+                      LoadCase{"line 1 is -1", "-1\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
+                      LoadCase{"line 1 starts with a larger number", "300abc\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0,
+                               kDesignW, kDesignH, 0},
+                      LoadCase{"line 4 is 256", "1\r\n11010\r\n7005\r\n256\r\n", kUnreadable, 1, 11010, 7005, 0},
+                      LoadCase{"line 4 is 0.5", "1\r\n11010\r\n7005\r\n0.5\r\n", "", 1, 11010, 7005, 0},
+                      LoadCase{"line 4 is 1.5", "1\r\n11010\r\n7005\r\n1.5\r\n", "", 1, 11010, 7005, 2},
+                      LoadCase{"line 4 is 1", "1\r\n11010\r\n7005\r\n1\r\n", "", 1, 11010, 7005, 1},
+                      LoadCase{"text lines read as 0", "abc\r\nx\r\ny\r\nz\r\n", "", 0, 10305, 6000, 0},
+                      LoadCase{"NUL bytes", std::string("1\0\r\n11010\0\r\n7005\r\n0\r\n", 21), "", 1, 11010, 7005, 0},
+                      LoadCase{"CR CR LF endings", "1\r\r\n11010\r\r\n7005\r\r\n1\r\r\n", "", 1, 11010, 7005, 1},
+                      LoadCase{"a lone CR stays in its line", "1\r11010\r\n7005\r\n0\r\n9\r\n", "", 1, 10305, 6000, 9},
+                      LoadCase{"width larger than the work area", "1\r\n99999999\r\n7005\r\n1\r\n", kUnreadable, 1,
+                               kDesignW, kDesignH, 0},
+                      LoadCase{"width one twip over the work area", "1\r\n19201\r\n7005\r\n1\r\n", kUnreadable, 1,
+                               kDesignW, kDesignH, 0},
+                      LoadCase{"width filling the work area", "1\r\n19200\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
+                      LoadCase{"height larger than the work area", "1\r\n11010\r\n10801\r\n1\r\n", kUnreadable, 1,
+                               11010, 6000, 0},
+                      LoadCase{"leading spaces and signs", "  +1\r\n 11010\r\n+7005\r\n 0\r\n", "", 1, 11010, 7005, 0}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         std::string name;
         for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -135,21 +135,21 @@ TEST_P(YesWithAFailingQuickSave, CancelsTheClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, YesWithAFailingQuickSave,
-    ::testing::Values(
-        FailedSaveCase{"FileCannotBeCreated",
-                       [](fake::FakePlatform& p, const fs::path&) {
-                           p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
-                       }},
-        FailedSaveCase{"FolderCannotBeCreated",
-                       [](fake::FakePlatform& p, const fs::path&) {
-                           p.fileSystem().failEvery(fake::FsOp::CreateFolder);
-                       }},
-        FailedSaveCase{"DiskFullHalfWay",
-                       [](fake::FakePlatform& p, const fs::path&) {
-                           p.fileSystem().failWriteAfter(3, {}, "no space left", fake::FsOp::CreateNewFile);
-                       }},
-        FailedSaveCase{"PlainFileNamedHozonData",
-                       [](fake::FakePlatform&, const fs::path& hozon) { writeBytes(hozon, ""); }}),
+    ::testing::Values(FailedSaveCase{"FileCannotBeCreated",
+                                     [](fake::FakePlatform& p, const fs::path&) {
+                                         p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
+                                     }},
+                      FailedSaveCase{"FolderCannotBeCreated",
+                                     [](fake::FakePlatform& p, const fs::path&) {
+                                         p.fileSystem().failEvery(fake::FsOp::CreateFolder);
+                                     }},
+                      FailedSaveCase{"DiskFullHalfWay",
+                                     [](fake::FakePlatform& p, const fs::path&) {
+                                         p.fileSystem().failWriteAfter(3, {}, "no space left",
+                                                                       fake::FsOp::CreateNewFile);
+                                     }},
+                      FailedSaveCase{"PlainFileNamedHozonData",
+                                     [](fake::FakePlatform&, const fs::path& hozon) { writeBytes(hozon, ""); }}),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShutdownTest, CloseDownOrderAndEveryStepsFailureIgnored) {

@@ -108,14 +108,13 @@ TEST_P(StayOnTopCaptions, CaptionDecidesTheAction) {
     EXPECT_EQ(positions()[0].insertAfter, c.insertAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captions, StayOnTopCaptions,
-    ::testing::Values(CaptionCase{"DesignCaption", kOnTop, 0, kRelease, 1, -1},
-                      CaptionCase{"DesignCaptionWithFlagAlreadySet", kOnTop, 1, kRelease, 1, -1},
-                      CaptionCase{"ReleaseCaption", kRelease, 1, kOnTop, 0, -2},
-                      CaptionCase{"ReleaseCaptionWithFlagClear", kRelease, 0, kOnTop, 0, -2},
-                      CaptionCase{"AnyOtherCaption", "x", 1, kOnTop, 0, -2}),
-    caseName<CaptionCase>);
+INSTANTIATE_TEST_SUITE_P(Captions, StayOnTopCaptions,
+                         ::testing::Values(CaptionCase{"DesignCaption", kOnTop, 0, kRelease, 1, -1},
+                                           CaptionCase{"DesignCaptionWithFlagAlreadySet", kOnTop, 1, kRelease, 1, -1},
+                                           CaptionCase{"ReleaseCaption", kRelease, 1, kOnTop, 0, -2},
+                                           CaptionCase{"ReleaseCaptionWithFlagClear", kRelease, 0, kOnTop, 0, -2},
+                                           CaptionCase{"AnyOtherCaption", "x", 1, kOnTop, 0, -2}),
+                         caseName<CaptionCase>);
 
 // Twips that are not whole pixels: each edge is divided by its own axis and rounded half to even.
 struct RectangleCase {
@@ -268,8 +267,8 @@ TEST_P(StayOnTopAtStartUp, OnlyOneRunsTheToggle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line4, StayOnTopAtStartUp,
-                         ::testing::Values(StartCase{"1", 1, true}, StartCase{"0", 0, false},
-                                           StartCase{"2", 2, false}, StartCase{"255", 255, false}),
+                         ::testing::Values(StartCase{"1", 1, true}, StartCase{"0", 0, false}, StartCase{"2", 2, false},
+                                           StartCase{"255", 255, false}),
                          [](const ::testing::TestParamInfo<StartCase>& info) {
                              return std::string("Line4Is") + info.param.line4;
                          });

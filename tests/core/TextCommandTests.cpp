@@ -106,23 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"PasteAtCaret", mnuPaste, kAbc, 3, 0, u"XY", std::nullopt, u"abcXYdef", 5, 0, true},
         CommandCase{"PasteAfterTheEnd", mnuPaste, kAbc, 6, 0, u"XY", std::nullopt, u"abcdefXY", 8, 0, true},
         CommandCase{"PasteIntoEmpty", mnuPaste, u"", 0, 0, u"XY", std::nullopt, u"XY", 2, 0, true},
-        CommandCase{"PasteLinesAcrossLineBreak", mnuPaste, kLines, 1, 3, u"1\r\n2", std::nullopt,
-                    u"a1\r\n2cd", 5, 0, true},
-        CommandCase{"PasteJapanese", mnuPaste, kJapanese, 2, 2, u"漢字", std::nullopt, u"日本漢字メモ", 4, 0,
+        CommandCase{"PasteLinesAcrossLineBreak", mnuPaste, kLines, 1, 3, u"1\r\n2", std::nullopt, u"a1\r\n2cd", 5, 0,
                     true},
+        CommandCase{"PasteJapanese", mnuPaste, kJapanese, 2, 2, u"漢字", std::nullopt, u"日本漢字メモ", 4, 0, true},
         CommandCase{"DeleteAtStart", mnuDelete, kAbc, 0, 2, kKeep, std::nullopt, u"cdef", 0, 0, true},
         CommandCase{"DeleteInMiddle", mnuDelete, kAbc, 2, 2, kKeep, std::nullopt, u"abef", 2, 0, true},
         CommandCase{"DeleteAtEnd", mnuDelete, kAbc, 4, 2, kKeep, std::nullopt, u"abcd", 4, 0, true},
         CommandCase{"DeleteNothingSelected", mnuDelete, kAbc, 3, 0, kKeep, std::nullopt, kAbc, 3, 0, true},
-        CommandCase{"DeleteAcrossLineBreak", mnuDelete, kLines, 1, 3, kKeep, std::nullopt, u"acd", 1, 0,
-                    true},
-        CommandCase{"DeleteJapanese", mnuDelete, kJapanese, 2, 2, kKeep, std::nullopt, u"日本メモ", 2, 0,
-                    true},
+        CommandCase{"DeleteAcrossLineBreak", mnuDelete, kLines, 1, 3, kKeep, std::nullopt, u"acd", 1, 0, true},
+        CommandCase{"DeleteJapanese", mnuDelete, kJapanese, 2, 2, kKeep, std::nullopt, u"日本メモ", 2, 0, true},
         CommandCase{"SelectAllFromMiddle", mnuAll, kAbc, 2, 2, kKeep, std::nullopt, kAbc, 0, 6, false},
         CommandCase{"SelectAllFromCaretAtEnd", mnuAll, kAbc, 6, 0, kKeep, std::nullopt, kAbc, 0, 6, false},
         CommandCase{"SelectAllLines", mnuAll, kLines, 4, 0, kKeep, std::nullopt, kLines, 0, 6, false},
-        CommandCase{"SelectAllJapanese", mnuAll, kJapanese, 1, 1, kKeep, std::nullopt, kJapanese, 0, 6,
-                    false},
+        CommandCase{"SelectAllJapanese", mnuAll, kJapanese, 1, 1, kKeep, std::nullopt, kJapanese, 0, 6, false},
         CommandCase{"SelectAllEmpty", mnuAll, u"", 0, 0, kKeep, std::nullopt, u"", 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -248,11 +244,8 @@ private:
 class FlakyMain : public fake::FakeForm {
 public:
     FlakyMain(fake::FakePlatform& platform, const FormDesign& design, FormEvents& events)
-        : fake::FakeForm(platform, design, events, 0x7F000, fake::Frame{}),
-          text1(*this, FakeForm::control(Text1)) {}
-    fake::FakeControl& control(int index) override {
-        return index == Text1 ? text1 : FakeForm::control(index);
-    }
+        : fake::FakeForm(platform, design, events, 0x7F000, fake::Frame{}), text1(*this, FakeForm::control(Text1)) {}
+    fake::FakeControl& control(int index) override { return index == Text1 ? text1 : FakeForm::control(index); }
     FlakyText1 text1;
 };
 
@@ -336,32 +329,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TextCommandFailures,
     ::testing::Values(
         // The clipboard is written first: when it fails, the text and the selection are as they were.
-        FailureCase{"CutClearFails", mnuCut, fake::ClipboardOp::Clear, Op::None, kCutFailed, kAbc, 2, 2,
-                    u"stale"},
-        FailureCase{"CutSetFails", mnuCut, fake::ClipboardOp::Set, Op::None, kCutFailed, kAbc, 2, 2,
-                    u"stale"},
+        FailureCase{"CutClearFails", mnuCut, fake::ClipboardOp::Clear, Op::None, kCutFailed, kAbc, 2, 2, u"stale"},
+        FailureCase{"CutSetFails", mnuCut, fake::ClipboardOp::Set, Op::None, kCutFailed, kAbc, 2, 2, u"stale"},
         FailureCase{"CutTextFails", mnuCut, std::nullopt, Op::SetText, kCutFailed, kAbc, 2, 2, u"stale"},
-        FailureCase{"CopyClearFails", mnuCopy, fake::ClipboardOp::Clear, Op::None, kCopyFailed, kAbc, 2, 2,
-                    u"stale"},
-        FailureCase{"CopySetFails", mnuCopy, fake::ClipboardOp::Set, Op::None, kCopyFailed, kAbc, 2, 2,
-                    u"stale"},
-        FailureCase{"CopyCaretFails", mnuCopy, std::nullopt, Op::SetSelStart, kCopyFailed, kAbc, 2, 2,
-                    u"stale"},
+        FailureCase{"CopyClearFails", mnuCopy, fake::ClipboardOp::Clear, Op::None, kCopyFailed, kAbc, 2, 2, u"stale"},
+        FailureCase{"CopySetFails", mnuCopy, fake::ClipboardOp::Set, Op::None, kCopyFailed, kAbc, 2, 2, u"stale"},
+        FailureCase{"CopyCaretFails", mnuCopy, std::nullopt, Op::SetSelStart, kCopyFailed, kAbc, 2, 2, u"stale"},
         // Paste reads the clipboard before anything else.
-        FailureCase{"PasteReadFails", mnuPaste, fake::ClipboardOp::Read, Op::None, kPasteFailed, kAbc, 2, 2,
-                    u"stale"},
+        FailureCase{"PasteReadFails", mnuPaste, fake::ClipboardOp::Read, Op::None, kPasteFailed, kAbc, 2, 2, u"stale"},
         FailureCase{"PasteTextFails", mnuPaste, std::nullopt, Op::SetText, kPasteFailed, kAbc, 2, 2, u"XY"},
-        FailureCase{"PasteCaretFails", mnuPaste, std::nullopt, Op::SetSelStart, kPasteFailed, u"abXYef", 0, 0,
-                    u"XY"},
-        FailureCase{"DeleteTextFails", mnuDelete, std::nullopt, Op::SetText, kDeleteFailed, kAbc, 2, 2,
+        FailureCase{"PasteCaretFails", mnuPaste, std::nullopt, Op::SetSelStart, kPasteFailed, u"abXYef", 0, 0, u"XY"},
+        FailureCase{"DeleteTextFails", mnuDelete, std::nullopt, Op::SetText, kDeleteFailed, kAbc, 2, 2, u"stale"},
+        FailureCase{"DeleteCaretFails", mnuDelete, std::nullopt, Op::SetSelStart, kDeleteFailed, u"abef", 0, 0,
                     u"stale"},
-        FailureCase{"DeleteCaretFails", mnuDelete, std::nullopt, Op::SetSelStart, kDeleteFailed, u"abef", 0,
-                    0, u"stale"},
         // The start is already set when the length fails.
-        FailureCase{"SelectAllLengthFails", mnuAll, std::nullopt, Op::SetSelLength, kAllFailed, kAbc, 0, 0,
-                    u"stale"},
-        FailureCase{"SelectAllStartFails", mnuAll, std::nullopt, Op::SetSelStart, kAllFailed, kAbc, 2, 2,
-                    u"stale"}),
+        FailureCase{"SelectAllLengthFails", mnuAll, std::nullopt, Op::SetSelLength, kAllFailed, kAbc, 0, 0, u"stale"},
+        FailureCase{"SelectAllStartFails", mnuAll, std::nullopt, Op::SetSelStart, kAllFailed, kAbc, 2, 2, u"stale"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextCommandFlaky, CutWhoseTextFailsHasAlreadyFilledTheClipboard) {
@@ -401,18 +384,17 @@ TEST_P(TextCommandBeyondTheEnd, ASelectionPastTheTextCountsAsReachingItsEnd) {
     EXPECT_EQ(realText1().selLength(), c.selLengthAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextCommandBeyondTheEnd,
-    ::testing::Values(BeyondCase{"CutStartBeyond", mnuCut, 10, 5, u"abc", u"", 3, 0},
-                      BeyondCase{"CutLengthBeyond", mnuCut, 1, 99, u"a", u"bc", 1, 0},
-                      BeyondCase{"CopyStartBeyond", mnuCopy, 10, 5, u"abc", u"", 3, 0},
-                      BeyondCase{"CopyLengthBeyond", mnuCopy, 1, 99, u"abc", u"bc", 3, 0},
-                      BeyondCase{"PasteStartBeyond", mnuPaste, 10, 5, u"abcXY", u"XY", 5, 0},
-                      BeyondCase{"PasteLengthBeyond", mnuPaste, 1, 99, u"aXY", u"XY", 3, 0},
-                      BeyondCase{"DeleteStartBeyond", mnuDelete, 10, 5, u"abc", u"XY", 3, 0},
-                      BeyondCase{"DeleteLengthBeyond", mnuDelete, 1, 99, u"a", u"XY", 1, 0},
-                      BeyondCase{"SelectAllBeyond", mnuAll, 10, 5, u"abc", u"XY", 0, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextCommandBeyondTheEnd,
+                         ::testing::Values(BeyondCase{"CutStartBeyond", mnuCut, 10, 5, u"abc", u"", 3, 0},
+                                           BeyondCase{"CutLengthBeyond", mnuCut, 1, 99, u"a", u"bc", 1, 0},
+                                           BeyondCase{"CopyStartBeyond", mnuCopy, 10, 5, u"abc", u"", 3, 0},
+                                           BeyondCase{"CopyLengthBeyond", mnuCopy, 1, 99, u"abc", u"bc", 3, 0},
+                                           BeyondCase{"PasteStartBeyond", mnuPaste, 10, 5, u"abcXY", u"XY", 5, 0},
+                                           BeyondCase{"PasteLengthBeyond", mnuPaste, 1, 99, u"aXY", u"XY", 3, 0},
+                                           BeyondCase{"DeleteStartBeyond", mnuDelete, 10, 5, u"abc", u"XY", 3, 0},
+                                           BeyondCase{"DeleteLengthBeyond", mnuDelete, 1, 99, u"a", u"XY", 1, 0},
+                                           BeyondCase{"SelectAllBeyond", mnuAll, 10, 5, u"abc", u"XY", 0, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fennelpad::test

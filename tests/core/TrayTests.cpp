@@ -37,15 +37,11 @@ protected:
         ASSERT_TRUE(main().visible());
         ASSERT_EQ(app->state.InTray, 0);
     }
-    std::size_t trayCallsSince(std::size_t from) const {
-        return fake.shell().trayCalls().size() - from;
-    }
+    std::size_t trayCallsSince(std::size_t from) const { return fake.shell().trayCalls().size() - from; }
     std::size_t ticksSince(std::size_t from) const {
         return countFrom(fake.log(), "event frmMain.Timer(Timer1)", from);
     }
-    std::size_t layoutsSince(std::size_t from) const {
-        return countFrom(fake.log(), "frmMain.Text1.setLeft", from);
-    }
+    std::size_t layoutsSince(std::size_t from) const { return countFrom(fake.log(), "frmMain.Text1.setLeft", from); }
 };
 
 TEST_F(TrayTest, RecordHandedToTheShellByteForByte) {
@@ -308,21 +304,20 @@ TEST_P(TrayFailures, TakeTheSingleErrorPathInItsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, TrayFailures,
-    ::testing::Values(
-        FailureCase{"FirstAddCannotBeMade", Trigger::UserMinimises,
-                    [](fake::FakePlatform& f) { f.shell().trayResults().pushFailure("no shell"); }},
-        FailureCase{"RetryCannotBeMade", Trigger::UserMinimises,
-                    [](fake::FakePlatform& f) {
-                        f.shell().trayResults().push(0);
-                        f.shell().trayResults().push(0);
-                        f.shell().trayResults().pushFailure("no shell");
-                    }},
-        FailureCase{"LayoutSizeRefused", Trigger::UserDragsTooLow,
-                    [](fake::FakePlatform& f) {
-                        f.form("frmMain").refuseHeight([](float twips) { return twips == 6000; });
-                    }},
-        FailureCase{"AddCannotBeMadeAtStartUp", Trigger::StartUp,
-                    [](fake::FakePlatform& f) { f.shell().trayResults().pushFailure("no shell"); }}),
+    ::testing::Values(FailureCase{"FirstAddCannotBeMade", Trigger::UserMinimises,
+                                  [](fake::FakePlatform& f) { f.shell().trayResults().pushFailure("no shell"); }},
+                      FailureCase{"RetryCannotBeMade", Trigger::UserMinimises,
+                                  [](fake::FakePlatform& f) {
+                                      f.shell().trayResults().push(0);
+                                      f.shell().trayResults().push(0);
+                                      f.shell().trayResults().pushFailure("no shell");
+                                  }},
+                      FailureCase{"LayoutSizeRefused", Trigger::UserDragsTooLow,
+                                  [](fake::FakePlatform& f) {
+                                      f.form("frmMain").refuseHeight([](float twips) { return twips == 6000; });
+                                  }},
+                      FailureCase{"AddCannotBeMadeAtStartUp", Trigger::StartUp,
+                                  [](fake::FakePlatform& f) { f.shell().trayResults().pushFailure("no shell"); }}),
     caseName<FailureCase>);
 
 // Busy held by another guarded handler while the user minimises: no tray handling at all.
@@ -374,8 +369,7 @@ TEST_P(TrayWhileBusy, MinimiseLeavesTheWindowOnTheTaskBarWithoutAnIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, TrayWhileBusy,
-                         ::testing::Values(BusyCase{"QuickSaveSearch", false},
-                                           BusyCase{"SaveDialogOpen", true}),
+                         ::testing::Values(BusyCase{"QuickSaveSearch", false}, BusyCase{"SaveDialogOpen", true}),
                          caseName<BusyCase>);
 
 TEST_F(TrayTest, ResizeWhileInTheTrayDoesNothing) {
@@ -436,19 +430,13 @@ std::vector<PressCase> pressCases() {
     std::vector<PressCase> cases{{15, 7694, false}, {15, 7710, false}};
     for (int x = 7695; x <= 7709; ++x) cases.push_back({15, static_cast<float>(x), true});
     const std::vector<PressCase> more{
-        {15, 7694.5f, false},  // rounds to the even 7694
-        {15, 7694.6f, true},
-        {15, 7708.5f, true},   // rounds to the even 7708
-        {15, 7709.5f, false},  // rounds to the even 7710
-        {15, -7695, false},
-        {12, 6155, false},
-        {12, 6156, true},
-        {12, 6167, true},
-        {12, 6168, false},
-        {14.5f, 7182, true},    // 14.5 twips per pixel rounds to 14
-        {14.5f, 7181, false},
-        {14.5f, 7438.5f, false},  // 513 × 14.5 divides by 14 to 531
-        {15.5f, 8208, true},    // 15.5 rounds to 16
+        {15, 7694.5f, false},                       // rounds to the even 7694
+        {15, 7694.6f, true},  {15, 7708.5f, true},  // rounds to the even 7708
+        {15, 7709.5f, false},                       // rounds to the even 7710
+        {15, -7695, false},   {12, 6155, false},       {12, 6156, true},
+        {12, 6167, true},     {12, 6168, false},       {14.5f, 7182, true},  // 14.5 twips per pixel rounds to 14
+        {14.5f, 7181, false}, {14.5f, 7438.5f, false},                       // 513 × 14.5 divides by 14 to 531
+        {15.5f, 8208, true},                                                 // 15.5 rounds to 16
         {15.5f, 8207, false},
     };
     cases.insert(cases.end(), more.begin(), more.end());

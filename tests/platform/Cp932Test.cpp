@@ -396,8 +396,7 @@ TEST(Cp932RoundTrip, OnlyDuplicateCodesChangeAndTheirTextSurvives) {
     // are also in JIS row 2 go to row 2, the NEC-selected IBM extensions (ED, EE) to the IBM codes
     // (FA-FC), and the IBM codes that repeat NEC row 13 or row 2 (FA4A-FA54, FA58-FA5B) go there.
     const std::pair<int, int> duplicateRanges[] = {
-        {0x8790, 0x8792}, {0x8795, 0x8797}, {0x879A, 0x879C}, {0xED40, 0xEEFC},
-        {0xFA4A, 0xFA54}, {0xFA58, 0xFA5B},
+        {0x8790, 0x8792}, {0x8795, 0x8797}, {0x879A, 0x879C}, {0xED40, 0xEEFC}, {0xFA4A, 0xFA54}, {0xFA58, 0xFA5B},
     };
     std::set<std::string> expected;
     std::set<std::string> changed;
@@ -431,7 +430,6 @@ std::string readFile(const std::string& path) {
     content << in.rdbuf();
     return content.str();
 }
-
 
 TEST(Cp932RealFile, ShiftJisSampleOpensAndSavesUnchanged) {
     const std::string folder = "/usr/lib/python3.11/test/cjkencodings/";

@@ -16,7 +16,6 @@ using fennelpad::posix::fromNative;
 using fennelpad::posix::toNative;
 using fennelpad::test::hex;
 
-
 TEST(NativePath, ValidUtf8IsItsCharactersAndEveryOtherByteIsEscaped) {
     const struct {
         std::string bytes;
@@ -39,7 +38,10 @@ TEST(NativePath, ValidUtf8IsItsCharactersAndEveryOtherByteIsEscaped) {
         {"\xFE\xFF", u"\xDCFE\xDCFF"},
         // A sequence cut short escapes each of its bytes; what follows is read on its own.
         {"\xE3\x81", u"\xDCE3\xDC81"},
-        {"\xE3\x81" "A", u"\xDCE3\xDC81" "A"},
+        {"\xE3\x81"
+         "A",
+         u"\xDCE3\xDC81"
+         "A"},
         {"\xE3\x81\xE3\x81\x82", u"\xDCE3\xDC81あ"},
         {"\xF0\xA0\xAE", u"\xDCF0\xDCA0\xDCAE"},
         // Overlong forms, encoded surrogates, and what lies beyond U+10FFFF are not UTF-8.
@@ -64,8 +66,8 @@ TEST(NativePath, EveryByteStringComesBackAsItWas) {
         const std::u16string units = fromNative(bytes);
         for (std::size_t i = 0; i < units.size(); ++i) {
             const char16_t u = units[i];
-            const bool pair = u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-                              units[i + 1] <= 0xDFFF;
+            const bool pair =
+                u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
             if (pair) {
                 ++i;
             } else if (u >= 0xD800 && u <= 0xDFFF && (u < 0xDC80 || u > 0xDCFF)) {
@@ -88,8 +90,8 @@ TEST(NativePath, EveryByteStringComesBackAsItWas) {
         }
     }
     std::mt19937 random(20240601);
-    const unsigned char favoured[] = {0x80, 0x81, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE3, 0xED, 0xEF,
-                                      0xF0, 0xF4, 0xF5, 0xFF, '/', 'a'};
+    const unsigned char favoured[] = {0x80, 0x81, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE3,
+                                      0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, '/',  'a'};
     for (int n = 0; n < 20000; ++n) {
         std::string bytes(random() % 24, ' ');
         for (char& byte : bytes) {
@@ -137,7 +139,9 @@ TEST(NativePath, ToNativeTakesPairsAndEscapesThatStayBytes) {
     } cases[] = {
         // A high surrogate before an escape's value is a pair like any other.
         {u"\xD800\xDC80", "\xF0\x90\x82\x80"},
-        {u"\xDCE3\xDC81" "x", "\xE3\x81x"},
+        {u"\xDCE3\xDC81"
+         "x",
+         "\xE3\x81x"},
         {u"あ\xDC83", "あ\x83"},
         {u"\xDC83あ", "\x83あ"},
     };

@@ -71,9 +71,7 @@ std::string outcome(Action&& action) {
     return ::testing::AssertionFailure() << "expected NameTaken, got: " << what;
 }
 
-std::string reasonOf(int error) {
-    return std::strerror(error);
-}
+std::string reasonOf(int error) { return std::strerror(error); }
 
 // ---- files on disk, read and made without the code under test ----
 
@@ -95,13 +93,9 @@ struct stat statusOf(const std::string& path) {
     return info;
 }
 
-mode_t modeOf(const std::string& path) {
-    return statusOf(path).st_mode & 07777;
-}
+mode_t modeOf(const std::string& path) { return statusOf(path).st_mode & 07777; }
 
-std::u16string widen(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::string bytesOfEveryValue() {
     std::string bytes;
@@ -284,16 +278,11 @@ TEST_F(PosixFileSystemTest, EntryKindFollowsLinksAndNameKindDoesNot) {
         EntryKind followed;
         EntryKind itself;
     } cases[] = {
-        {u"missing", EntryKind::None, EntryKind::None},
-        {u"file", EntryKind::File, EntryKind::File},
-        {u"folder", EntryKind::Folder, EntryKind::Folder},
-        {u"folder/", EntryKind::Folder, EntryKind::Folder},
-        {u"toFile", EntryKind::File, EntryKind::File},
-        {u"toFolder", EntryKind::Folder, EntryKind::File},
-        {u"toFolder/", EntryKind::Folder, EntryKind::Folder},
-        {u"dangling", EntryKind::None, EntryKind::File},
-        {u"file/inside", EntryKind::None, EntryKind::None},
-        {u"missing/inside", EntryKind::None, EntryKind::None},
+        {u"missing", EntryKind::None, EntryKind::None},       {u"file", EntryKind::File, EntryKind::File},
+        {u"folder", EntryKind::Folder, EntryKind::Folder},    {u"folder/", EntryKind::Folder, EntryKind::Folder},
+        {u"toFile", EntryKind::File, EntryKind::File},        {u"toFolder", EntryKind::Folder, EntryKind::File},
+        {u"toFolder/", EntryKind::Folder, EntryKind::Folder}, {u"dangling", EntryKind::None, EntryKind::File},
+        {u"file/inside", EntryKind::None, EntryKind::None},   {u"missing/inside", EntryKind::None, EntryKind::None},
         {u"fifo", EntryKind::File, EntryKind::File},
     };
     for (const auto& c : cases) {
@@ -351,8 +340,7 @@ TEST_F(PosixFileSystemTest, CreateFolderFailures) {
 TEST_F(PosixFileSystemUnprivilegedTest, CreateFolderFailsInAReadOnlyFolder) {
     std::filesystem::create_directory(native("locked"));
     ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
-    const std::string said =
-        unprivileged([&] { return outcome([&] { fs_.createFolder(path(u"locked/new")); }); });
+    const std::string said = unprivileged([&] { return outcome([&] { fs_.createFolder(path(u"locked/new")); }); });
     EXPECT_TRUE(failsWith(said, reasonOf(EACCES)));
     EXPECT_FALSE(std::filesystem::exists(native("locked/new")));
 }
@@ -461,15 +449,13 @@ TEST(PosixFileSystemHugeFile, ReadAllFailsWhereReadStartReadsOnlyTheStart) {
         const std::string file = folder + "/huge";
         const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
         ASSERT_GE(fd, 0) << std::strerror(errno);
-        const bool made =
-            ::ftruncate(fd, static_cast<off_t>(c.length)) == 0 && ::pwrite(fd, "2\r\n", 3, 0) == 3;
+        const bool made = ::ftruncate(fd, static_cast<off_t>(c.length)) == 0 && ::pwrite(fd, "2\r\n", 3, 0) == 3;
         const int error = errno;
         ::close(fd);
         if (!made) {
             ::unlink(file.c_str());
             ::rmdir(folder.c_str());
-            GTEST_SKIP() << "/dev/shm cannot hold a sparse file of " << c.length
-                         << " bytes: " << std::strerror(error);
+            GTEST_SKIP() << "/dev/shm cannot hold a sparse file of " << c.length << " bytes: " << std::strerror(error);
         }
         // A settings file of any length costs no more than the lines it is read for.
         EXPECT_EQ(fs.readStart(widen(file), 5), "2\r\n\0\0"s) << c.name;
@@ -570,8 +556,7 @@ TEST_F(PosixFileSystemTest, CreateNewFileNeverTakesANameThatIsTaken) {
     std::filesystem::create_symlink("loop", native("loop"));
     ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
     const std::set<std::string> before = entries();
-    for (const std::u16string name :
-         {u"file", u"folder", u"toFile", u"toFolder", u"dangling", u"loop", u"fifo"}) {
+    for (const std::u16string name : {u"file", u"folder", u"toFile", u"toFolder", u"dangling", u"loop", u"fifo"}) {
         EXPECT_TRUE(isTaken(outcome([&] { fs_.createNewFile(path(name), "new"); })))
             << std::string(name.begin(), name.end());
     }
@@ -602,8 +587,8 @@ TEST_F(PosixFileSystemTest, CreateNewFileFailuresOtherThanATakenName) {
 
 TEST_F(PosixFileSystemTest, CreateNewFileKeepsWhatWasWrittenWhenAWriteFails) {
     const std::string bytes = bytesOfEveryValue() + std::string(20000, 'z');
-    const std::string said = withFileSizeLimit(
-        4096, [&] { return outcome([&] { fs_.createNewFile(path(u"partial"), bytes); }); });
+    const std::string said =
+        withFileSizeLimit(4096, [&] { return outcome([&] { fs_.createNewFile(path(u"partial"), bytes); }); });
     EXPECT_TRUE(failsWith(said, reasonOf(EFBIG)));
     EXPECT_EQ(contents(native("partial")), bytes.substr(0, 4096));
 }
@@ -676,10 +661,10 @@ struct Thing {
 struct Scene {
     const char* label;
     std::vector<Thing> things;
-    std::string saved;               // the name given to replaceFile
-    std::string file;                // the file that gets the text
+    std::string saved;                 // the name given to replaceFile
+    std::string file;                  // the file that gets the text
     std::vector<std::string> alsoSee;  // its other names
-    bool renamed;                    // false: written in place
+    bool renamed;                      // false: written in place
 };
 
 const char* const kShiftJisFolder = "\x83\x81\x83\x82";  // "メモ" in Shift-JIS
@@ -690,39 +675,65 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileRenamesWhereItMayAndWritesInP
     }
     const std::string sjis = kShiftJisFolder;
     const Scene scenes[] = {
-        {"our file in a folder we may write",
-         {{"", 'd', 0755}, {"memo", 'f', 0640}}, "memo", "memo", {}, true},
+        {"our file in a folder we may write", {{"", 'd', 0755}, {"memo", 'f', 0640}}, "memo", "memo", {}, true},
         {"our file in a folder we may not write, like the settings beside the program",
-         {{"", 'd', 0755, Owner::Root}, {"settings", 'f', 0644}}, "settings", "settings", {}, false},
+         {{"", 'd', 0755, Owner::Root}, {"settings", 'f', 0644}},
+         "settings",
+         "settings",
+         {},
+         false},
         {"a folder named in Shift-JIS that we may write",
          {{"", 'd', 0755}, {sjis, 'd', 0755}, {sjis + "/HozonData", 'f', 0644}},
-         sjis + "/HozonData", sjis + "/HozonData", {}, true},
+         sjis + "/HozonData",
+         sjis + "/HozonData",
+         {},
+         true},
         {"a folder named in Shift-JIS that we may not write",
          {{"", 'd', 0755}, {sjis, 'd', 0755, Owner::Root}, {sjis + "/HozonData", 'f', 0644}},
-         sjis + "/HozonData", sjis + "/HozonData", {}, false},
+         sjis + "/HozonData",
+         sjis + "/HozonData",
+         {},
+         false},
         {"a file with two names",
          {{"", 'd', 0755}, {"memo", 'f', 0644}, {"other", 'h', 0, Owner::Us, "memo"}},
-         "memo", "memo", {"other"}, false},
+         "memo",
+         "memo",
+         {"other"},
+         false},
         {"root's file that we may write, in a folder we may write",
-         {{"", 'd', 0755}, {"memo", 'f', 0666, Owner::Root}}, "memo", "memo", {}, false},
+         {{"", 'd', 0755}, {"memo", 'f', 0666, Owner::Root}},
+         "memo",
+         "memo",
+         {},
+         false},
         {"our file in root's group",
-         {{"", 'd', 0755}, {"memo", 'f', 0664, Owner::RootGroup}}, "memo", "memo", {}, false},
+         {{"", 'd', 0755}, {"memo", 'f', 0664, Owner::RootGroup}},
+         "memo",
+         "memo",
+         {},
+         false},
         {"root's file that we may write, in a sticky folder",
-         {{"", 'd', 01777, Owner::Root}, {"memo", 'f', 0666, Owner::Root}}, "memo", "memo", {}, false},
-        {"our file in a sticky folder",
-         {{"", 'd', 01777, Owner::Root}, {"memo", 'f', 0644}}, "memo", "memo", {}, true},
+         {{"", 'd', 01777, Owner::Root}, {"memo", 'f', 0666, Owner::Root}},
+         "memo",
+         "memo",
+         {},
+         false},
+        {"our file in a sticky folder", {{"", 'd', 01777, Owner::Root}, {"memo", 'f', 0644}}, "memo", "memo", {}, true},
         {"a link to our file in a folder we may write",
-         {{"", 'd', 0755},
-          {"real", 'd', 0755},
-          {"real/memo", 'f', 0640},
-          {"link", 'l', 0, Owner::Us, "real/memo"}},
-         "link", "real/memo", {}, true},
+         {{"", 'd', 0755}, {"real", 'd', 0755}, {"real/memo", 'f', 0640}, {"link", 'l', 0, Owner::Us, "real/memo"}},
+         "link",
+         "real/memo",
+         {},
+         true},
         {"a link to our file in a folder we may not write",
          {{"", 'd', 0755},
           {"locked", 'd', 0755, Owner::Root},
           {"locked/memo", 'f', 0644},
           {"link", 'l', 0, Owner::Us, "locked/memo"}},
-         "link", "locked/memo", {}, false},
+         "link",
+         "locked/memo",
+         {},
+         false},
     };
     const std::string oldText = "2\r\n" + std::string(5000, 'o');
     const std::string newText = "0\r\n";
@@ -814,8 +825,7 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileWritesInPlaceWhenTheRenameIsR
             // container mounts into place; the mount lives only as long as the child.
             const std::string from = native("elsewhere/memo");
             const std::string onto = native("memo");
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) != 0) {
                 return "cannot mount: "s + std::strerror(errno);
             }
@@ -854,11 +864,8 @@ TEST_F(PosixFileSystemTest, ReplaceFileFailuresLeaveEverythingAsItWas) {
         std::u16string name;
         std::string reason;
     } cases[] = {
-        {u"folder", reasonOf(EISDIR)},
-        {u"missing/new", reasonOf(ENOENT)},
-        {u"file/new", reasonOf(ENOTDIR)},
-        {u"fifo", "not a regular file"},
-        {u"dangling", reasonOf(ENOENT)},
+        {u"folder", reasonOf(EISDIR)},   {u"missing/new", reasonOf(ENOENT)}, {u"file/new", reasonOf(ENOTDIR)},
+        {u"fifo", "not a regular file"}, {u"dangling", reasonOf(ENOENT)},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(failsWith(outcome([&] { fs_.replaceFile(path(c.name), "bytes"); }), c.reason))
@@ -889,8 +896,7 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFailsOnAReadOnlyFile) {
     ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
     const std::set<std::string> tree = treeOf(folder_);
     for (const std::u16string name : {u"readonly", u"locked/readonly", u"twice", u"link"}) {
-        const std::string said =
-            unprivileged([&] { return outcome([&] { fs_.replaceFile(path(name), "new"); }); });
+        const std::string said = unprivileged([&] { return outcome([&] { fs_.replaceFile(path(name), "new"); }); });
         EXPECT_TRUE(failsWith(said, reasonOf(EACCES))) << std::string(name.begin(), name.end());
     }
     for (const char* name : {"readonly", "locked/readonly", "twice"}) {

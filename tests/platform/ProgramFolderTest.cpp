@@ -27,7 +27,6 @@ using fennelpad::posix::fromNative;
 using fennelpad::posix::programFolder;
 using fennelpad::test::hex;
 
-
 TEST(ProgramFolder, FolderPartIsWhatComesBeforeTheLastSlash) {
     const struct {
         std::string path;
@@ -237,8 +236,7 @@ TEST(ProgramFolder, IsFoundWhereverTheProgramLies) {
         for (const std::string& name : c.names) {
             expected += "/" + name;
         }
-        EXPECT_EQ(runProbe(tree.top(), c.names, c.asNobody ? nobody : std::nullopt),
-                  hex(fromNative(expected)));
+        EXPECT_EQ(runProbe(tree.top(), c.names, c.asNobody ? nobody : std::nullopt), hex(fromNative(expected)));
     }
 }
 

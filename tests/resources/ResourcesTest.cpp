@@ -16,13 +16,9 @@ namespace {
 
 using Data = std::vector<unsigned char>;
 
-Data toData(Bytes bytes)
-{
-    return bytes.data == nullptr ? Data{} : Data(bytes.data, bytes.data + bytes.size);
-}
+Data toData(Bytes bytes) { return bytes.data == nullptr ? Data{} : Data(bytes.data, bytes.data + bytes.size); }
 
-unsigned byteAt(const Data& data, std::size_t at)
-{
+unsigned byteAt(const Data& data, std::size_t at) {
     if (at >= data.size()) {
         throw std::runtime_error("read past the end at " + std::to_string(at));
     }
@@ -31,22 +27,19 @@ unsigned byteAt(const Data& data, std::size_t at)
 
 unsigned le16(const Data& data, std::size_t at) { return byteAt(data, at) | byteAt(data, at + 1) << 8; }
 
-std::uint32_t le32(const Data& data, std::size_t at)
-{
+std::uint32_t le32(const Data& data, std::size_t at) {
     return le16(data, at) | static_cast<std::uint32_t>(le16(data, at + 2)) << 16;
 }
 
-std::uint32_t be32(const Data& data, std::size_t at)
-{
-    return static_cast<std::uint32_t>(byteAt(data, at)) << 24 | byteAt(data, at + 1) << 16
-           | byteAt(data, at + 2) << 8 | byteAt(data, at + 3);
+std::uint32_t be32(const Data& data, std::size_t at) {
+    return static_cast<std::uint32_t>(byteAt(data, at)) << 24 | byteAt(data, at + 1) << 16 | byteAt(data, at + 2) << 8 |
+           byteAt(data, at + 3);
 }
 
 // GIF ------------------------------------------------------------------------------------------------------
 
 // A reader for GIF's variable-width codes: the decoder the banner has to satisfy.
-Data lzwDecode(const Data& stream, unsigned minCodeSize)
-{
+Data lzwDecode(const Data& stream, unsigned minCodeSize) {
     const unsigned clear = 1u << minCodeSize;
     const unsigned end = clear + 1;
     std::vector<Data> table;
@@ -126,8 +119,7 @@ struct Gif {
     std::size_t trailerAt = 0;
 };
 
-std::size_t readSubBlocks(const Data& data, std::size_t at, Data* into)
-{
+std::size_t readSubBlocks(const Data& data, std::size_t at, Data* into) {
     for (;;) {
         const unsigned length = byteAt(data, at++);
         if (length == 0) {
@@ -144,8 +136,7 @@ std::size_t readSubBlocks(const Data& data, std::size_t at, Data* into)
     }
 }
 
-Gif parseGif(const Data& data)
-{
+Gif parseGif(const Data& data) {
     Gif gif;
     if (data.size() < 13) {
         throw std::runtime_error("too short for a GIF header");
@@ -193,8 +184,7 @@ Gif parseGif(const Data& data)
     }
 }
 
-TEST(LzwDecoder, DecodesAKnownStreamWithWidthChanges)
-{
+TEST(LzwDecoder, DecodesAKnownStreamWithWidthChanges) {
     // A 10 × 10 picture of three colours with a minimum code size of 2: its codes grow from 3 to 5 bits.
     const Data stream{0x8C, 0x2D, 0x99, 0x87, 0x2A, 0x1C, 0xDC, 0x33, 0xA0, 0x02, 0x75,
                       0xEC, 0x95, 0xFA, 0xA8, 0xDE, 0x60, 0x8C, 0x04, 0x91, 0x4C, 0x01};
@@ -210,8 +200,7 @@ TEST(LzwDecoder, DecodesAKnownStreamWithWidthChanges)
     EXPECT_THROW(lzwDecode(Data(stream.begin(), stream.end() - 3), 2), std::runtime_error);
 }
 
-TEST(Banner, IsOneOpaqueGif89aFrameOf250By150With256Colours)
-{
+TEST(Banner, IsOneOpaqueGif89aFrameOf250By150With256Colours) {
     const Data data = toData(bannerGif());
     const Gif gif = parseGif(data);
 
@@ -235,8 +224,7 @@ TEST(Banner, IsOneOpaqueGif89aFrameOf250By150With256Colours)
     EXPECT_EQ(image.minCodeSize, 8u);
 }
 
-TEST(Banner, DecodesToAFullPicture)
-{
+TEST(Banner, DecodesToAFullPicture) {
     const GifImage image = parseGif(toData(bannerGif())).images.at(0);
     const Data indices = lzwDecode(image.lzw, image.minCodeSize);
 
@@ -248,8 +236,7 @@ TEST(Banner, DecodesToAFullPicture)
 
 // Icon -----------------------------------------------------------------------------------------------------
 
-TEST(WindowIcon, IcoHolds32And16PixelImagesOf16Colours)
-{
+TEST(WindowIcon, IcoHolds32And16PixelImagesOf16Colours) {
     const Data data = toData(windowIconIco());
     ASSERT_GE(data.size(), 6u);
     EXPECT_EQ(le16(data, 0), 0u);
@@ -296,8 +283,7 @@ TEST(WindowIcon, IcoHolds32And16PixelImagesOf16Colours)
     EXPECT_EQ(expectedOffset, data.size()) << "bytes after the last image";
 }
 
-std::uint32_t crc32(const Data& data, std::size_t from, std::size_t to)
-{
+std::uint32_t crc32(const Data& data, std::size_t from, std::size_t to) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = from; i < to; ++i) {
         crc ^= data[i];
@@ -318,8 +304,7 @@ void PrintTo(const PngCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowIconPng : public testing::TestWithParam<PngCase> {};
 
-TEST_P(WindowIconPng, HasItsSizeInTheHeaderAndSoundChunks)
-{
+TEST_P(WindowIconPng, HasItsSizeInTheHeaderAndSoundChunks) {
     const Data data = toData(GetParam().bytes());
     const Data signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ASSERT_GE(data.size(), signature.size());
@@ -351,8 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowIconPng,
 
 // Lookup and embedding -------------------------------------------------------------------------------------
 
-Data readFile(const std::string& path)
-{
+Data readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot open " + path);
@@ -362,8 +346,7 @@ Data readFile(const std::string& path)
 
 Data committedFile(const std::string& name) { return readFile(std::string(FENNELPAD_RESOURCES_DIR) + "/" + name); }
 
-TEST(TrayIcon, HoldsEachTraySizeAndItsDoubleOnceAsTheCommittedPictures)
-{
+TEST(TrayIcon, HoldsEachTraySizeAndItsDoubleOnceAsTheCommittedPictures) {
     const std::vector<SizedPicture> pictures = trayIconPngs();
     std::vector<int> sizes;
     for (const SizedPicture& picture : pictures) {
@@ -385,8 +368,7 @@ struct Picture {
     std::vector<std::uint32_t> rgba;  // 0xRRGGBBAA, rows top down
 };
 
-Picture storedPng(const Data& png)
-{
+Picture storedPng(const Data& png) {
     Data idat;
     Data palette, alpha;
     unsigned width = 0, colourType = 0;
@@ -435,9 +417,9 @@ Picture storedPng(const Data& png)
                 pixel = be32(raw, at);
             } else {
                 const unsigned index = byteAt(raw, at);
-                pixel = static_cast<std::uint32_t>(byteAt(palette, 3 * index)) << 24
-                        | byteAt(palette, 3 * index + 1) << 16 | byteAt(palette, 3 * index + 2) << 8
-                        | (index < alpha.size() ? alpha[index] : 0xFFu);
+                pixel = static_cast<std::uint32_t>(byteAt(palette, 3 * index)) << 24 |
+                        byteAt(palette, 3 * index + 1) << 16 | byteAt(palette, 3 * index + 2) << 8 |
+                        (index < alpha.size() ? alpha[index] : 0xFFu);
             }
             picture.rgba.push_back(pixel);
         }
@@ -445,8 +427,7 @@ Picture storedPng(const Data& png)
     return picture;
 }
 
-TEST(ProgramFileIcon, Holds16And32PixelsOf16ColoursThen48As32BitAnd256AsPng)
-{
+TEST(ProgramFileIcon, Holds16And32PixelsOf16ColoursThen48As32BitAnd256AsPng) {
     const Data ico = committedFile("fennelpad-large.ico");
     const Data windowIco = toData(windowIconIco());
     ASSERT_EQ(le16(ico, 2), 1u) << "not an icon";
@@ -495,8 +476,8 @@ TEST(ProgramFileIcon, Holds16And32PixelsOf16ColoursThen48As32BitAnd256AsPng)
                 for (unsigned x = 0; x < 48; ++x) {
                     const std::size_t at = 40 + ((47 - y) * 48 + x) * 4;
                     const std::uint32_t bgra = le32(image, at);
-                    const std::uint32_t rgba = (bgra & 0xFF) << 8 | ((bgra >> 8) & 0xFF) << 16
-                                               | ((bgra >> 16) & 0xFF) << 24 | bgra >> 24;
+                    const std::uint32_t rgba =
+                        (bgra & 0xFF) << 8 | ((bgra >> 8) & 0xFF) << 16 | ((bgra >> 16) & 0xFF) << 24 | bgra >> 24;
                     const std::uint32_t want = drawn.rgba[y * 48 + x];
                     ASSERT_EQ(rgba, (want & 0xFF) == 0 ? 0u : want) << x << "," << y;
                     const bool masked = (byteAt(image, 40 + 48 * 48 * 4 + (47 - y) * 8 + x / 8) >> (7 - x % 8)) & 1;
@@ -520,8 +501,7 @@ TEST(ProgramFileIcon, Holds16And32PixelsOf16ColoursThen48As32BitAnd256AsPng)
     EXPECT_EQ(expectedOffset, ico.size()) << "bytes after the last image";
 }
 
-TEST(Resources, ByNameGivesTheCommittedFilesByteForByte)
-{
+TEST(Resources, ByNameGivesTheCommittedFilesByteForByte) {
     struct Case {
         const char* name;
         const char* file;
@@ -542,8 +522,7 @@ TEST(Resources, ByNameGivesTheCommittedFilesByteForByte)
     }
 }
 
-TEST(Resources, UnknownNamesGiveNothing)
-{
+TEST(Resources, UnknownNamesGiveNothing) {
     for (const char* name : {"", "Banner", "banner.gif", "icon", "ico ", "icon48"}) {
         SCOPED_TRACE(name);
         const Bytes bytes = byName(name);

@@ -62,8 +62,12 @@ struct Shot {
             for (int x = 0; x < image.width(); ++x) n += test(luminance(image.pixel(x, y)));
         return n;
     }
-    int ink() const { return count([](int l) { return l < 80 ? 1 : 0; }); }
-    int greyInk() const { return count([](int l) { return l >= 110 && l <= 180 ? 1 : 0; }); }
+    int ink() const {
+        return count([](int l) { return l < 80 ? 1 : 0; });
+    }
+    int greyInk() const {
+        return count([](int l) { return l >= 110 && l <= 180 ? 1 : 0; });
+    }
     QRgb commonest() const {
         std::map<QRgb, int> counts;
         for (int y = 0; y < image.height(); ++y)
@@ -140,8 +144,8 @@ TEST_F(DarkSchemeTest, CaptionsAreBlackOnTheFixedFacesAndGreyWhenDisabled) {
         for (std::size_t i = 0; i < design->controls.size(); ++i) {
             const platform::ControlDesign& control = design->controls[i];
             QWidget* widget = form.qtControl(static_cast<int>(i)).widget();
-            const bool captioned = (control.kind == ControlKind::CommandButton ||
-                                    control.kind == ControlKind::Label || control.kind == ControlKind::Frame) &&
+            const bool captioned = (control.kind == ControlKind::CommandButton || control.kind == ControlKind::Label ||
+                                    control.kind == ControlKind::Frame) &&
                                    !control.caption.empty();
             if (!captioned) continue;
             SCOPED_TRACE(design->name + "." + control.name);
@@ -155,8 +159,8 @@ TEST_F(DarkSchemeTest, CaptionsAreBlackOnTheFixedFacesAndGreyWhenDisabled) {
                 << caption.name().toStdString();
 
             const Shot seen = control.kind == ControlKind::CommandButton ? face(form, widget)
-                              : control.kind == ControlKind::Frame          ? title(form, widget)
-                                                                            : shot(form, widget);
+                              : control.kind == ControlKind::Frame       ? title(form, widget)
+                                                                         : shot(form, widget);
             // The style tints a frame's panel by a shade (white becomes #fcfcfc).
             const QColor background(seen.commonest());
             const QColor fixed = colorOf(fixedBackground(*design, static_cast<int>(i)));

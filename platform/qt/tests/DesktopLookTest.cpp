@@ -37,8 +37,7 @@ TrayRecord iconRecord(std::uint32_t hWnd, std::uint32_t hIcon) {
     TrayRecord record{};
     const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
     for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b)
-            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
     record[24] = 'f';
     return record;
 }

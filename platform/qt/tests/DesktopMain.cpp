@@ -100,9 +100,9 @@ struct Desktop {
         // The server picks a free display itself and says which once it accepts connections.
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return false;
-        const pid_t x = spawn(
-            {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp"}, log,
-            ready[1]);
+        const pid_t x =
+            spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp"}, log,
+                  ready[1]);
         ::close(ready[1]);
         if (!x) {
             ::close(ready[0]);
@@ -119,14 +119,11 @@ struct Desktop {
         const pid_t wm = spawn({"openbox", "--sm-disable"}, log);
         if (!wm) return false;
         started.push_back(wm);
-        if (!waitFor(
-                [] { return run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0; },
-                10s))
+        if (!waitFor([] { return run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") == 0; }, 10s))
             return false;
-        const pid_t tray =
-            spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                   "--heighttype", "pixel", "--height", "24", "--SetDockType", "true"},
-                  log);
+        const pid_t tray = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                                  "120", "--heighttype", "pixel", "--height", "24", "--SetDockType", "true"},
+                                 log);
         if (!tray) return false;
         started.push_back(tray);
         return true;

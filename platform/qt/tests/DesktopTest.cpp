@@ -39,9 +39,8 @@ QString run(const QString& program, const QStringList& arguments) {
 
 // The native window as it is now: Qt may give a hidden window a new X window when it is shown.
 QString netWmState(QWidget* window) {
-    return run(QStringLiteral("xprop"),
-               {QStringLiteral("-id"), QString::number(window->windowHandle()->winId()),
-                QStringLiteral("_NET_WM_STATE")});
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->windowHandle()->winId()),
+                                         QStringLiteral("_NET_WM_STATE")});
 }
 
 // Runs the event loop until `done` holds.
@@ -82,8 +81,7 @@ TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon, const std::string
     TrayRecord record{};
     const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
     for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b)
-            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
     for (std::size_t i = 0; i < tip.size(); ++i) record[24 + i] = static_cast<std::uint8_t>(tip[i]);
     return record;
 }
@@ -118,25 +116,22 @@ TEST_F(DesktopTest, TheTrayIconShowsTheTipAndItsClicksArriveAsMouseMessages) {
 
     // A real left press on the icon, through the X server.
     // The icon knows its place once the panel has embedded it.
-    ASSERT_TRUE(settle(
-        platform_, [&] { return icon->geometry().isValid() && icon->geometry().topLeft() != QPoint(0, 0); }));
+    ASSERT_TRUE(
+        settle(platform_, [&] { return icon->geometry().isValid() && icon->geometry().topLeft() != QPoint(0, 0); }));
     const QPoint centre = icon->geometry().center();
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                    QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
     const float perPixel = platform_.twipsPerPixelX();
-    const std::string leftPress =
-        "FormMouseMove(0,0," + std::to_string(static_cast<int>(513 * perPixel)) + ",0)";
+    const std::string leftPress = "FormMouseMove(0,0," + std::to_string(static_cast<int>(513 * perPixel)) + ",0)";
     EXPECT_TRUE(settle(platform_, [&] { return events_.count(leftPress) >= 1; })) << "left press is 513";
 
     // The other reasons the toolkit reports map to their Windows messages.
     events_.calls.clear();
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     emit icon->activated(QSystemTrayIcon::Context);
-    EXPECT_EQ(events_.calls,
-              (std::vector<std::string>{
-                  "FormMouseMove(0,0," + std::to_string(static_cast<int>(515 * perPixel)) + ",0)",
-                  "FormMouseMove(0,0," + std::to_string(static_cast<int>(516 * perPixel)) + ",0)"}));
+    EXPECT_EQ(events_.calls, (std::vector<std::string>{
+                                 "FormMouseMove(0,0," + std::to_string(static_cast<int>(515 * perPixel)) + ",0)",
+                                 "FormMouseMove(0,0," + std::to_string(static_cast<int>(516 * perPixel)) + ",0)"}));
 
     EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 1);
     EXPECT_EQ(platform_.trayIcon(form_->hWnd(), 1), nullptr);
@@ -149,14 +144,12 @@ TEST_F(DesktopTest, StayOnTopReachesTheWindowManagerWithoutANewWindow) {
     const QPoint at = window()->frameGeometry().topLeft();
     const int outerWidth = window()->width() + m.left() + m.right();
     const int outerHeight = window()->height() + m.top() + m.bottom();
-    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_TOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0),
-              1);
+    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_TOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0), 1);
     EXPECT_TRUE(settle(platform_, [&] { return netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
     EXPECT_EQ(window()->winId(), id);
     EXPECT_TRUE(window()->isVisible());
 
-    ASSERT_EQ(
-        platform_.setWindowPos(form_->hWnd(), HWND_NOTOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0), 1);
+    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_NOTOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0), 1);
     EXPECT_TRUE(settle(platform_, [&] { return !netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
     platform_.doEvents();
     EXPECT_EQ(events_.count("Resize"), 0) << "the rectangle it already had";
@@ -174,8 +167,7 @@ TEST_F(DesktopTest, AHiddenTopmostWindowStaysTopmostWhenShown) {
     hidden->setVisible(false);
     ASSERT_TRUE(settle(platform_, [&] {
         return !run(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
-                     QStringLiteral("WM_STATE")})
+                    {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()), QStringLiteral("WM_STATE")})
                     .contains(QStringLiteral("Normal"));
     }));
     hidden->setVisible(true);
@@ -195,16 +187,14 @@ TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
     QWidget* w = static_cast<QtForm&>(*tray).window();
     EXPECT_TRUE(settle(platform_, [&] {
         return run(QStringLiteral("xprop"),
-                   {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
-                    QStringLiteral("WM_STATE")})
+                   {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()), QStringLiteral("WM_STATE")})
             .contains(QStringLiteral("Normal"));
     }));
     for (int i = 0; i < 100; ++i) {
         platform_.doEvents();
         QTest::qSleep(10);
     }
-    EXPECT_EQ(events.count("Resize"), 1)
-        << "what the window manager passed through on the way is not the user's";
+    EXPECT_EQ(events.count("Resize"), 1) << "what the window manager passed through on the way is not the user's";
     EXPECT_EQ(tray->windowState(), vbNormal);
     EXPECT_TRUE(tray->visible());
 }
@@ -252,8 +242,7 @@ TEST_F(DesktopTest, MaximisingThroughTheWindowManagerIsUndone) {
     // openbox offers a maximise button to every resizable window; the request goes through it.
     const QSize before = window()->size();
     window()->windowHandle()->showMaximized();
-    EXPECT_TRUE(
-        settle(platform_, [&] { return window()->size() == before && form_->windowState() == vbNormal; }));
+    EXPECT_TRUE(settle(platform_, [&] { return window()->size() == before && form_->windowState() == vbNormal; }));
     for (int i = 0; i < 50; ++i) {
         platform_.doEvents();
         QTest::qSleep(10);
@@ -267,8 +256,7 @@ TEST_F(DesktopTest, TheOuterSizeAddsTheFrameAndKeepsItWhileHidden) {
     const QMargins m = qtForm().frameMargins();
     EXPECT_GT(m.top(), m.bottom()) << "a caption bar";
     const float perPixel = platform_.twipsPerPixelX();
-    EXPECT_FLOAT_EQ(form_->width() - form_->scaleWidth(),
-                    static_cast<float>(m.left() + m.right()) * perPixel);
+    EXPECT_FLOAT_EQ(form_->width() - form_->scaleWidth(), static_cast<float>(m.left() + m.right()) * perPixel);
     const float width = form_->width();
     form_->setVisible(false);
     settle(platform_, [&] { return !window()->isVisible(); });

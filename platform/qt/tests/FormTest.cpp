@@ -169,8 +169,7 @@ TEST_F(QtFormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus)
             w = w->nextInFocusChain();
         } while (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window()) || w == window());
     }
-    EXPECT_EQ(order,
-              (std::vector<QWidget*>{widget<QPushButton>(kButton), widget<QPushButton>(kSecond), edit()}));
+    EXPECT_EQ(order, (std::vector<QWidget*>{widget<QPushButton>(kButton), widget<QPushButton>(kSecond), edit()}));
 }
 
 // --- Input the core sees ---

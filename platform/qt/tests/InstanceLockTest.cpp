@@ -162,8 +162,7 @@ TEST_F(InstanceLockTest, ALockAnotherUserPlantedNeverHoldsTheProgramOff) {
         {"a link under the user's name to a folder the user may write",
          [&] {
              const std::string folder = native(userFolder());
-             return makeFolder(folder + "-decoy", 0777) &&
-                    ::symlink((folder + "-decoy").c_str(), folder.c_str()) == 0;
+             return makeFolder(folder + "-decoy", 0777) && ::symlink((folder + "-decoy").c_str(), folder.c_str()) == 0;
          },
          true},
         {"a folder under the user's name and the user's cache folder too",

@@ -34,8 +34,8 @@ TEST(MemoryQuery, KilobyteFieldsReadAsTheKernelWritesThem) {
         std::optional<std::uint64_t> bytes;
     };
     const std::string odd[] = {
-        "MemAvailable: 12 MB\n",                      // another unit
-        "MemAvailable:\n",                            // no number
+        "MemAvailable: 12 MB\n",                       // another unit
+        "MemAvailable:\n",                             // no number
         "MemAvailable: 99999999999999999999999 kB\n",  // more than any count holds
         "XMemAvailable: 5 kB\nMemAvailableX: 6 kB\n",  // only the whole name counts
         "MemAvailable: 7 kB\r\n",

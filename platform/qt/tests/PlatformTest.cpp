@@ -97,8 +97,8 @@ TEST_F(QtPlatformTest, StandardButtonsSpeakJapanese) {
         box->button(QMessageBox::Cancel)->click();
     });
     platform_.msgBox(u"?", vbQuestion, u"fennelpad");
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
-                                     QStringLiteral("キャンセル")}));
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")}));
 }
 
 TEST_F(QtPlatformTest, TimersTickWhileAMessageBoxIsOpen) {
@@ -106,9 +106,8 @@ TEST_F(QtPlatformTest, TimersTickWhileAMessageBoxIsOpen) {
     platform::FormDesign design = testDesign();
     auto form = platform_.createForm(design, events);
     form->control(kTimer).setEnabled(true);
-    whenShown<QMessageBox>([&](QMessageBox* box) {
-        QTimer::singleShot(100, box, [box] { box->button(QMessageBox::Ok)->click(); });
-    });
+    whenShown<QMessageBox>(
+        [&](QMessageBox* box) { QTimer::singleShot(100, box, [box] { box->button(QMessageBox::Ok)->click(); }); });
     platform_.msgBox(u"待つ", vbInformation, u"fennelpad");
     EXPECT_GE(events.countPrefix("Timer"), 1);
 }
@@ -166,8 +165,7 @@ TEST_F(FileDialogTest, ADescriptionEndingInItsPatternIsShownOnce) {
 
 TEST_F(FileDialogTest, CancellingGivesNothing) {
     whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    EXPECT_EQ(platform_.showSave(FileDialogRequest{OFN_OVERWRITEPROMPT, u"テキスト|*.txt", u""}),
-              std::nullopt);
+    EXPECT_EQ(platform_.showSave(FileDialogRequest{OFN_OVERWRITEPROMPT, u"テキスト|*.txt", u""}), std::nullopt);
 }
 
 TEST_F(FileDialogTest, SavingOverAFileAsksFirstWhenTheFlagSaysSo) {
@@ -230,8 +228,7 @@ TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon) {
     TrayRecord record{};
     const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
     for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b)
-            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
     const char tip[] = "fennelpad";
     for (std::size_t i = 0; i < sizeof tip; ++i) record[24 + i] = static_cast<std::uint8_t>(tip[i]);
     return record;
@@ -282,8 +279,7 @@ TEST_F(QtPlatformTest, StayOnTopIsSetOnTheNativeWindowWithoutRecreatingOrHidingI
     EXPECT_EQ(qtForm.window()->pos(), QPoint(30, 40));
     EXPECT_EQ(events.count("Resize"), 0) << "the same size";
 
-    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_NOTOPMOST, 30, 40, outerWidth + 60, outerHeight, 0),
-              1);
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_NOTOPMOST, 30, 40, outerWidth + 60, outerHeight, 0), 1);
     EXPECT_FALSE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(qtForm.window()->width(), 560);
     EXPECT_EQ(events.count("Resize"), 1) << "a new size";
@@ -327,8 +323,7 @@ TEST_F(QtPlatformTest, ShellExecuteHandsTheTargetToTheDesktopAsOneAddress) {
     EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(odd));
     EXPECT_EQ(catcher.opened[0].toLocalFile(), odd);
     EXPECT_EQ(catcher.opened[1], QUrl(QStringLiteral("https://example.org/メモ?a=1")));
-    EXPECT_EQ(catcher.opened[2].toEncoded(),
-              "file://" + QByteArray::fromStdString(sjisFolder).toPercentEncoding("/"));
+    EXPECT_EQ(catcher.opened[2].toEncoded(), "file://" + QByteArray::fromStdString(sjisFolder).toPercentEncoding("/"));
 }
 
 // --- Application ---

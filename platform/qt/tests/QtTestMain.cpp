@@ -72,9 +72,7 @@ int memoryUnderLimit(char** argv) {
 }
 
 // Writes each line at once, so that it is on disk however the process ends.
-void note(const std::string& file, const std::string& line) {
-    std::ofstream(file, std::ios::app) << line << '\n';
-}
+void note(const std::string& file, const std::string& line) { std::ofstream(file, std::ios::app) << line << '\n'; }
 
 // The start-up form of a program that a session end reaches while something modal is open. Its close
 // handler notes what it sees in the file; "resumed" is noted if the interrupted handler goes on.
@@ -156,10 +154,13 @@ int signalDispositions(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fennelpad::qt::Application application(argc, argv);
     fennelpad::qt::QtPlatform platform;
-    for (const auto& [number, name] : {std::pair{SIGTERM, "TERM"}, std::pair{SIGHUP, "HUP"}, std::pair{SIGINT, "INT"}}) {
+    for (const auto& [number, name] :
+         {std::pair{SIGTERM, "TERM"}, std::pair{SIGHUP, "HUP"}, std::pair{SIGINT, "INT"}}) {
         struct sigaction now {};
         ::sigaction(number, nullptr, &now);
-        const char* disposition = now.sa_handler == SIG_IGN ? "ignored" : now.sa_handler == SIG_DFL ? "default" : "caught";
+        const char* disposition = now.sa_handler == SIG_IGN   ? "ignored"
+                                  : now.sa_handler == SIG_DFL ? "default"
+                                                              : "caught";
         std::printf("%s %s\n", name, disposition);
     }
     return 0;

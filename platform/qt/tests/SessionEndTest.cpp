@@ -56,10 +56,14 @@ TEST(QtSessionEnd, ASignalEndsTheProgramAsTheSessionEndingWhateverIsOpen) {
     const std::string ended = "QueryUnload(2)\nUnload\n";
     const std::string afterQuestion = "QueryUnload(0)\nQueryUnload(2)\nUnload\n";
     const std::vector<Case> cases = {
-        {"message-box", SIGTERM, ended},          {"message-box", SIGHUP, ended},
-        {"message-box", SIGINT, ended},           {"file-dialog", SIGTERM, ended},
-        {"file-dialog", SIGHUP, ended},           {"close-question", SIGTERM, afterQuestion},
-        {"close-question", SIGINT, afterQuestion}, {"idle", SIGHUP, ended},
+        {"message-box", SIGTERM, ended},
+        {"message-box", SIGHUP, ended},
+        {"message-box", SIGINT, ended},
+        {"file-dialog", SIGTERM, ended},
+        {"file-dialog", SIGHUP, ended},
+        {"close-question", SIGTERM, afterQuestion},
+        {"close-question", SIGINT, afterQuestion},
+        {"idle", SIGHUP, ended},
     };
     for (const auto& c : cases) {
         const Ending ending = endSession(c.what, c.signal);

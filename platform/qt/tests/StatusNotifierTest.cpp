@@ -83,8 +83,8 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() == QLatin1String("Introspect")) {
-            connection.send(message.createReply(QStringLiteral("<node>") + introspect(kWatcherPath) +
-                                                QStringLiteral("</node>")));
+            connection.send(
+                message.createReply(QStringLiteral("<node>") + introspect(kWatcherPath) + QStringLiteral("</node>")));
         } else if (message.member() == QLatin1String("Get")) {
             const QString name = message.arguments().value(1).toString();
             QVariant value = QStringList();
@@ -104,10 +104,9 @@ private:
     // An item names itself by a service or by a path on the caller's connection.
     void readIcon(const QDBusConnection& connection, const QString& item, const QString& caller) {
         const bool path = item.startsWith(u'/');
-        QDBusMessage get = QDBusMessage::createMethodCall(path ? caller : item,
-                                                          path ? item : QStringLiteral("/StatusNotifierItem"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(path ? caller : item, path ? item : QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
         auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(get), this);
         QObject::connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
@@ -160,8 +159,7 @@ TEST(StatusNotifierTrayIcon, TheHostGetsTheIconDrawnAtEachTraySize) {
     platform::TrayRecord record{};
     const std::uint32_t fields[] = {89, form->hWnd(), 1, 7, 512, form->iconHandle()};
     for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b)
-            record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
     ASSERT_EQ(platform.shellNotifyIcon(platform::NIM_ADD, record), 1) << "the D-Bus host is taken";
 
     // The item is served from this thread: its events run until the host has read the pictures.
@@ -180,10 +178,9 @@ TEST(StatusNotifierTrayIcon, TheHostGetsTheIconDrawnAtEachTraySize) {
         ASSERT_EQ(picture.argb.size(), 4 * picture.width * picture.height);
         sizes.push_back(picture.width);
         // As the pixmap holds it: premultiplied, and back.
-        const QImage committed =
-            QImage(QStringLiteral(FENNELPAD_RESOURCES_DIR "/fennelpad-%1.png").arg(picture.width))
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                .convertToFormat(QImage::Format_ARGB32);
+        const QImage committed = QImage(QStringLiteral(FENNELPAD_RESOURCES_DIR "/fennelpad-%1.png").arg(picture.width))
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                     .convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(fromNetworkArgb(picture), committed);
     }
     EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64}));
@@ -248,8 +245,8 @@ struct Session {
             report({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
         if (display.empty()) return false;
         ::setenv("DISPLAY", (":" + display).c_str(), 1);
-        const std::string bus = report({"dbus-daemon", "--session", "--nofork", "--print-address=3",
-                                        "--address=unix:path=" + folder + "/bus"});
+        const std::string bus = report(
+            {"dbus-daemon", "--session", "--nofork", "--print-address=3", "--address=unix:path=" + folder + "/bus"});
         if (bus.empty()) return false;
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -288,7 +285,8 @@ int main(int argc, char** argv) {
         } else {
             result = RUN_ALL_TESTS();
         }
-        QMetaObject::invokeMethod(&watcher, [&] { watcher.stop(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &watcher, [&] { watcher.stop(); }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }

@@ -64,10 +64,10 @@ platform::FormDesign testDesign() {
 
     // Container controls may come after what they hold.
     f.controls = {text, button, second, label, image, frame, timer};
-    f.menus = {platform::MenuDesign{
-        "mnuMenu",
-        u"メニュー",
-        {{"mnuCut", u"切り取り(&S)"}, {"mnuCopy", u"コピー(&T)"}, {"mnuAll", u"すべて選択(&W)"}}}};
+    f.menus = {
+        platform::MenuDesign{"mnuMenu",
+                             u"メニュー",
+                             {{"mnuCut", u"切り取り(&S)"}, {"mnuCopy", u"コピー(&T)"}, {"mnuAll", u"すべて選択(&W)"}}}};
     return f;
 }
 

@@ -29,12 +29,10 @@ public:
     std::function<void(int control, int& keyCode, int shift)> onKeyDown;
     std::function<void(int control)> onTimer;
 
-    int count(const std::string& call) const {
-        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-    }
+    int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
     int countPrefix(const std::string& prefix) const {
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
     void Form_QueryUnload(bool& cancel, int mode) override {
@@ -51,8 +49,7 @@ public:
     }
     void Form_MouseMove(int button, int shift, float x, float y) override {
         calls.push_back("FormMouseMove(" + std::to_string(button) + "," + std::to_string(shift) + "," +
-                        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) +
-                        ")");
+                        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + ")");
     }
     void Click(int control) override {
         calls.push_back("Click(" + std::to_string(control) + ")");

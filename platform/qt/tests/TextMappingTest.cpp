@@ -53,8 +53,7 @@ TEST(TextMapping, PositionsCountTheLineBreakAsTwo) {
         int document;
     };
     // Between CR and LF (3 and 7) a position is taken to the start of the next line.
-    const std::vector<Case> toDocument = {{0, 0}, {2, 2}, {3, 3}, {4, 3}, {5, 4},
-                                          {6, 5}, {7, 6}, {8, 6}, {99, 6}};
+    const std::vector<Case> toDocument = {{0, 0}, {2, 2}, {3, 3}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 6}, {99, 6}};
     for (const auto& c : toDocument) EXPECT_EQ(documentPosition(document, c.text), c.document) << c.text;
 
     const std::vector<Case> toText = {{0, 0}, {2, 2}, {4, 3}, {5, 4}, {6, 5}, {8, 6}, {8, 42}};

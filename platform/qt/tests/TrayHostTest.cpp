@@ -193,18 +193,17 @@ public:
         connection_ = xcb_connect(display_.c_str(), nullptr);
         if (xcb_connection_has_error(connection_)) return false;
         const std::string wmReady = folder_ + "/openbox-ready";
-        wm_ = std::make_unique<Process>(
-            std::vector<std::string>{"env", "DISPLAY=" + display_, "openbox", "--sm-disable", "--startup",
-                                     "touch " + wmReady},
-            log());
+        wm_ = std::make_unique<Process>(std::vector<std::string>{"env", "DISPLAY=" + display_, "openbox",
+                                                                 "--sm-disable", "--startup", "touch " + wmReady},
+                                        log());
         return waitFor([&] { return std::filesystem::exists(wmReady); }, 20s);
     }
 
     bool startTray() {
         tray_ = std::make_unique<Process>(
             std::vector<std::string>{"env", "DISPLAY=" + display_, "trayer", "--edge", "top", "--align", "right",
-                                     "--widthtype", "pixel", "--width", "100", "--heighttype", "pixel",
-                                     "--height", "24", "--SetDockType", "true"},
+                                     "--widthtype", "pixel", "--width", "100", "--heighttype", "pixel", "--height",
+                                     "24", "--SetDockType", "true"},
             log());
         return waitFor([&] { return trayOwned(); }, 20s);
     }
@@ -221,10 +220,9 @@ public:
         if (!readLine(ready.read, 20s)) return false;
         if (kind == Bus::Plain) return true;
         Pipe said;
-        watcher_ = std::make_unique<Process>(
-            std::vector<std::string>{"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "/usr/bin/python3",
-                                     FENNELPAD_WATCHER},
-            log(), said.write);
+        watcher_ = std::make_unique<Process>(std::vector<std::string>{"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+                                                                      "/usr/bin/python3", FENNELPAD_WATCHER},
+                                             log(), said.write);
         said.closeWrite();
         const std::optional<std::string> line = readLine(said.read, 20s);
         return line && *line == "ready";

@@ -23,8 +23,10 @@ protected:
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
         for (unsigned n = GetTickCount(); folder_.empty(); ++n) {
             std::wstring candidate = std::wstring(temp) + L"fennelpad-fs-" + std::to_wstring(n);
-            if (CreateDirectoryW(candidate.c_str(), nullptr)) folder_ = candidate;
-            else ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+            if (CreateDirectoryW(candidate.c_str(), nullptr))
+                folder_ = candidate;
+            else
+                ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
         }
     }
     void TearDown() override { removeTree(folder_); }
@@ -73,8 +75,9 @@ protected:
     // and makes nothing), so that the cases with links run wherever links exist.
     bool link(const std::u16string& name, const std::u16string& target, bool folder) const {
         const std::wstring at = wide(path(name));
-        if (!CreateSymbolicLinkW(at.c_str(), wide(target).c_str(),
-                                 (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        if (!CreateSymbolicLinkW(
+                at.c_str(), wide(target).c_str(),
+                (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
             return false;
         const DWORD attributes = GetFileAttributesW(at.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -179,7 +182,11 @@ TEST_F(FileSystem, ReadStartReadsNoMoreThanItIsAllowed) {
         std::size_t maxBytes;
         std::string expected;
     };
-    const std::vector<Case> cases = {{0, ""}, {1, "0"}, {4, "0123"}, {10, "0123456789"}, {11, "0123456789"},
+    const std::vector<Case> cases = {{0, ""},
+                                     {1, "0"},
+                                     {4, "0123"},
+                                     {10, "0123456789"},
+                                     {11, "0123456789"},
                                      {static_cast<std::size_t>(-1), "0123456789"}};
     for (const Case& c : cases) EXPECT_EQ(files_.readStart(file, c.maxBytes), c.expected) << c.maxBytes;
     EXPECT_THROW(files_.readStart(path(u"nothing.txt"), 4), platform::Failure);
@@ -236,8 +243,8 @@ TEST_F(FileSystem, ReplaceFileWritesInPlaceWhereNoNewFileCanTakeTheName) {
     files_.writeFile(longName, "old bytes");
     files_.replaceFile(longName, "new");
     EXPECT_EQ(readBack(longName), "new");
-    EXPECT_EQ(sortedEntries(), (std::vector<std::wstring>{L"held.txt", L"linked.txt",
-                                                          std::wstring(246, L'n') + L".txt", L"other-name.txt"}))
+    EXPECT_EQ(sortedEntries(), (std::vector<std::wstring>{L"held.txt", L"linked.txt", std::wstring(246, L'n') + L".txt",
+                                                          L"other-name.txt"}))
         << "no temporary is left";
     EXPECT_THROW(files_.replaceFile(u"\\\\?\\" + path(std::u16string(250, u'm') + u".txt"), "x"), platform::Failure)
         << "a new file needs the temporary";

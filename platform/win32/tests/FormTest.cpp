@@ -101,7 +101,8 @@ public:
         calls.push_back("MouseUp(" + std::to_string(c) + "," + std::to_string(button) + ")");
     }
     void KeyDown(int c, int& keyCode, int shift) override {
-        calls.push_back("KeyDown(" + std::to_string(c) + "," + std::to_string(keyCode) + "," + std::to_string(shift) + ")");
+        calls.push_back("KeyDown(" + std::to_string(c) + "," + std::to_string(keyCode) + "," + std::to_string(shift) +
+                        ")");
         if (onKeyDown) onKeyDown(keyCode, shift);
     }
 };
@@ -169,9 +170,8 @@ TEST_F(FormTest, AKeyTheCoreSwallowsNeverReachesTheTextBox) {
         };
         SendMessageW(child(kText), WM_KEYDOWN, 'V', 1);
         SendMessageW(child(kText), WM_CHAR, 0x16, 1);
-        const std::vector<std::string> expected =
-            swallow ? std::vector<std::string>{"KeyDown(0,86,2)"}
-                    : std::vector<std::string>{"KeyDown(0,86,2)", "Change(0)"};
+        const std::vector<std::string> expected = swallow ? std::vector<std::string>{"KeyDown(0,86,2)"}
+                                                          : std::vector<std::string>{"KeyDown(0,86,2)", "Change(0)"};
         EXPECT_EQ(events_.calls, expected);
         EXPECT_EQ(text.text(), swallow ? u"a" : u"a貼") << "pasted at the caret, nothing else replaced";
     }
@@ -413,7 +413,6 @@ RECT areaIn(HWND form, HWND child) {
     MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&area), 2);
     return area;
 }
-
 
 // The inside of a button, away from its frame: white but for the caption's ink, the darkest of which is
 // returned; -1 when a pixel is neither.

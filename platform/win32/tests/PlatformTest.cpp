@@ -56,8 +56,10 @@ TEST(Platform, TheCodePageRefusesLookAlikesAndLoneSurrogates) {
     };
     const std::vector<Case> cases = {
         {u"～①ｶﾅ", "\x81\x60\x87\x40\xB6\xC5"},
-        {u"a\xD800" "b", "a?b"},          // a lone surrogate
-        {u"\u00E9\u00FC", "??"},          // letters the code page lacks, no best fit
+        {u"a\xD800"
+         "b",
+         "a?b"},                  // a lone surrogate
+        {u"\u00E9\u00FC", "??"},  // letters the code page lacks, no best fit
         {u"簡単保存しますか？", "\x8A\xC8\x92\x50\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform.toAnsi(c.text), c.bytes);
@@ -168,7 +170,8 @@ struct BoxAnswerer {
     }
     static BOOL CALLBACK found(HWND window, LPARAM timer) {
         wchar_t name[32];
-        if (!GetClassNameW(window, name, 32) || std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+        if (!GetClassNameW(window, name, 32) || std::wstring(name) != L"#32770" || !IsWindowVisible(window))
+            return TRUE;
         KillTimer(nullptr, static_cast<UINT_PTR>(timer));
         wchar_t buffer[512];
         GetWindowTextW(window, buffer, 512);

@@ -38,10 +38,8 @@ TEST(TextMapping, PositionsCountEachLineBreakTwiceInTheText) {
         std::size_t text, control, backToText;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0}, {2, 2, 2},
-        {3, 3, 4},  // between CR and LF: after the line break
-        {4, 3, 4}, {5, 4, 5}, {6, 5, 6}, {7, 6, 8}, {8, 6, 8},
-        {100, 6, 8},  // past the end: the end
+        {0, 0, 0}, {2, 2, 2}, {3, 3, 4},                                     // between CR and LF: after the line break
+        {4, 3, 4}, {5, 4, 5}, {6, 5, 6}, {7, 6, 8}, {8, 6, 8}, {100, 6, 8},  // past the end: the end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(controlPosition(control, c.text), c.control) << c.text;
@@ -68,7 +66,9 @@ TEST(LabelLayout, JapaneseTextBreaksBetweenCharactersAndARunOfSpacesEndsItsLine)
         std::vector<std::u16string> lines;
     };
     const std::vector<Case> cases = {
-        {"ideographic spaces that fill the line end it", u"ポイント。\u3000\u3000\u3000知らない", 12,
+        {"ideographic spaces that fill the line end it",
+         u"ポイント。\u3000\u3000\u3000知らない",
+         12,
          {u"ポイント。", u"知らない"}},
         {"a run of spaces longer than a line", u"あ" + spaces20 + u"い" + spaces20 + u"う", 6, {u"あ", u"い", u"う"}},
         {"ordinary spaces too", u"あいう      えお", 8, {u"あいう", u"えお"}},
