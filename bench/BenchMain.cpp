@@ -19,16 +19,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QFontInfo>
-#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <iconv.h>
 #include <map>
@@ -67,6 +68,7 @@ constexpr int kSearchNamesTaken = 10000;
 constexpr std::size_t kSelection = 1000;  // characters cut, deleted or replaced by the paste
 constexpr int kWarmUpSaves = 200;         // before the resident memory is first read
 constexpr int kQuickSaves = 10000;
+constexpr int kTrayRefusedSeconds = 10;
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "fennelpad_bench: %s\n", message.c_str());
@@ -525,7 +527,9 @@ public:
         if (memo_->wordWrapMode() != QTextOption::WrapAnywhere) die("the memo does not break a long line anywhere");
     }
 
+    // Back to word boundaries only once it is empty: laid out that way, a long line takes minutes.
     void floorAnywhere(bool on) {
+        if (!on) floorEdit_->clear();
         floorEdit_->setWordWrapMode(on ? QTextOption::WrapAnywhere : memoWordWrap_);
         floorHolds_ = nullptr;
     }
@@ -572,56 +576,6 @@ public:
         for (auto _ : state) {
             floorEdit_->clear();
             settle();
-            std::fprintf(stderr, "DEBUG floor mode %d doc %d lwm %d size %dx%d font %s %f %s tw %f\n",
-                         floorEdit_->wordWrapMode(), floorEdit_->document()->defaultTextOption().wrapMode(),
-                         floorEdit_->lineWrapMode(), floorEdit_->width(), floorEdit_->height(),
-                         qPrintable(floorEdit_->font().toString()), floorEdit_->font().pointSizeF(),
-                         qPrintable(QFontInfo(floorEdit_->font()).family()),
-                         floorEdit_->document()->documentLayout()->documentSize().width());
-            if (std::getenv("DEBUG_FLOORTEXT")) {
-                const std::u16string decoded = cp932::decode(readFile(line.file));
-                const QString t =
-                    QString(reinterpret_cast<const QChar*>(decoded.data()), std::atoi(std::getenv("DEBUG_FLOORTEXT")));
-                const auto t0 = Clock::now();
-                floorEdit_->setPlainText(t);
-                settle();
-                std::fprintf(stderr, "DEBUG floortext %lld: %f s lines %d\n", (long long)t.size(), seconds(t0),
-                             floorEdit_->document()->firstBlock().layout()->lineCount());
-                floorEdit_->clear();
-                settle();
-                QPlainTextEdit* e = floorEdit_.get();
-                std::fprintf(stderr, "DEBUG floor geom %d %d vp %d %d margin %f\n", e->x(), e->y(),
-                             e->viewport()->width(), e->viewport()->height(), e->document()->documentMargin());
-            }
-            if (std::getenv("DEBUG_FRESH")) {
-                QPlainTextEdit fresh;
-                fresh.setFont(memo_->font());
-                fresh.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-                fresh.setWordWrapMode(QTextOption::WrapAnywhere);
-                fresh.resize(std::atoi(std::getenv("DEBUG_FRESH")), 351);
-                fresh.show();
-                settle();
-                if (std::getenv("DEBUG_FOCUS")) {
-                    fresh.activateWindow();
-                    fresh.setFocus();
-                    settle();
-                    std::fprintf(stderr, "DEBUG focus %d active %d\n", fresh.hasFocus(), fresh.isActiveWindow());
-                }
-                std::fprintf(stderr, "DEBUG floor focus %d active %d\n", floorEdit_->hasFocus(),
-                             floorEdit_->isActiveWindow());
-                const std::u16string decoded = cp932::decode(readFile(line.file));
-                const auto t0 = Clock::now();
-                fresh.setPlainText(
-                    QString(reinterpret_cast<const QChar*>(decoded.data()), static_cast<qsizetype>(decoded.size())));
-                settle();
-                std::fprintf(stderr, "DEBUG fresh %f s\n", seconds(t0));
-            }
-            std::fprintf(stderr, "DEBUG memo font %s flags %d tabs %f\n", qPrintable(memo_->font().toString()),
-                         (int)memo_->document()->defaultTextOption().flags(),
-                         memo_->document()->defaultTextOption().tabStopDistance());
-            std::fprintf(stderr, "DEBUG floor flags %d tabs %f\n",
-                         (int)floorEdit_->document()->defaultTextOption().flags(),
-                         floorEdit_->document()->defaultTextOption().tabStopDistance());
             const auto start = Clock::now();
             {
                 const std::string bytes = readFile(line.file);
@@ -731,6 +685,48 @@ public:
         }
     }
 
+    // ---- processor time while the tray refuses the icon ----
+
+    static double processCpuMs() {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
+    // A minimise while the shell refuses the icon: the retries wait, yielding, until it takes it after
+    // kTrayRefusedSeconds. Then the window comes back as after a press on the icon.
+    void trayRetryFennelpad(benchmark::State& state) {
+        for (auto _ : state) {
+            platform_->trayRefuses = true;
+            platform_->refusedAdds = 0;
+            QTimer::singleShot(kTrayRefusedSeconds * 1000, [this] { platform_->trayRefuses = false; });
+            const double cpu = processCpuMs();
+            const auto start = Clock::now();
+            app_->frmMain.form().setWindowState(platform::vbMinimized);
+            state.SetIterationTime(seconds(start));
+            state.counters["cpu_ms"] = processCpuMs() - cpu;
+            state.counters["refused_adds"] = platform_->refusedAdds;
+            if (!app_->state.InTray) die("the icon was not added once the shell took it");
+            app_->frmMain.Form_MouseMove(0, 0, 513.0f * platform_->twipsPerPixelX(), 0.0f);
+            settle();
+        }
+    }
+
+    // The same time in the toolkit's own loop, with a timer ticking every second as the wait's does.
+    void trayRetryFloor(benchmark::State& state) {
+        for (auto _ : state) {
+            QEventLoop loop;
+            QTimer tick;
+            tick.start(1000);
+            QTimer::singleShot(kTrayRefusedSeconds * 1000, &loop, &QEventLoop::quit);
+            const double cpu = processCpuMs();
+            const auto start = Clock::now();
+            loop.exec();
+            state.SetIterationTime(seconds(start));
+            state.counters["cpu_ms"] = processCpuMs() - cpu;
+        }
+    }
+
     // ---- memory over many quick saves ----
 
     // Each quick save under a clock one second on, so that every search ends at its first name.
@@ -782,36 +778,6 @@ public:
         }
         platform_->realMessageBoxes = false;
         platform_->fixedTime.reset();
-        qApp->removeEventFilter(&answerer);
-    }
-
-    // The same number of message boxes made, shown and answered directly on Qt.
-    void quickSavesMemoryFloor(benchmark::State& state) {
-        BoxAnswerer answerer;
-        qApp->installEventFilter(&answerer);
-        const QString text = qt::toQString(u"日付と時間、分、秒のファイル名で簡単保存しました。");
-        const auto boxes = [&](int count) {
-            for (int i = 0; i < count; ++i) {
-                auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("fennelpad"), text,
-                                            QMessageBox::Ok, memo_->window());
-                box->exec();
-                delete box;
-                settle();
-            }
-        };
-        for (auto _ : state) {
-            boxes(kWarmUpSaves);
-            const long before = residentKib();
-            const long heapBefore = heapInUseKib();
-            const auto start = Clock::now();
-            boxes(kQuickSaves);
-            state.SetIterationTime(seconds(start));
-            const long after = residentKib();
-            state.counters["heap_growth_kib"] = static_cast<double>(heapInUseKib() - heapBefore);
-            if (answerer.answered != kWarmUpSaves + kQuickSaves) die("a message box was not answered");
-            state.counters["rss_before_kib"] = static_cast<double>(before);
-            state.counters["rss_growth_kib"] = static_cast<double>(after - before);
-        }
         qApp->removeEventFilter(&answerer);
     }
 
@@ -1011,8 +977,9 @@ void registerAll(Bench& b) {
                                  [&b, c = c](State& s) { b.layoutCondition(s, c); }),
                3);
     }
+    manual(RegisterBenchmark("tray_refused_10s/fennelpad", [&b](State& s) { b.trayRetryFennelpad(s); }), 1);
+    manual(RegisterBenchmark("tray_refused_10s/floor", [&b](State& s) { b.trayRetryFloor(s); }), 1);
     manual(RegisterBenchmark("quick_saves_10000_memory/fennelpad", [&b](State& s) { b.quickSavesMemory(s); }), 1);
-    manual(RegisterBenchmark("quick_saves_10000_memory/floor", [&b](State& s) { b.quickSavesMemoryFloor(s); }), 1);
 
     manual(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }), 3);
     manual(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }), 3);

@@ -24,7 +24,10 @@ std::optional<std::u16string> ScriptedPlatform::showSave(const platform::FileDia
 
 std::int32_t ScriptedPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
     const std::int32_t result = inner_.shellNotifyIcon(message, record);
-    if (trayRefuses && message == platform::NIM_ADD) return 0;
+    if (trayRefuses && message == platform::NIM_ADD) {
+        ++refusedAdds;
+        return 0;
+    }
     if (message == platform::NIM_ADD || message == platform::NIM_MODIFY) return 1;
     return result;
 }

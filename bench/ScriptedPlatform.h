@@ -28,6 +28,8 @@ public:
     bool realMessageBoxes = false;
     // While set, the shell refuses to add the tray icon, as a notification area that is not ready does.
     bool trayRefuses = false;
+    // The adds refused so far.
+    int refusedAdds = 0;
 
     qt::QtPlatform& inner() { return inner_; }
 

@@ -45,11 +45,15 @@ def wait_for(probe, timeout, what, interval=POLL):
 
 
 class Desktop:
-    def __init__(self):
+    """Xvfb and openbox with a notification area: trayer, or with never_docks the path of
+    bench/tray_never_docks, a tray that owns the XEmbed selection and never shows an icon."""
+
+    def __init__(self, never_docks=None):
         self.work = tempfile.mkdtemp(prefix="fennelpad-bench-")
         self.processes = []
         self.env = None
         self.panel = None
+        self.never_docks = never_docks
 
     def __enter__(self):
         # trayer now and then shows no panel on a busy machine; a fresh display usually does.
@@ -109,6 +113,12 @@ class Desktop:
         self.spawn("openbox", ["openbox", "--sm-disable"])
         wait_for(lambda: b"window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
                                                    check=False).stdout, 20, "openbox")
+        if self.never_docks:
+            tray = self.spawn("tray_never_docks", [self.never_docks])
+            log = os.path.join(self.work, "tray_never_docks.log")
+            wait_for(lambda: tray.poll() is None and os.path.exists(log) and b"ready" in open(log, "rb").read(),
+                     20, "the tray that never docks")
+            return
         self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                               "--height", "24", "--transparent", "false", "--SetDockType", "true",
                               "--SetPartialStrut", "true", "--expand", "true"])
@@ -164,6 +174,13 @@ class Desktop:
 
     def tray_geometry(self):
         return self.geometry(self.panel)
+
+    def absolute_geometry(self, window):
+        """(x, y, width, height) of the window's client area on the screen, from xwininfo: xdotool
+        misplaces reparented windows by the frame's offset."""
+        out = self.tool("xwininfo", "-id", str(window)).stdout.decode()
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
     def geometry(self, window):
         out = self.tool("xdotool", "getwindowgeometry", "--shell", str(window)).stdout.decode()
@@ -225,6 +242,38 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise RuntimeError("no VmRSS")
+
+
+def cpu_ms(pid):
+    """Processor time the process has used so far, all its threads, in milliseconds: its CPU-time clock
+    (Linux numbers it (~pid << 3) | CPUCLOCK_SCHED), which counts nanoseconds where /proc/PID/stat counts
+    ticks of 10 ms."""
+    return time.clock_gettime_ns(((~pid) << 3) | 2) / 1e6
+
+
+def wait_quiet(pid, quiet=1.0, threshold_ms=2.0, timeout=60):
+    """Until the process has used less than threshold_ms of processor time in `quiet` seconds (a caret
+    that blinks costs about half a millisecond a second)."""
+    deadline = time.monotonic() + timeout
+    last = cpu_ms(pid)
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        now = cpu_ms(pid)
+        if now - last < threshold_ms:
+            return
+        last = now
+    raise Timeout("the process did not go quiet")
+
+
+IDLE_SECONDS = 10
+
+
+def idle_cpu_ms(pid):
+    """Processor time over IDLE_SECONDS once the process has gone quiet."""
+    wait_quiet(pid)
+    start = cpu_ms(pid)
+    time.sleep(IDLE_SECONDS)
+    return cpu_ms(pid) - start
 
 
 def settled_rss(pid, quiet=1.0, timeout=60):
@@ -305,10 +354,94 @@ def start_up(desktop, program):
     return shown - started, rss
 
 
+def focus_memo(desktop, window):
+    """Clicks into the memo (its first lines, 8 pixels from the client's corner), where the caret blinks."""
+    desktop.activate(window)
+    x, y, _, _ = desktop.absolute_geometry(window)
+    desktop.click(x + 60, y + 40)
+
+
+def fennelpad_idle(desktop, program):
+    """(processor time idle in the tray, idle with the window shown and the caret in the memo)."""
+    program.start()
+    program.wait_tray()
+    pid = program.process.pid
+    in_tray = idle_cpu_ms(pid)
+    x, y, width, height = desktop.tray_geometry()
+    desktop.click(x + width // 2, y + height // 2)
+    window = main_window(desktop, pid, "fennelpad")
+    time.sleep(0.5)
+    desktop.tool("xdotool", "windowsize", str(window), "700", "420")
+    time.sleep(0.3)
+    focus_memo(desktop, window)
+    shown = idle_cpu_ms(pid)
+    program.stop()
+    return in_tray, shown
+
+
+def floor_idle(desktop, floor_tray, floor_text):
+    """The same for a bare tray icon and for a shown QPlainTextEdit with its caret blinking."""
+    program = Program(desktop, floor_tray, "floor_tray")
+    program.start()
+    program.wait_tray()
+    in_tray = idle_cpu_ms(program.process.pid)
+    program.stop()
+    program = Program(desktop, floor_text, "floor_text")
+    program.start("--show")
+    window = main_window(desktop, program.process.pid, "floor_text ready")
+    time.sleep(0.3)
+    focus_memo(desktop, window)
+    shown = idle_cpu_ms(program.process.pid)
+    program.stop()
+    return in_tray, shown
+
+
+def idle_never_docked(desktop, binary, name):
+    """Processor time idle after start-up when the tray takes the icon and never shows it. The program
+    sees a notification area and goes to it, so no window of it may be shown."""
+    program = Program(desktop, binary, name)
+    program.start()
+    time.sleep(1.0)
+    pid = program.process.pid
+    spent = idle_cpu_ms(pid)
+    if program.process.poll() is not None:
+        raise RuntimeError(f"{name} ended with status {program.process.returncode}")
+    shown = desktop.windows_of(pid)
+    program.stop()
+    if shown:
+        raise RuntimeError(f"{name} showed a window although the tray took its icon")
+    return spent
+
+
+def memory_bench(desktop, bench, memo_file):
+    """The benchmark program's 10,000 quick saves with real message boxes, on this desktop: a box under
+    X11 leaves what it drew in the toolkit's caches, offscreen it draws nothing of that kind."""
+    out = os.path.join(desktop.work, "memory.json")
+    env = dict(desktop.env, FENNELPAD_BENCH_FILE=memo_file)
+    log = os.path.join(desktop.work, "memory.log")
+    with open(log, "wb") as output:
+        status = subprocess.run([bench, "--benchmark_filter=quick_saves_10000_memory",
+                                 "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                                env=env, stdout=output, stderr=subprocess.STDOUT, timeout=1800).returncode
+    if status != 0:
+        with open(log, errors="replace") as f:
+            raise RuntimeError("the memory benchmark failed: " + f.read()[-1500:])
+    with open(out) as f:
+        runs = json.load(f)["benchmarks"]
+    found = {}
+    for run in runs:
+        name = run["run_name"].split("/iterations:")[0].split("/repeats:")[0]
+        found[name] = {key: run[key] for key in ("rss_before_kib", "rss_growth_kib", "heap_growth_kib")
+                       if key in run}
+        found[name]["seconds"] = run["real_time"] * {"ms": 1e-3, "s": 1.0, "us": 1e-6, "ns": 1e-9}[run["time_unit"]]
+    return found
+
+
 def main_window(desktop, pid, name, timeout=30):
     def found():
         for window in desktop.windows_of(pid, "^" + re.escape(name) + "$"):
-            if "DIALOG" not in desktop.window_types(window):
+            # Qt's tray icon window carries the program's name too.
+            if "DIALOG" not in desktop.window_types(window) and desktop.absolute_geometry(window)[2] > 64:
                 return window
         return None
     return wait_for(found, timeout, f"the main window of {name}", interval=0.05)
@@ -469,6 +602,8 @@ def main():
     parser.add_argument("--file", required=True, help="the 100 MB code page 932 memo file")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--peers", action="store_true")
+    parser.add_argument("--tray-never-docks", help="bench/tray_never_docks, for the idle rows without a docked icon")
+    parser.add_argument("--bench", help="fennelpad_bench, for the memory over 10,000 quick saves under X11")
     args = parser.parse_args()
 
     memo_file = os.path.abspath(args.file)
@@ -477,7 +612,8 @@ def main():
         text_units = len(memo.read().decode("cp932"))  # every character of the memo is in the BMP
     readings = {key: [] for key in ("startup_s", "floor_startup_s", "startup_rss_kib", "floor_startup_rss_kib",
                                     "open_s", "open_rss_kib", "floor_text_empty_rss_kib",
-                                    "floor_text_full_rss_kib")}
+                                    "floor_text_full_rss_kib", "idle_tray_ms", "idle_shown_ms",
+                                    "floor_idle_tray_ms", "floor_idle_shown_ms")}
     with Desktop() as desktop:
         fennelpad = Program(desktop, args.fennelpad, "fennelpad")
         floor_tray = Program(desktop, args.floor_tray, "floor_tray")
@@ -495,6 +631,14 @@ def main():
             empty, full = floor_text_memory(desktop, args.floor_text, memo_file)
             readings["floor_text_empty_rss_kib"].append(empty)
             readings["floor_text_full_rss_kib"].append(full)
+        for _ in range(max(1, (args.runs + 1) // 2)):
+            in_tray, shown = fennelpad_idle(desktop, fennelpad)
+            readings["idle_tray_ms"].append(in_tray)
+            readings["idle_shown_ms"].append(shown)
+            in_tray, shown = floor_idle(desktop, args.floor_tray, args.floor_text)
+            readings["floor_idle_tray_ms"].append(in_tray)
+            readings["floor_idle_shown_ms"].append(shown)
+        memory = memory_bench(desktop, os.path.abspath(args.bench), memo_file) if args.bench else None
         if args.peers:
             for peer in PEERS:
                 rss_key, open_key = peer.name + "_rss_kib", peer.name + "_open_s"
@@ -503,7 +647,15 @@ def main():
                     rss, opened = peer_run(desktop, peer, memo_file)
                     readings[rss_key].append(rss)
                     readings[open_key].append(opened)
+    if args.tray_never_docks:
+        readings["idle_never_docked_ms"], readings["floor_idle_never_docked_ms"] = [], []
+        with Desktop(never_docks=os.path.abspath(args.tray_never_docks)) as desktop:
+            for _ in range(max(1, (args.runs + 1) // 2)):
+                readings["idle_never_docked_ms"].append(idle_never_docked(desktop, args.fennelpad, "fennelpad"))
+                readings["floor_idle_never_docked_ms"].append(
+                    idle_never_docked(desktop, args.floor_tray, "floor_tray"))
     result = {key: median(values) for key, values in readings.items()}
+    result["memory"] = memory
     result["memo_bytes"] = memo_bytes
     result["memo_units"] = text_units
     result["readings"] = readings

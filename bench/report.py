@@ -10,17 +10,28 @@ import platform
 import subprocess
 
 
+COUNTERS = ("cpu_ms", "refused_adds", "screen_lines", "rss_before_kib", "rss_growth_kib", "heap_growth_kib")
+
+
 def medians(path):
+    """Seconds of each benchmark (the median of its repetitions, or its one run) and its counters."""
     with open(path) as f:
         data = json.load(f)
-    found = {}
+    found, counters, single = {}, {}, {}
     for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") != "median":
+        aggregate = bench.get("aggregate_name")
+        if aggregate not in (None, "median"):
             continue
         name = bench["run_name"].split("/iterations:")[0].split("/repeats:")[0]
+        if aggregate is None and name in found:
+            continue
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[bench["time_unit"]]
-        found[name] = bench["real_time"] * scale
-    return found, data.get("context", {})
+        target = found if aggregate == "median" else single
+        target[name] = bench["real_time"] * scale
+        counters.setdefault(name, {}).update({key: bench[key] for key in COUNTERS if key in bench})
+    for name, seconds in single.items():
+        found.setdefault(name, seconds)
+    return found, counters, data.get("context", {})
 
 
 def ms(seconds):
@@ -65,7 +76,7 @@ def main():
     parser.add_argument("--notes", help="a hand-written part appended to the document")
     args = parser.parse_args()
 
-    b, context = medians(args.bench)
+    b, counters, context = medians(args.bench)
     with open(args.desktop) as f:
         d = json.load(f)
 
@@ -104,6 +115,29 @@ def main():
     row("resident memory, 100 MB memo opened and quick-saved", mib(full), mib(floor_full),
         f"{ratio:.2f} (less the {mib(copy_kib)} copy)", "≤ 1.1 × floor + one copy of the text", ratio <= 1.1)
 
+    def idle(work, program, floor):
+        row(work, f"{program:.1f} ms", f"{floor:.1f} ms", "—", "< 20 ms", program < 20)
+
+    idle("processor time over 10 s idle in the tray (Xvfb, openbox, trayer)", d["idle_tray_ms"],
+         d["floor_idle_tray_ms"])
+    idle("processor time over 10 s idle with the window shown, the caret blinking in the memo",
+         d["idle_shown_ms"], d["floor_idle_shown_ms"])
+    if d.get("idle_never_docked_ms") is not None:
+        idle("processor time over 10 s idle after start-up, a tray that takes the icon and never shows it",
+             d["idle_never_docked_ms"], d["floor_idle_never_docked_ms"])
+    refused = counters["tray_refused_10s/fennelpad"]
+    idle(f"processor time over 10 s of the tray wait while the shell refuses the icon "
+         f"({refused['refused_adds']:.0f} tries; Qt offscreen)", refused["cpu_ms"],
+         counters["tray_refused_10s/floor"]["cpu_ms"])
+    memory = d.get("memory") or {}
+    saves = memory.get("quick_saves_10000_memory/fennelpad")
+    if saves:
+        growth = saves["rss_growth_kib"]
+        row("resident memory gained over 10,000 quick saves, each box shown and answered (Xvfb)",
+            f"{growth:.0f} KiB (heap {saves['heap_growth_kib']:.0f} KiB)",
+            f"— (from {mib(saves['rss_before_kib'])}, the benchmark's texts included)",
+            "—", "≤ 1 MiB", growth <= 1024)
+
     header = ("| work | fennelpad | floor | ratio | target | met? |\n"
               "|---|---|---|---|---|---|\n")
     table = header + "".join("| " + " | ".join(r) + " |\n" for r in rows)
@@ -127,6 +161,47 @@ def main():
                  ms(b["codec/info-decode-tables"]), ms(b["codec/info-decode-iconv"])))
     info.append(("code page 932 encode of the memo: the program's tables / glibc iconv",
                  ms(b["codec/info-encode-tables"]), ms(b["codec/info-encode-iconv"])))
+    long_rows = []
+    for work, key in (("open the file", "open"), ("type a key (a letter or Backspace) at its start", "type"),
+                      ("paste it into the empty memo (the menu's paste)", "paste"),
+                      ("paste it into the empty memo (Ctrl+V)", "ctrl_v")):
+        for size in (1, 10):
+            cells, met = [], True
+            for suffix in ("", "_spaces"):
+                name = f"long_line_{key}_{size}MB{suffix}"
+                if name + "/fennelpad" not in b:
+                    break
+                program, floor = b[name + "/fennelpad"], b[name + "/floor"]
+                cells += [ms(program), ms(floor), f"{program / floor:.2f}"]
+                met = met and program / floor <= 2.0
+            if len(cells) == 6:
+                long_rows.append((f"{work}, {size} MB", *cells, "≤ 2 × floor", "yes" if met else "**no**"))
+    long_table = ""
+    if long_rows:
+        long_table = ("| one line of ASCII, no line break | no spaces | floor | ratio | words between spaces | "
+                      "floor | ratio | target | met? |\n|---|---|---|---|---|---|---|---|---|\n" +
+                      "".join("| " + " | ".join(r) + " |\n" for r in long_rows))
+    conditions = (("letters_64k", "64 Ki letters and digits, no space"),
+                  ("letters_128k", "128 Ki letters and digits, no space"),
+                  ("letters_256k", "256 Ki letters and digits, no space"),
+                  ("words_256k", "256 Ki, words of 2 to 10 letters between spaces"),
+                  ("japanese_256k", "256 Ki Japanese (kana and kanji), no space"),
+                  ("letters_256k_twice_as_wide", "256 Ki letters, the edit twice as wide"),
+                  ("letters_256k_dejavu_sans_mono", "256 Ki letters in DejaVu Sans Mono (no stand-in font)"),
+                  ("letters_256k_hidden", "256 Ki letters, the edit not shown"),
+                  ("letters_256k_wrap_anywhere", "256 Ki letters, wrapping anywhere"))
+    condition_rows = []
+    for key, what in conditions:
+        name = "long_line_layout/info-" + key
+        if name in b:
+            lines = counters.get(name, {}).get("screen_lines")
+            condition_rows.append((what, ms(b[name]), f"{lines:.0f}" if lines is not None else ""))
+    condition_table = ""
+    if condition_rows:
+        condition_table = ("| one line in a bare QPlainTextEdit (the memo's size and font, wrapping at its width at "
+                           "word boundaries) | setPlainText to drawn | screen lines |\n|---|---|---|\n" +
+                           "".join("| " + " | ".join(r) + " |\n" for r in condition_rows))
+
     info_table = ("| measured for information | fennelpad | beside it |\n|---|---|---|\n" +
                   "".join("| " + " | ".join(r) + " |\n" for r in info))
 
@@ -144,7 +219,10 @@ def main():
                       "".join("| " + " | ".join(r) + " |\n" for r in peers))
 
     m = machine()
-    now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+    # When the benchmark program ran, so that a report written again from the same files keeps the run's time.
+    started = context.get("date")
+    when = datetime.datetime.fromisoformat(started) if started else datetime.datetime.now().astimezone()
+    now = when.strftime("%Y-%m-%d %H:%M %Z")
     text = f"""# Performance
 
 Measured by `scripts/bench.sh` on {now}: {m['nproc']} processors ({m['cpu']}), {m['memory']} of memory,
@@ -158,6 +236,8 @@ page tables as the program, the fastest converter on the machine (glibc iconv is
 shows only what the program adds.
 
 {table}
+{long_table}
+{condition_table}
 {info_table}
 {peer_table}
 ## How each figure is taken
@@ -179,6 +259,27 @@ shows only what the program adds.
   the 10 MB text before.
 - Name search: a quick save of a one-character memo with a clock fixed at one second and the first choice
   plus the counters 0001 to 9999 taken, so the search ends at 10000. Floor: `stat` of the same 10001 names.
+- Processor time is read from the process's CPU-time clock (`clock_gettime` on the clock of its pid, all
+  threads, in nanoseconds; `/proc/PID/stat` counts ticks of 10 ms), over 10 s once the process has used less
+  than 2 ms in a second. In the tray: after start-up under trayer. Shown: after a press on the tray icon and a
+  click into the memo, so that the caret blinks (the toolkit's blink, twice a second). The floors: `floor_tray`
+  in the tray; `floor_text --show`, a shown `QPlainTextEdit` clicked into. "Never docks": the desktop's tray is
+  `bench/tray_never_docks`, which owns the XEmbed selection `_NET_SYSTEM_TRAY_S0` and ignores every request
+  to dock, so the program sees a notification area, goes to it and is never shown. A tray that refuses the icon
+  does not exist for Qt (an add succeeds whenever a tray owns the selection), so the retry wait is measured in
+  `fennelpad_bench`: the scripted shell refuses the add for 10 s while the real adapter yields; its floor is a
+  Qt event loop with a timer ticking every second for the same 10 s.
+- One long line: a file of one line of ASCII letters and digits (1 MB or 10 MB), without spaces or with words of
+  2 to 10 characters between spaces. Open: `Command4_Click` into an empty memo that last held short lines (after
+  Reset, as a user has it). Type: a letter, then Backspace, sent to the memo at the start of the line, each key
+  timed with its events. Paste: the menu's paste and Ctrl+V into the empty memo, the line on the clipboard. The
+  floor is a bare `QPlainTextEdit` of the memo's size and font, wrapping at the widget's width with the word
+  wrap mode the memo uses for such a line, doing the same with Qt alone (`setPlainText`, the key, `paste()`,
+  Ctrl+V). The conditions table times one `setPlainText` of one line into a fresh bare edit, nothing else.
+- Memory over quick saves: `fennelpad_bench` on the benchmark's X display (trayer, openbox), 200 quick saves
+  first, then 10,000, each under a clock one second later than the last (so each finds its name at once) and
+  each with the real message box, answered with its default button once it has been drawn. `VmRSS` before and
+  after the 10,000, and the bytes malloc holds (`mallinfo2`).
 - Start-up and memory: `bench/desktop_bench.py` starts Xvfb, openbox and trayer on a free display, copies
   each program into a folder of its own with the settings file `1␍␊␍␊␍␊0␍␊`, starts it and polls
   `xwininfo -tree` of the trayer panel until a window with the program's name sits in it (Qt's tray icon

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures fennelpad against its floors, all in one run: builds a Release tree in build-bench/ with the
-# benchmark program, runs it (Qt offscreen), then measures start-up, memory and the open of a 100 MB file on a
-# private X display, with FeatherPad and Mousepad beside it. Prints one table and writes docs/performance.md.
+# benchmark program, runs it (Qt offscreen), then measures start-up, memory, processor time when idle, the memory
+# over 10,000 quick saves and the open of a 100 MB file on a private X display, with FeatherPad and Mousepad beside
+# it. Prints one table and writes docs/performance.md.
 # The figures are not tests: nothing here fails on a missed target.
 set -euo pipefail
 
@@ -48,7 +49,8 @@ echo "bench: building in ${build#"$root"/}"
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_BENCH=ON -DFENNELPAD_TESTS=OFF \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
 rm -f "$build.configure.log"
-cmake --build "$build" -j"$(nproc)" --target fennelpad fennelpad_bench floor_tray floor_text >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fennelpad fennelpad_bench floor_tray floor_text \
+    tray_never_docks >/dev/null
 
 bench_dir="$build/bench"
 program=$(find "$build" -path '*/bin/fennelpad' -type f | head -n1)
@@ -64,12 +66,14 @@ runtime=$(mktemp -d -t fennelpad-bench-XXXXXX)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 FENNELPAD_BENCH_FILE="$memo" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" \
-    "$bench_dir/fennelpad_bench" --benchmark_out="$build/bench.json" --benchmark_out_format=json \
+    "$bench_dir/fennelpad_bench" --benchmark_filter=-quick_saves_10000_memory \
+    --benchmark_out="$build/bench.json" --benchmark_out_format=json \
     >"$build/bench.txt" 2>&1 || { cat "$build/bench.txt" >&2; exit 1; }
 
-echo "bench: start-up, memory and the peers on a private X display"
+echo "bench: start-up, memory, idle time and the peers on a private X display"
 python3 "$root/bench/desktop_bench.py" --fennelpad "$program" --floor-tray "$bench_dir/floor_tray" \
-    --floor-text "$bench_dir/floor_text" --file "$memo" --runs "$runs" --peers >"$build/desktop.json"
+    --floor-text "$bench_dir/floor_text" --file "$memo" --runs "$runs" --peers \
+    --tray-never-docks "$bench_dir/tray_never_docks" --bench "$bench_dir/fennelpad_bench" >"$build/desktop.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 mkdir -p "$root/docs"
