@@ -15,35 +15,6 @@ constexpr char16_t kLastEscape = 0xDCFF;
 
 bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-bool isContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at the start of bytes and the character it encodes; 0 when
-// the sequence is malformed, overlong, a surrogate or beyond U+10FFFF.
-std::size_t decodeOne(std::string_view bytes, char32_t& c) {
-    const auto lead = static_cast<std::uint8_t>(bytes[0]);
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, c = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, c = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, c = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<std::uint8_t>(bytes[k]);
-        if (!isContinuation(byte)) return 0;
-        c = (c << 6) | (byte & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
 
 }  // namespace
 
@@ -52,15 +23,14 @@ std::u16string fromNative(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        char32_t c = 0;
-        const std::size_t length = decodeOne(bytes.substr(i), c);
-        if (length == 0) {
+        const utf8::Sequence sequence = utf8::firstSequence(bytes.substr(i));
+        if (!sequence.valid) {
             // Only this byte is escaped; the next one may start a valid sequence of its own.
             out += static_cast<char16_t>(0xDC00 + static_cast<std::uint8_t>(bytes[i]));
             ++i;
         } else {
-            utf8::appendUtf16(out, c);
-            i += length;
+            utf8::appendUtf16(out, sequence.character);
+            i += sequence.length;
         }
     }
     return out;

@@ -239,29 +239,22 @@ void writeInPlace(const std::string& target, std::string_view bytes) {
 
 char16_t PosixFileSystem::separator() const { return u'/'; }
 
-platform::EntryKind PosixFileSystem::entryKind(const std::u16string& path) {
+namespace {
+// What stat(2) or lstat(2) says the path is; nothing there (also below a file) is None.
+platform::EntryKind kindOf(const std::u16string& path, int (*look)(const char*, struct stat*)) {
     const std::string native = toNative(path);
     struct stat info {};
-    if (::stat(native.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return platform::EntryKind::None;
-        }
+    if (look(native.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return platform::EntryKind::None;
         fail("cannot look at", native, errno);
     }
     return S_ISDIR(info.st_mode) ? platform::EntryKind::Folder : platform::EntryKind::File;
 }
+}  // namespace
 
-platform::EntryKind PosixFileSystem::nameKind(const std::u16string& path) {
-    const std::string native = toNative(path);
-    struct stat info {};
-    if (::lstat(native.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return platform::EntryKind::None;
-        }
-        fail("cannot look at", native, errno);
-    }
-    return S_ISDIR(info.st_mode) ? platform::EntryKind::Folder : platform::EntryKind::File;
-}
+platform::EntryKind PosixFileSystem::entryKind(const std::u16string& path) { return kindOf(path, ::stat); }
+
+platform::EntryKind PosixFileSystem::nameKind(const std::u16string& path) { return kindOf(path, ::lstat); }
 
 void PosixFileSystem::createFolder(const std::u16string& path) {
     const std::string native = toNative(path);

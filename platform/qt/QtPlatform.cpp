@@ -486,24 +486,19 @@ void QtPlatform::endProgram() {
     std::_Exit(0);
 }
 
-float QtPlatform::screenWidth() {
+namespace {
+// A size of the primary screen's whole area or of its work area, in twips; 0 without a screen.
+float screenTwips(QRect (QScreen::*area)() const, int (QRect::*side)() const, float twipsPerPixel) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? platform::pixelsToTwips(screen->geometry().width(), twipsPerPixelX()) : 0.0f;
+    return screen ? platform::pixelsToTwips(((screen->*area)().*side)(), twipsPerPixel) : 0.0f;
 }
+}  // namespace
 
-float QtPlatform::screenHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? platform::pixelsToTwips(screen->geometry().height(), twipsPerPixelY()) : 0.0f;
-}
-
-float QtPlatform::workAreaWidth() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? platform::pixelsToTwips(screen->availableGeometry().width(), twipsPerPixelX()) : 0.0f;
-}
-
+float QtPlatform::screenWidth() { return screenTwips(&QScreen::geometry, &QRect::width, twipsPerPixelX()); }
+float QtPlatform::screenHeight() { return screenTwips(&QScreen::geometry, &QRect::height, twipsPerPixelY()); }
+float QtPlatform::workAreaWidth() { return screenTwips(&QScreen::availableGeometry, &QRect::width, twipsPerPixelX()); }
 float QtPlatform::workAreaHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? platform::pixelsToTwips(screen->availableGeometry().height(), twipsPerPixelY()) : 0.0f;
+    return screenTwips(&QScreen::availableGeometry, &QRect::height, twipsPerPixelY());
 }
 
 float QtPlatform::twipsPerPixelX() { return screenTwipsPerPixelX(); }

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8, the encoding of Linux paths and of test output; the port itself is UTF-16.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,16 @@ namespace fennelpad::utf8 {
 std::string toUtf8(std::u16string_view text);
 // A malformed sequence becomes U+FFFD.
 std::u16string fromUtf8(std::string_view text);
+
+// The UTF-8 sequence at the start of `bytes` (not empty). Valid: the character and its length. Not
+// valid (malformed, overlong, a surrogate, beyond U+10FFFF, cut short): how many bytes the broken
+// sequence takes, at least 1.
+struct Sequence {
+    std::size_t length;
+    char32_t character;
+    bool valid;
+};
+Sequence firstSequence(std::string_view bytes);
 
 // One code point, as UTF-8 and as UTF-16.
 void appendUtf8(std::string& out, char32_t c);
