@@ -2,11 +2,13 @@
 
 namespace fennelpad {
 
+// Each window keeps only what its handlers hand on; the three refer to one another, so some are named
+// here before they are made.
 App::App(platform::Platform& p)
-    : platform(p), files(p.fileSystem()), frmMain(*this), frmMenu(*this), frmOshirase(*this) {}
+    : frmMain(Services(p), state, frmMenu, frmOshirase),
+      frmMenu(Services(p), frmMain, state.ClipText),
+      frmOshirase(Services(p), frmMain, state.NoticeState) {}
 
 void App::start() { frmMain.load(); }
-
-int App::msgBox(const std::u16string& prompt, int style) { return platform.msgBox(prompt, style, kAppTitle); }
 
 }  // namespace fennelpad

@@ -1,12 +1,11 @@
 #include "app/FrmMain.h"
 
-#include "app/App.h"
 #include "app/BusyGuard.h"
 #include "documents/DataFolder.h"
 #include "documents/OpenText.h"
-#include "documents/QuickSave.h"
 #include "documents/SaveAs.h"
 #include "editing/EditMenu.h"
+#include "editing/FrmMenu.h"
 #include "window/StayOnTop.h"
 #include "window/Tray.h"
 
@@ -18,7 +17,12 @@ namespace {
 const std::u16string kDiscardQuestion = u"現在表示している文字があります、消去してファイルを開きますか？";
 }
 
-FrmMain::FrmMain(App& app) : app_(app) {}
+FrmMain::FrmMain(const Services& port, AppState& state, FrmMenu& frmMenu, FrmOshirase& frmOshirase)
+    : port_(port), state_(state), frmMenu_(frmMenu), frmOshirase_(frmOshirase) {}
+
+bool FrmMain::quickSave(QuickSaveReport report) {
+    return QuickSave(port_, ctl(Text1), state_.DataFolder, state_.LastSavedText, report);
+}
 
 // The three buttons that need text follow it, always set together and in this order. The length is
 // asked for, not the text, so a keystroke costs the same in a memo of any size.
@@ -33,48 +37,56 @@ void FrmMain::Command1_Click() { form().close(vbFormCode); }
 
 // Disabled after every press, until the text changes again.
 void FrmMain::Command2_Click() {
-    BusyGuard guard(app_.state.Busy);
+    BusyGuard guard(state_.Busy);
     if (!guard) return;
-    QuickSave(app_);
+    quickSave(QuickSaveReport::Boxes);
     ctl(Command2).setEnabled(false);
 }
 
 void FrmMain::Command3_Click() {
-    BusyGuard guard(app_.state.Busy);
+    BusyGuard guard(state_.Busy);
     if (!guard) return;
-    SaveAs(app_);
+    SaveAs(port_, ctl(Text1), commonDialog1, state_.LastSavedText);
 }
 
 void FrmMain::Command4_Click() {
-    if (ctl(Text1).textLength() != 0 && app_.msgBox(kDiscardQuestion, vbQuestion) != vbYes) return;
-    OpenText(app_);
+    if (ctl(Text1).textLength() != 0 && port_.msgBox(kDiscardQuestion, vbQuestion) != vbYes) return;
+    OpenText(port_, ctl(Text1), commonDialog1);
 }
 
 void FrmMain::Command5_Click() { ctl(Text1).setText(u""); }
 
 void FrmMain::Command6_Click() {
-    BusyGuard guard(app_.state.Busy);
+    BusyGuard guard(state_.Busy);
     if (!guard) return;
-    ShowDataFolder(app_);
+    ShowDataFolder(port_, form(), state_.DataFolder);
 }
 
 void FrmMain::Command7_Click() {
-    BusyGuard guard(app_.state.Busy);
+    BusyGuard guard(state_.Busy);
     if (!guard) return;
-    ToggleStayOnTop(app_);
+    ToggleStayOnTop(port_.platform, form(), ctl(Command7), state_.StayOnTop);
 }
 
-void FrmMain::Command7_MouseMove() { UpdateStayOnTopTip(app_); }
+void FrmMain::Command7_MouseMove() { UpdateStayOnTopTip(ctl(Command7)); }
 
-void FrmMain::Form_Resize() { ResizeEvent(app_); }
+void FrmMain::Form_Resize() {
+    BusyGuard guard(state_.Busy);
+    if (!guard) return;
+    ResizeEvent(port_, form(), ctl(Timer1), TrayIcon, state_);
+}
 
-void FrmMain::Form_MouseMove(int, int, float x, float) { RestoreFromTray(app_, x); }
+void FrmMain::Form_MouseMove(int, int, float x, float) {
+    RestoreFromTray(port_.platform, form(), TrayIcon, state_.InTray, x);
+}
 
-void FrmMain::Timer1_Timer() { ++app_.state.TrayWaitSeconds; }
+void FrmMain::Timer1_Timer() { ++state_.TrayWaitSeconds; }
 
-void FrmMain::Text1_KeyDown(int& keyCode, int shift) { CtrlVCheck(app_, keyCode, shift); }
+void FrmMain::Text1_KeyDown(int& keyCode, int shift) { CtrlVCheck(port_.platform, state_.ClipText, keyCode, shift); }
 
-void FrmMain::Text1_MouseUp(int button) { EditMenuMouseUp(app_, button); }
+void FrmMain::Text1_MouseUp(int button) {
+    EditMenuMouseUp(port_, frmMenu_, ctl(Text1), state_.Busy, state_.ClipText, button);
+}
 
 void FrmMain::Click(int control) {
     switch (control) {

@@ -2,18 +2,25 @@
 // The main window frmMain: its handlers, each named after the control and the event it answers.
 // Start-up is in StartUp.cpp, the close handler in Shutdown.cpp, the rest in FrmMain.cpp.
 
+#include "app/AppState.h"
 #include "app/FrmMainDesign.h"
+#include "app/Services.h"
+#include "documents/CommonDialog.h"
+#include "documents/QuickSave.h"
 #include "platform/Form.h"
 
 #include <memory>
 
 namespace fennelpad {
 
-class App;
+class FrmMenu;
+class FrmOshirase;
 
 class FrmMain : public platform::FormEvents {
 public:
-    explicit FrmMain(App& app);
+    // The handlers hand each command the port services, the controls and the parts of the shared state
+    // it works on; the close also closes the other two windows.
+    FrmMain(const Services& port, AppState& state, FrmMenu& frmMenu, FrmOshirase& frmOshirase);
 
     // Creates the window from its design and runs Form_Load.
     void load();
@@ -48,13 +55,21 @@ public:
 
     // The notification-area record, filled once at start-up.
     platform::TrayRecord TrayIcon{};
+    CommonDialog commonDialog1;  // the file dialog object of the save and open commands
 
 private:
     void startUp();
     void closeDown();
     bool textIsUnsaved();
+    bool quickSave(QuickSaveReport report);
 
-    App& app_;
+    Services port_;
+    AppState& state_;
+    FrmMenu& frmMenu_;
+    FrmOshirase& frmOshirase_;
+    // Whether LoadSettings has run. A close before it would write the start values over the stored
+    // settings, so such a close leaves the settings file alone.
+    bool settingsRead_ = false;
     std::unique_ptr<platform::Form> form_;
 };
 

@@ -1,8 +1,8 @@
 // Shutdown: the close handler of frmMain, which every close of the program passes.
 
-#include "app/App.h"
 #include "app/FrmMain.h"
-#include "documents/QuickSave.h"
+#include "editing/FrmMenu.h"
+#include "notice/FrmOshirase.h"
 #include "settings/Settings.h"
 
 namespace fennelpad {
@@ -15,7 +15,7 @@ const std::u16string kQuickSaveQuestion = u"簡単保存しますか？";
 
 bool FrmMain::textIsUnsaved() {
     if (ctl(Text1).textLength() == 0) return false;
-    return ctl(Text1).text() != app_.state.LastSavedText;
+    return ctl(Text1).text() != state_.LastSavedText;
 }
 
 // The memo is never lost: a failed quick save keeps the window open with the text, and a session end,
@@ -23,10 +23,10 @@ bool FrmMain::textIsUnsaved() {
 // since the session will not wait.
 void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
     if (unloadMode == vbAppWindows) {
-        if (textIsUnsaved()) QuickSave(app_, QuickSaveReport::Silent);
+        if (textIsUnsaved()) quickSave(QuickSaveReport::Silent);
     } else if (textIsUnsaved()) {
-        const int answer = app_.msgBox(kQuickSaveQuestion, vbQuestion);
-        const bool goOn = answer == vbNo || (answer == vbYes && QuickSave(app_));
+        const int answer = port_.msgBox(kQuickSaveQuestion, vbQuestion);
+        const bool goOn = answer == vbNo || (answer == vbYes && quickSave(QuickSaveReport::Boxes));
         if (!goOn) {
             cancel = true;  // Cancel, a closed box, or a quick save that failed
             return;
@@ -38,21 +38,21 @@ void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
 // Each step's failure is ignored and the next step runs.
 void FrmMain::closeDown() {
     try {
-        app_.frmOshirase.close();
+        frmOshirase_.close();
     } catch (...) {
     }
     try {
-        app_.frmMenu.close();
+        frmMenu_.close();
     } catch (...) {
     }
-    if (app_.settingsRead) {
+    if (settingsRead_) {
         try {
-            SaveSettings(app_);
+            SaveSettings(port_, state_);
         } catch (...) {
         }
     }
     try {
-        app_.platform.shellNotifyIcon(NIM_DELETE, TrayIcon);  // also when no icon was added
+        port_.platform.shellNotifyIcon(NIM_DELETE, TrayIcon);  // also when no icon was added
     } catch (...) {
     }
 }

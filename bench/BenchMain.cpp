@@ -825,7 +825,7 @@ public:
             const auto start = Clock::now();
             {
                 std::u16string memo = text().text();
-                app_->files.writeFile(path, platform_->toAnsi(memo));
+                platform_->fileSystem().writeFile(path, platform_->toAnsi(memo));
                 app_->state.LastSavedText = std::move(memo);
             }
             state.SetIterationTime(seconds(start));

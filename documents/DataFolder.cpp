@@ -1,8 +1,8 @@
 #include "documents/DataFolder.h"
 
-#include "app/App.h"
 #include "app/Folders.h"
 #include "documents/QuickSave.h"
+#include "platform/Form.h"
 
 namespace fennelpad {
 
@@ -13,22 +13,22 @@ const std::u16string kCreateQuestion = u"HozonDataフォルダが見つかりま
 const std::u16string kFolderFailed = u"フォルダオープンもしくはフォルダ作成のエラーです";
 
 // The result is not examined: a file browser that does not come up is not reported.
-void explore(App& app, const std::u16string& folder) {
-    app.platform.shellExecute(app.frmMain.form().hWnd(), u"Explore", folder, SW_RESTORE);
+void explore(const Services& port, Form& owner, const std::u16string& folder) {
+    port.platform.shellExecute(owner.hWnd(), u"Explore", folder, SW_RESTORE);
 }
 }  // namespace
 
-void ShowDataFolder(App& app) {
+void ShowDataFolder(const Services& port, Form& owner, const std::u16string& dataFolder) {
     try {
-        const std::u16string folder = app.state.DataFolder + kHozonData;
-        if (app.files.entryKind(folder) != EntryKind::None) {
-            explore(app, folder);
-        } else if (app.msgBox(kCreateQuestion, vbQuestion) == vbYes) {
-            CreateFolderPath(app.files, folder);
-            explore(app, folder);
+        const std::u16string folder = dataFolder + kHozonData;
+        if (port.files.entryKind(folder) != EntryKind::None) {
+            explore(port, owner, folder);
+        } else if (port.msgBox(kCreateQuestion, vbQuestion) == vbYes) {
+            CreateFolderPath(port.files, folder);
+            explore(port, owner, folder);
         }
     } catch (...) {
-        app.msgBox(kFolderFailed, vbWarning);
+        port.msgBox(kFolderFailed, vbWarning);
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/Services.h"
+
+#include <string>
+
 namespace fennelpad {
 
-class App;
-
-// Opens HozonData in the desktop's file browser, offering to create it first when it is missing.
-// Reports its own failures.
-void ShowDataFolder(App& app);
+// Opens HozonData in the data folder in the desktop's file browser, as a window of `owner`, offering to
+// create it first when it is missing. Reports its own failures.
+void ShowDataFolder(const Services& port, platform::Form& owner, const std::u16string& dataFolder);
 
 }  // namespace fennelpad

@@ -1,8 +1,7 @@
 #include "documents/OpenText.h"
 
-#include "app/App.h"
 #include "app/BusyCursor.h"
-#include "documents/CommonDialog.h"
+#include "platform/Form.h"
 
 #include <cstdint>
 
@@ -19,23 +18,23 @@ const std::u16string kOpenFailed = u"ファイルオープンエラー";
 constexpr std::uint64_t kMemoryPerFileByte = 12;
 }  // namespace
 
-void OpenText(App& app) {
-    const auto chosen = ShowFileDialog(app.platform, app.commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
+void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1) {
+    const auto chosen = ShowFileDialog(port.platform, commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
     if (!chosen) return;
     const std::u16string& path = *chosen;
 
     try {
-        app.platform.doEvents();
-        BusyCursor busy(app.platform);  // a 100 MB file takes seconds
-        const std::uint64_t length = app.files.fileLength(path);
+        port.platform.doEvents();
+        BusyCursor busy(port.platform);  // a 100 MB file takes seconds
+        const std::uint64_t length = port.files.fileLength(path);
         if (length == 0) return;
-        if (length > app.platform.memoryAvailable() / kMemoryPerFileByte)
+        if (length > port.platform.memoryAvailable() / kMemoryPerFileByte)
             throw Failure("the text would not fit in memory");
         // The text is replaced only in this last step, so a failure leaves it as it was.
-        std::u16string text = app.platform.fromAnsi(app.files.readAll(path));
-        app.frmMain.ctl(Text1).setText(text);
+        std::u16string text = port.platform.fromAnsi(port.files.readAll(path));
+        text1.setText(text);
     } catch (...) {
-        app.msgBox(kOpenFailed, vbWarning);
+        port.msgBox(kOpenFailed, vbWarning);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "documents/QuickSave.h"
 
-#include "app/App.h"
 #include "app/BusyCursor.h"
 #include "app/Folders.h"
 #include "documents/TextFile.h"
+#include "platform/Form.h"
 
 namespace fennelpad {
 
@@ -32,23 +32,23 @@ void appendDigits(std::u16string& out, int value, int width) {
 // planted at the name never redirects the memo and a file that another program made in the meantime is
 // never overwritten: the search goes on with the next counter. The search yields once per try and reads
 // the clock afresh for each. Returns the text it wrote.
-std::u16string writeUnderFreeName(App& app, const std::u16string& prefix) {
-    std::u16string name = prefix + QuickSaveStamp(app.platform.now()) + u".txt";
+std::u16string writeUnderFreeName(const Services& port, Control& text1, const std::u16string& prefix) {
+    std::u16string name = prefix + QuickSaveStamp(port.platform.now()) + u".txt";
     for (int counter = 1;; ++counter) {
-        if (app.files.nameKind(name) == EntryKind::None) {
+        if (port.files.nameKind(name) == EntryKind::None) {
             // The text is read after the search, so edits made while it yielded are part of what is
             // saved and remembered. Nothing runs between writing and remembering, so the text read for
             // the file is the text of Text1 after it too, and a 100 MB memo is read once, not twice.
-            std::u16string text = app.frmMain.ctl(Text1).text();
+            std::u16string text = text1.text();
             try {
-                app.files.createNewFile(name, TextFileBytes(app.platform, text));
+                port.files.createNewFile(name, TextFileBytes(port.platform, text));
                 return text;
             } catch (const NameTaken&) {
             }
         }
         if (counter > kQuickSaveLastCounter) throw Failure("no free quick-save name");
-        app.platform.doEvents();
-        name = prefix + QuickSaveStamp(app.platform.now()) + QuickSaveCounter(counter) + u".txt";
+        port.platform.doEvents();
+        name = prefix + QuickSaveStamp(port.platform.now()) + QuickSaveCounter(counter) + u".txt";
     }
 }
 }  // namespace
@@ -70,21 +70,22 @@ std::u16string QuickSaveCounter(int counter) {
     return digits;
 }
 
-bool QuickSave(App& app, QuickSaveReport report) {
-    if (app.frmMain.ctl(Text1).textLength() == 0) return true;
+bool QuickSave(const Services& port, Control& text1, const std::u16string& dataFolder, std::u16string& lastSavedText,
+               QuickSaveReport report) {
+    if (text1.textLength() == 0) return true;
     const bool boxes = report == QuickSaveReport::Boxes;
     bool saved = false;
     try {
         {
-            BusyCursor busy(app.platform);
-            const std::u16string folder = app.state.DataFolder + kHozonData;
-            if (app.files.entryKind(folder) == EntryKind::None) CreateFolderPath(app.files, folder);
-            app.state.LastSavedText = writeUnderFreeName(app, folder + app.files.separator());
+            BusyCursor busy(port.platform);
+            const std::u16string folder = dataFolder + kHozonData;
+            if (port.files.entryKind(folder) == EntryKind::None) CreateFolderPath(port.files, folder);
+            lastSavedText = writeUnderFreeName(port, text1, folder + port.files.separator());
         }
         saved = true;
-        if (boxes) app.msgBox(kSaved, vbInformation);
+        if (boxes) port.msgBox(kSaved, vbInformation);
     } catch (...) {
-        if (boxes) app.msgBox(kFailed, vbWarning);
+        if (boxes) port.msgBox(kFailed, vbWarning);
     }
     return saved;
 }

@@ -2,15 +2,11 @@
 // Quick save: the memo into a new file in HozonData beside the program, named after the local date and
 // time, asking nothing.
 
+#include "app/Services.h"
+
 #include <string>
 
 namespace fennelpad {
-
-class App;
-
-namespace platform {
-struct LocalTime;
-}
 
 inline const std::u16string kHozonData = u"HozonData";
 
@@ -26,8 +22,10 @@ std::u16string QuickSaveCounter(int counter);
 // Whether the outcome is told by message box. A session end saves without a word, as it cannot wait.
 enum class QuickSaveReport { Boxes, Silent };
 
-// Tells its own outcome (unless silent) and always returns normally: true when the memo is saved or
-// there was nothing to save, false when the save failed and the memo is still unsaved.
-bool QuickSave(App& app, QuickSaveReport report = QuickSaveReport::Boxes);
+// Saves Text1's text into HozonData in the data folder and remembers it as LastSavedText. Tells its own
+// outcome (unless silent) and always returns normally: true when the memo is saved or there was nothing
+// to save, false when the save failed and the memo is still unsaved.
+bool QuickSave(const Services& port, platform::Control& text1, const std::u16string& dataFolder,
+               std::u16string& lastSavedText, QuickSaveReport report = QuickSaveReport::Boxes);
 
 }  // namespace fennelpad

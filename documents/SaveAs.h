@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/Services.h"
+#include "documents/CommonDialog.h"
+
+#include <string>
+
 namespace fennelpad {
 
-class App;
-
-// The ordinary save: a name chosen in the save dialog, the memo written there, no message on success.
-void SaveAs(App& app);
+// The ordinary save: a name chosen in the save dialog, Text1's text written there and remembered as
+// LastSavedText, no message on success.
+void SaveAs(const Services& port, platform::Control& text1, CommonDialog& commonDialog1, std::u16string& lastSavedText);
 
 }  // namespace fennelpad

@@ -1,17 +1,21 @@
 #pragma once
 // The right-click edit menu over the memo and the Ctrl+V check.
 
-namespace fennelpad {
+#include "app/Services.h"
+#include "editing/FrmMenu.h"
 
-class App;
+#include <string>
+
+namespace fennelpad {
 
 constexpr int kKeyV = 86;  // the virtual-key code of V
 
-// A mouse button released over the text box: the clipboard's text is read for every button, the menu
-// popped up for the right one.
-void EditMenuMouseUp(App& app, int button);
+// A mouse button released over Text1, under Busy: the clipboard's text is read into ClipText for every
+// button, frmMenu's popup shown for the right one with its items enabled for Text1's selection.
+void EditMenuMouseUp(const Services& port, FrmMenu& frmMenu, platform::Control& text1, bool& busy,
+                     std::u16string& clipText, int button);
 
 // A key pressed in the text box: Ctrl+V is swallowed while the clipboard holds no text.
-void CtrlVCheck(App& app, int& keyCode, int shift);
+void CtrlVCheck(platform::Platform& platform, std::u16string& clipText, int& keyCode, int shift);
 
 }  // namespace fennelpad

@@ -1,7 +1,7 @@
 #include "editing/FrmMenu.h"
 
-#include "app/App.h"
 #include "app/BusyCursor.h"
+#include "app/FrmMain.h"
 #include "editing/TextCommands.h"
 #include "window/ZOrder.h"
 
@@ -18,27 +18,22 @@ const std::u16string kSelectAllFailed = u"エラーしました。";
 
 // Runs a command under its error trap; steps already done stay done.
 template <typename Command>
-void trapped(App& app, const std::u16string& failure, Command command) {
+void trapped(const Services& port, const std::u16string& failure, Command command) {
     try {
-        BusyCursor busy(app.platform);  // a text command on a 100 MB memo takes seconds
+        BusyCursor busy(port.platform);  // a text command on a 100 MB memo takes seconds
         command();
     } catch (...) {
-        app.msgBox(failure, vbWarning);
+        port.msgBox(failure, vbWarning);
     }
-}
-
-// The clipboard is cleared, then given the selected text, before anything in the text box changes.
-void putOnClipboard(App& app, std::u16string_view text) {
-    app.platform.clipboardClear();
-    app.platform.clipboardSetText(std::u16string(text));
 }
 }  // namespace
 
-FrmMenu::FrmMenu(App& app) : app_(app) {}
+FrmMenu::FrmMenu(const Services& port, FrmMain& frmMain, std::u16string& clipText)
+    : port_(port), frmMain_(frmMain), clipText_(clipText) {}
 
 void FrmMenu::load() {
     if (loaded()) return;
-    form_ = app_.platform.createForm(frmMenuDesign(), *this);
+    form_ = port_.platform.createForm(frmMenuDesign(), *this);
     Form_Load();
 }
 
@@ -46,65 +41,29 @@ void FrmMenu::close() {
     if (loaded()) form_->close(vbFormCode);
 }
 
+Control& FrmMenu::text1() { return frmMain_.ctl(Text1); }
+
 // Made topmost without being shown.
-void FrmMenu::Form_Load() { SetZOrder(app_.platform, form(), HWND_TOPMOST); }
+void FrmMenu::Form_Load() { SetZOrder(port_.platform, form(), HWND_TOPMOST); }
 
 void FrmMenu::mnuCut_Click() {
-    trapped(app_, kCutFailed, [&] {
-        Control& text1 = app_.frmMain.ctl(Text1);
-        const std::u16string text = text1.text();
-        const std::size_t s = text1.selStart();
-        const TextSplit split = SplitAtSelection(text, s, text1.selLength());
-        putOnClipboard(app_, split.selected);
-        text1.setText(std::u16string(split.head).append(split.tail));
-        text1.setSelStart(s);
-    });
+    trapped(port_, kCutFailed, [&] { CutSelection(port_.platform, text1()); });
 }
 
 void FrmMenu::mnuCopy_Click() {
-    trapped(app_, kCopyFailed, [&] {
-        Control& text1 = app_.frmMain.ctl(Text1);
-        const std::u16string text = text1.text();
-        const TextSplit split = SplitAtSelection(text, text1.selStart(), text1.selLength());
-        putOnClipboard(app_, split.selected);
-        text1.setSelStart(split.head.size() + split.selected.size());
-    });
+    trapped(port_, kCopyFailed, [&] { CopySelection(port_.platform, text1()); });
 }
 
 void FrmMenu::mnuPaste_Click() {
-    trapped(app_, kPasteFailed, [&] {
-        app_.state.ClipText = app_.platform.clipboardText();
-        Control& text1 = app_.frmMain.ctl(Text1);
-        const std::u16string text = text1.text();
-        const std::size_t s = text1.selStart();
-        const TextSplit split = SplitAtSelection(text, s, text1.selLength());
-        const std::u16string& clip = app_.state.ClipText;
-        std::u16string result;
-        result.reserve(split.head.size() + clip.size() + split.tail.size());
-        result.append(split.head).append(clip).append(split.tail);
-        text1.setText(result);
-        text1.setSelStart(s + clip.size());
-    });
+    trapped(port_, kPasteFailed, [&] { PasteClipboard(port_.platform, text1(), clipText_); });
 }
 
 void FrmMenu::mnuDelete_Click() {
-    trapped(app_, kDeleteFailed, [&] {
-        Control& text1 = app_.frmMain.ctl(Text1);
-        const std::u16string text = text1.text();
-        const std::size_t s = text1.selStart();
-        const TextSplit split = SplitAtSelection(text, s, text1.selLength());
-        text1.setText(std::u16string(split.head).append(split.tail));
-        text1.setSelStart(s);
-    });
+    trapped(port_, kDeleteFailed, [&] { DeleteSelection(text1()); });
 }
 
 void FrmMenu::mnuAll_Click() {
-    trapped(app_, kSelectAllFailed, [&] {
-        Control& text1 = app_.frmMain.ctl(Text1);
-        const std::size_t length = text1.textLength();
-        text1.setSelStart(0);
-        text1.setSelLength(length);
-    });
+    trapped(port_, kSelectAllFailed, [&] { SelectAll(text1()); });
 }
 
 void FrmMenu::MenuClick(int menu, int item) {

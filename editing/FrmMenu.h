@@ -1,18 +1,21 @@
 #pragma once
 // The hidden window that owns the edit popup menu, and the five text commands behind its items.
 
+#include "app/Services.h"
 #include "editing/FrmMenuDesign.h"
 #include "platform/Form.h"
 
 #include <memory>
+#include <string>
 
 namespace fennelpad {
 
-class App;
+class FrmMain;
 
 class FrmMenu : public platform::FormEvents {
 public:
-    explicit FrmMenu(App& app);
+    // The commands work on frmMain's Text1; paste keeps what it read from the clipboard in ClipText.
+    FrmMenu(const Services& port, FrmMain& frmMain, std::u16string& clipText);
 
     // Creates the window hidden and runs Form_Load, once.
     void load();
@@ -30,7 +33,11 @@ public:
     void MenuClick(int menu, int item) override;
 
 private:
-    App& app_;
+    platform::Control& text1();
+
+    Services port_;
+    FrmMain& frmMain_;
+    std::u16string& clipText_;
     std::unique_ptr<platform::Form> form_;
 };
 

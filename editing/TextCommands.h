@@ -2,6 +2,8 @@
 // The text commands compute the new whole text from the old one and the selection, so the content is
 // replaced as plain text in one step.
 
+#include "platform/Platform.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,5 +19,14 @@ struct TextSplit {
 };
 
 TextSplit SplitAtSelection(std::u16string_view text, std::size_t selStart, std::size_t selLength);
+
+// The five commands of the edit menu, on Text1. Cut and copy clear the clipboard and give it the
+// selected text before anything in the text box changes; paste reads the clipboard into ClipText and
+// puts it in place of the selection. A failure stops the command where it is and reaches the caller.
+void CutSelection(platform::Platform& platform, platform::Control& text1);
+void CopySelection(platform::Platform& platform, platform::Control& text1);
+void PasteClipboard(platform::Platform& platform, platform::Control& text1, std::u16string& clipText);
+void DeleteSelection(platform::Control& text1);
+void SelectAll(platform::Control& text1);
 
 }  // namespace fennelpad

@@ -1,6 +1,6 @@
 #include "notice/FrmOshirase.h"
 
-#include "app/App.h"
+#include "app/FrmMain.h"
 
 #ifndef FENNELPAD_HOME_PAGE
 #error "FENNELPAD_HOME_PAGE is set by the build"
@@ -19,16 +19,17 @@ constexpr float kBannerLeft = 240, kBannerTop = 360;
 constexpr float kBannerShift = 50;  // left and down while the pointer is on it
 }  // namespace
 
-FrmOshirase::FrmOshirase(App& app) : app_(app) {}
+FrmOshirase::FrmOshirase(const Services& port, FrmMain& frmMain, NoticeState& noticeState)
+    : port_(port), frmMain_(frmMain), noticeState_(noticeState) {}
 
 void FrmOshirase::show() {
     if (!loaded()) {
         Visited = 0;
-        form_ = app_.platform.createForm(frmOshiraseDesign(), *this);
+        form_ = port_.platform.createForm(frmOshiraseDesign(), *this);
         Form_Load();
     }
-    form().move(app_.platform.screenWidth() / 2 - form().width() / 2,
-                app_.platform.screenHeight() / 2 - form().height() / 2);
+    form().move(port_.platform.screenWidth() / 2 - form().width() / 2,
+                port_.platform.screenHeight() / 2 - form().height() / 2);
     form().show();
 }
 
@@ -36,9 +37,9 @@ void FrmOshirase::close() {
     if (loaded()) form_->close(vbFormCode);
 }
 
-void FrmOshirase::Form_Load() { app_.frmMain.form().setVisible(false); }
+void FrmOshirase::Form_Load() { frmMain_.form().setVisible(false); }
 
-void FrmOshirase::Form_Unload() { app_.frmMain.form().setVisible(true); }
+void FrmOshirase::Form_Unload() { frmMain_.form().setVisible(true); }
 
 // The close box, the system menu and Alt+F4 leave it open; its buttons and shutdown close it.
 void FrmOshirase::Form_QueryUnload(bool& cancel, int unloadMode) {
@@ -56,19 +57,19 @@ void FrmOshirase::bannerHome() {
 void FrmOshirase::Command1_Click() { form().close(vbFormCode); }
 
 void FrmOshirase::Command2_Click() {
-    app_.state.NoticeState = kNoticeAgainNext;
+    noticeState_ = NoticeState::AgainNext;
     form().close(vbFormCode);
 }
 
 // Only a failure of the call itself is reported; a browser that does not come up counts as a visit.
 void FrmOshirase::Image1_Click() {
     try {
-        app_.platform.shellExecute(form().hWnd(), u"open", kHomePage, SW_SHOWNORMAL);
+        port_.platform.shellExecute(form().hWnd(), u"open", kHomePage, SW_SHOWNORMAL);
         Visited = 1;
         ctl(Image1).setLeft(kBannerLeft);
         ctl(Image1).setTop(kBannerTop);
     } catch (...) {
-        app_.msgBox(kWebFailed, vbWarning);
+        port_.msgBox(kWebFailed, vbWarning);
     }
 }
 

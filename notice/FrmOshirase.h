@@ -1,6 +1,8 @@
 #pragma once
 // The notice window: says the program is free and invites the user to the author's home page.
 
+#include "app/AppState.h"
+#include "app/Services.h"
 #include "notice/FrmOshiraseDesign.h"
 #include "platform/Form.h"
 
@@ -10,14 +12,15 @@
 
 namespace fennelpad {
 
-class App;
+class FrmMain;
 
 // The author's home page, a build setting.
 extern const std::u16string kHomePage;
 
 class FrmOshirase : public platform::FormEvents {
 public:
-    explicit FrmOshirase(App& app);
+    // While it is open the main window is hidden; 次回起動時に見る sets NoticeState.
+    FrmOshirase(const Services& port, FrmMain& frmMain, NoticeState& noticeState);
 
     // Loads the window, centres it on the screen and shows it without waiting.
     void show();
@@ -44,7 +47,9 @@ public:
 private:
     void bannerHome();
 
-    App& app_;
+    Services port_;
+    FrmMain& frmMain_;
+    NoticeState& noticeState_;
     std::unique_ptr<platform::Form> form_;
 };
 

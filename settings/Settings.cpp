@@ -1,6 +1,5 @@
 #include "settings/Settings.h"
 
-#include "app/App.h"
 #include "app/Folders.h"
 #include "window/Layout.h"
 
@@ -19,9 +18,10 @@ constexpr std::size_t kSettingsLines = 4;
 // The four lines need a few bytes; a huge file costs no more than this to start with.
 constexpr std::size_t kSettingsReadLimit = 64 * 1024;
 
-std::u16string settingsPath(const App& app) { return app.state.SettingsFolder + kSettingsFileName; }
+std::u16string settingsPath(const AppState& state) { return state.SettingsFolder + kSettingsFileName; }
 
-std::u16string digits(unsigned value) {
+// A stored byte as its decimal digits.
+std::u16string digits(std::uint8_t value) {
     const std::string ascii = std::to_string(value);
     return {ascii.begin(), ascii.end()};
 }
@@ -78,44 +78,44 @@ float SizeOf(double number, float workArea) {
     return static_cast<float>(number);
 }
 
-void LoadSettings(App& app) {
-    app.settingsRead = true;
+void LoadSettings(const Services& port, Form& frmMain, AppState& state) {
     try {
-        const std::u16string path = settingsPath(app);
-        if (app.files.entryKind(path) == EntryKind::None) {
-            app.msgBox(kSettingsMissing, vbWarning);
+        const std::u16string path = settingsPath(state);
+        if (port.files.entryKind(path) == EntryKind::None) {
+            port.msgBox(kSettingsMissing, vbWarning);
             return;
         }
-        const std::u16string text = app.platform.fromAnsi(app.files.readStart(path, kSettingsReadLimit));
+        const std::u16string text = port.platform.fromAnsi(port.files.readStart(path, kSettingsReadLimit));
         const auto lines = LinesOf(text);
         if (lines.size() < kSettingsLines) throw Failure("fewer than four lines");
 
-        // Applied only after all four lines are read; a failing step keeps the earlier ones.
-        app.state.NoticeState = ByteOf(NumberOf(lines[0]));
+        // Applied only after all four lines are read; a failing step keeps the earlier ones. Every byte
+        // is taken as it stands, the ones without a name too, and written back so at the close.
+        state.NoticeState = static_cast<NoticeState>(ByteOf(NumberOf(lines[0])));
         // The smallest size the layout allows is never refused, or a screen narrower than that would
         // warn at every start about the size the program stored itself.
-        const float widthLimit = std::max(app.platform.workAreaWidth(), MinimumWidth(app));
-        const float heightLimit = std::max(app.platform.workAreaHeight(), kMinHeight);
-        app.frmMain.form().setWidth(SizeOf(NumberOf(lines[1]), widthLimit));
-        app.frmMain.form().setHeight(SizeOf(NumberOf(lines[2]), heightLimit));
-        app.state.StayOnTop = ByteOf(NumberOf(lines[3]));
+        const float widthLimit = std::max(port.platform.workAreaWidth(), MinimumWidth(frmMain));
+        const float heightLimit = std::max(port.platform.workAreaHeight(), kMinHeight);
+        frmMain.setWidth(SizeOf(NumberOf(lines[1]), widthLimit));
+        frmMain.setHeight(SizeOf(NumberOf(lines[2]), heightLimit));
+        state.StayOnTop = static_cast<StayOnTop>(ByteOf(NumberOf(lines[3])));
     } catch (...) {
-        app.msgBox(kSettingsUnreadable, vbWarning);
+        port.msgBox(kSettingsUnreadable, vbWarning);
     }
 }
 
-void SaveSettings(App& app) {
-    AppState& s = app.state;
-    if (s.NoticeState == kNoticeAgainNext) s.NoticeState = kNoticeDue;
-    const std::u16string text = digits(s.NoticeState) + u"\r\n" + s.SavedWidth + u"\r\n" + s.SavedHeight + u"\r\n" +
-                                digits(s.StayOnTop) + u"\r\n";
+void SaveSettings(const Services& port, AppState& state) {
+    if (state.NoticeState == NoticeState::AgainNext) state.NoticeState = NoticeState::Due;
+    const std::u16string text = digits(static_cast<std::uint8_t>(state.NoticeState)) + u"\r\n" + state.SavedWidth +
+                                u"\r\n" + state.SavedHeight + u"\r\n" +
+                                digits(static_cast<std::uint8_t>(state.StayOnTop)) + u"\r\n";
     try {
-        app.platform.doEvents();
+        port.platform.doEvents();
     } catch (...) {
     }
     try {
-        CreateFolderPath(app.files, app.state.SettingsFolder);  // the user's own folder may be new
-        app.files.replaceFile(settingsPath(app), app.platform.toAnsi(text));
+        CreateFolderPath(port.files, state.SettingsFolder);  // the user's own folder may be new
+        port.files.replaceFile(settingsPath(state), port.platform.toAnsi(text));
     } catch (...) {
     }
 }

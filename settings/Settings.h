@@ -2,6 +2,9 @@
 // The settings file "fennelpad.txt" beside the program: four CR LF lines, NoticeState, the main
 // window's outer width and height in twips, and StayOnTop.
 
+#include "app/AppState.h"
+#include "app/Services.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,16 +12,16 @@
 
 namespace fennelpad {
 
-class App;
-
 inline const std::u16string kSettingsFileName = u"fennelpad.txt";
 
-// Reads the file once at start-up and applies its four lines, sizes through the window.
-// Reports its own failures and always returns normally.
-void LoadSettings(App& app);
+// Reads the file in SettingsFolder once at start-up and applies its four lines: NoticeState and
+// StayOnTop as the bytes they hold, the sizes through frmMain. Reports its own failures and always
+// returns normally.
+void LoadSettings(const Services& port, platform::Form& frmMain, AppState& state);
 
-// Writes the file at shutdown. Every failure is silent.
-void SaveSettings(App& app);
+// Writes the file at shutdown from NoticeState, SavedWidth, SavedHeight and StayOnTop. Every failure is
+// silent.
+void SaveSettings(const Services& port, AppState& state);
 
 // The decimal number at the start of a line: spaces skipped, an optional sign, digits with an optional
 // decimal point, stopping at the first character that cannot continue it; 0 when there is none.

@@ -1,6 +1,7 @@
 #include "window/Layout.h"
 
-#include "app/App.h"
+#include "app/FrmMainDesign.h"
+#include "platform/Form.h"
 
 #include <array>
 #include <cmath>
@@ -15,14 +16,14 @@ namespace {
 constexpr std::array<FrmMainControl, 7> kButtonsFromRight = {Command1, Command2, Command3, Command4,
                                                              Command5, Command6, Command7};
 
-float buttonWidthsPlusAllowance(FrmMain& frm) {
+float buttonWidthsPlusAllowance(Form& frmMain) {
     float sum = 0;
-    for (FrmMainControl id : kButtonsFromRight) sum += frm.ctl(id).width();
+    for (FrmMainControl id : kButtonsFromRight) sum += frmMain.control(id).width();
     return sum + kMinWidthAllowance;
 }
 }  // namespace
 
-float MinimumWidth(App& app) { return buttonWidthsPlusAllowance(app.frmMain); }
+float MinimumWidth(Form& frmMain) { return buttonWidthsPlusAllowance(frmMain); }
 
 std::u16string SingleText(float value) {
     char buffer[32];
@@ -37,10 +38,9 @@ std::u16string SingleText(float value) {
 namespace {
 // Places the text box and packs the buttons from the right, each step reading back what the one before
 // it set.
-void placeControls(FrmMain& frm) {
-    Form& form = frm.form();
-    Control& text1 = frm.ctl(Text1);
-    Control& command1 = frm.ctl(Command1);
+void placeControls(Form& form) {
+    Control& text1 = form.control(Text1);
+    Control& command1 = form.control(Command1);
     text1.setLeft(kTextMargin);
     text1.setWidth(form.scaleWidth() - kWidthAllowance);
     text1.setTop(kTextMargin);
@@ -48,8 +48,8 @@ void placeControls(FrmMain& frm) {
     command1.setLeft(text1.width() + text1.left() - command1.width());
     command1.setTop(text1.height() + text1.top());
     for (std::size_t i = 1; i < kButtonsFromRight.size(); ++i) {
-        Control& neighbour = frm.ctl(kButtonsFromRight[i - 1]);
-        Control& button = frm.ctl(kButtonsFromRight[i]);
+        Control& neighbour = form.control(kButtonsFromRight[i - 1]);
+        Control& button = form.control(kButtonsFromRight[i]);
         button.setTop(neighbour.top());
         button.setLeft(neighbour.left() - button.width());
     }
@@ -60,24 +60,22 @@ void placeControls(FrmMain& frm) {
 // again for the corrected size: left placed for the size before it, a window whose size was corrected
 // with no later layout pass (a start-up from a settings file with empty sizes, then a restore from the
 // tray, which lays nothing out) would show its memo with no height.
-void Layout(App& app) {
-    FrmMain& frm = app.frmMain;
-    Form& form = frm.form();
-    placeControls(frm);
+void Layout(Form& form, std::u16string& savedWidth, std::u16string& savedHeight) {
+    placeControls(form);
 
     bool corrected = false;
-    if (buttonWidthsPlusAllowance(frm) > form.width()) {
-        form.setWidth(buttonWidthsPlusAllowance(frm));
+    if (buttonWidthsPlusAllowance(form) > form.width()) {
+        form.setWidth(buttonWidthsPlusAllowance(form));
         corrected = true;
     }
     if (form.height() < kMinHeight) {
         form.setHeight(kMinHeight);
         corrected = true;
     }
-    if (corrected) placeControls(frm);
+    if (corrected) placeControls(form);
 
-    app.state.SavedWidth = SingleText(form.width());
-    app.state.SavedHeight = SingleText(form.height());
+    savedWidth = SingleText(form.width());
+    savedHeight = SingleText(form.height());
 }
 
 }  // namespace fennelpad

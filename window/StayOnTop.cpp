@@ -1,6 +1,5 @@
 #include "window/StayOnTop.h"
 
-#include "app/App.h"
 #include "window/ZOrder.h"
 
 namespace fennelpad {
@@ -12,22 +11,20 @@ const std::u16string kTipWhenNormal = u"このフォームを常に手前に表�
 const std::u16string kTipWhenOnTop = u"このフォームを常に手前に表示しないようにできます";
 }  // namespace
 
-void ToggleStayOnTop(App& app) {
-    Control& command7 = app.frmMain.ctl(Command7);
+void ToggleStayOnTop(Platform& platform, Form& frmMain, Control& command7, StayOnTop& stayOnTop) {
     std::int32_t insertAfter = HWND_NOTOPMOST;
     if (command7.caption() == kStayOnTopCaption) {
         command7.setCaption(kReleaseTopCaption);
-        app.state.StayOnTop = 1;
+        stayOnTop = StayOnTop::On;
         insertAfter = HWND_TOPMOST;
     } else {
         command7.setCaption(kStayOnTopCaption);
-        app.state.StayOnTop = 0;
+        stayOnTop = StayOnTop::Off;
     }
-    SetZOrder(app.platform, app.frmMain.form(), insertAfter);
+    SetZOrder(platform, frmMain, insertAfter);
 }
 
-void UpdateStayOnTopTip(App& app) {
-    Control& command7 = app.frmMain.ctl(Command7);
+void UpdateStayOnTopTip(Control& command7) {
     command7.setToolTip(command7.caption() == kStayOnTopCaption ? kTipWhenNormal : kTipWhenOnTop);
 }
 

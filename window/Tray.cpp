@@ -1,7 +1,5 @@
 #include "window/Tray.h"
 
-#include "app/App.h"
-#include "app/BusyGuard.h"
 #include "window/Layout.h"
 
 #include <cmath>
@@ -16,68 +14,64 @@ const std::u16string kIconFailed = u"アイコンを作成できませんでし�
 // Adds the icon, retrying while the shell refuses it. Returns false when it gave up, with the window
 // shown again and no layout to run, or when the window was closed during the retries: the counter stops
 // with the close, so the loop must stop with it, and a closed window is left alone.
-bool minimiseToTray(App& app) {
-    FrmMain& frm = app.frmMain;
-    AppState& s = app.state;
-    std::int32_t r = app.platform.shellNotifyIcon(NIM_ADD, frm.TrayIcon);
-    frm.ctl(Timer1).setEnabled(true);
+bool minimiseToTray(const Services& port, Form& form, Control& timer1, const TrayRecord& trayIcon, AppState& s) {
+    std::int32_t r = port.platform.shellNotifyIcon(NIM_ADD, trayIcon);
+    timer1.setEnabled(true);
     if (r != 1) {
-        app.platform.doEventsWaiting(kTrayRetryWaitMs);
+        port.platform.doEventsWaiting(kTrayRetryWaitMs);
         do {
-            r = app.platform.shellNotifyIcon(NIM_ADD, frm.TrayIcon);
-            app.platform.doEventsWaiting(kTrayRetryWaitMs);
-        } while (r != 1 && s.TrayWaitSeconds <= kTrayWaitLimit && frm.loaded());
+            r = port.platform.shellNotifyIcon(NIM_ADD, trayIcon);
+            port.platform.doEventsWaiting(kTrayRetryWaitMs);
+        } while (r != 1 && s.TrayWaitSeconds <= kTrayWaitLimit && form.loaded());
     }
-    if (!frm.loaded()) return false;
+    if (!form.loaded()) return false;
     if (s.TrayWaitSeconds > kTrayWaitLimit && r == 0) {
-        frm.ctl(Timer1).setEnabled(false);
+        timer1.setEnabled(false);
         s.TrayWaitSeconds = 0;
-        app.msgBox(kIconFailed, vbWarning);
-        frm.form().setWindowState(vbNormal);
-        frm.form().setVisible(true);
+        port.msgBox(kIconFailed, vbWarning);
+        form.setWindowState(vbNormal);
+        form.setVisible(true);
         s.InTray = false;
         return false;
     }
-    frm.form().setVisible(false);
+    form.setVisible(false);
     s.InTray = true;
-    frm.ctl(Timer1).setEnabled(false);
+    timer1.setEnabled(false);
     s.TrayWaitSeconds = 0;
     return true;
 }
 }  // namespace
 
-void ResizeEvent(App& app) {
-    BusyGuard guard(app.state.Busy);
-    if (!guard) return;
-    Form& form = app.frmMain.form();
+void ResizeEvent(const Services& port, Form& form, Control& timer1, const TrayRecord& trayIcon, AppState& state) {
     try {
-        if (app.state.InTray) return;
+        if (state.InTray) return;
         // Without a notification area the window stays minimised on the task bar; a tray host that
         // appears later is used by the next minimise.
-        if (form.windowState() == vbMinimized && app.platform.trayHostPresent() && !minimiseToTray(app)) return;
-        if (form.windowState() == vbNormal) Layout(app);
+        if (form.windowState() == vbMinimized && port.platform.trayHostPresent() &&
+            !minimiseToTray(port, form, timer1, trayIcon, state))
+            return;
+        if (form.windowState() == vbNormal) Layout(form, state.SavedWidth, state.SavedHeight);
     } catch (...) {
         // One path for every failure of the event, whatever step failed.
-        app.frmMain.ctl(Timer1).setEnabled(false);
-        app.state.TrayWaitSeconds = 0;
-        app.msgBox(kIconFailed, vbWarning);
+        timer1.setEnabled(false);
+        state.TrayWaitSeconds = 0;
+        port.msgBox(kIconFailed, vbWarning);
         form.setVisible(true);
         form.setWindowState(vbNormal);
-        app.state.InTray = false;
+        state.InTray = false;
     }
 }
 
 // Reads neither InTray nor Busy: any X whose quotient is a left press restores.
-void RestoreFromTray(App& app, float x) {
-    const long long twipsPerPixel = std::llrint(app.platform.twipsPerPixelX());
+void RestoreFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon, bool& inTray, float x) {
+    const long long twipsPerPixel = std::llrint(platform.twipsPerPixelX());
     if (twipsPerPixel == 0) throw Failure("twips per pixel rounds to 0");
     if (std::llrint(x) / twipsPerPixel != kLeftButtonDown) return;
-    Form& form = app.frmMain.form();
     form.setVisible(true);
     // Only a change of state raises Resize: a window already normal is not laid out again here.
     if (form.windowState() != vbNormal) form.setWindowState(vbNormal);
-    app.platform.shellNotifyIcon(NIM_DELETE, app.frmMain.TrayIcon);
-    app.state.InTray = false;
+    platform.shellNotifyIcon(NIM_DELETE, trayIcon);
+    inTray = false;
 }
 
 }  // namespace fennelpad

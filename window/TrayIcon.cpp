@@ -1,6 +1,6 @@
 #include "window/TrayIcon.h"
 
-#include "app/App.h"
+#include "app/Services.h"
 
 namespace fennelpad {
 
@@ -12,18 +12,18 @@ void put32(TrayRecord& record, std::size_t offset, std::uint32_t value) {
 }
 }  // namespace
 
-TrayRecord MakeTrayIcon(App& app) {
+TrayRecord MakeTrayIcon(Platform& platform, Form& frmMain) {
     TrayRecord record{};
     put32(record, 0, kTrayRecordSize);
-    put32(record, 4, app.frmMain.form().hWnd());
+    put32(record, 4, frmMain.hWnd());
     put32(record, 8, kTrayIconId);
     put32(record, 12, kTrayFlags);
     put32(record, 16, kTrayCallbackMessage);
-    put32(record, 20, app.frmMain.form().iconHandle());
+    put32(record, 20, frmMain.iconHandle());
 
     std::u16string tip = kAppTitle;
     tip.push_back(u'\0');
-    const std::string bytes = app.platform.toAnsi(tip);
+    const std::string bytes = platform.toAnsi(tip);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i >= kTrayTipLength) throw Failure("tray tip longer than 65 bytes");
         record[kTrayTipOffset + i] = static_cast<std::uint8_t>(bytes[i]);

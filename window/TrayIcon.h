@@ -2,14 +2,13 @@
 // The notification-area record of frmMain, laid out as Shell_NotifyIconA takes it: 89 bytes,
 // little-endian, no padding, a 65-byte tip.
 
+#include "platform/Platform.h"
 #include "platform/Types.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace fennelpad {
-
-class App;
 
 constexpr std::uint32_t kTrayRecordSize = 89;  // not 88: the tip is 65 bytes long
 constexpr std::uint32_t kTrayIconId = 1;
@@ -19,6 +18,6 @@ constexpr std::size_t kTrayTipOffset = 24;
 constexpr std::size_t kTrayTipLength = 65;
 
 // Built once at start-up and never changed; a tip longer than 65 bytes is a Failure.
-platform::TrayRecord MakeTrayIcon(App& app);
+platform::TrayRecord MakeTrayIcon(platform::Platform& platform, platform::Form& frmMain);
 
 }  // namespace fennelpad

@@ -9,7 +9,16 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
+
+namespace fennelpad {
+
+// Failure messages show the stored byte.
+inline void PrintTo(StayOnTop value, std::ostream* os) { *os << static_cast<int>(value); }
+inline void PrintTo(NoticeState value, std::ostream* os) { *os << static_cast<int>(value); }
+
+}  // namespace fennelpad
 
 namespace fennelpad::test {
 

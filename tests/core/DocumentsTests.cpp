@@ -96,7 +96,7 @@ TEST_F(DocumentsTest, BothDialogsStartOnThePathLastChosenInEither) {
     EXPECT_EQ(calls[0].request.flags, 4096);
     EXPECT_EQ(calls[1].request.fileName, path("in.txt"));
     EXPECT_EQ(calls[2].request.fileName, path("out.txt"));
-    EXPECT_EQ(app->commonDialog1.FileName, path("out.txt"));
+    EXPECT_EQ(app->frmMain.commonDialog1.FileName, path("out.txt"));
 }
 
 #ifndef _WIN32  // POSIX permission bits

@@ -232,7 +232,7 @@ TEST_P(NoticeQueryUnload, OnlyTheCloseBoxIsRefused) {
     EXPECT_EQ(app->frmOshirase.loaded(), !c.closes);
     EXPECT_EQ(notice().loaded(), !c.closes);
     EXPECT_EQ(main().visible(), c.closes);
-    EXPECT_EQ(app->state.NoticeState, 1);
+    EXPECT_EQ(app->state.NoticeState, NoticeState::Shown);
     EXPECT_FALSE(fake.programEnded());
 }
 
@@ -265,7 +265,7 @@ TEST_P(NoticeButtons, ButtonClosesAndDecidesAboutTheNextStart) {
     ASSERT_TRUE(notice().userClicks(c.button));
     EXPECT_FALSE(app->frmOshirase.loaded());
     EXPECT_NE(fake.log().find("event frmOshirase.Form_QueryUnload(1)"), fake::CallLog::npos);
-    EXPECT_EQ(app->state.NoticeState, c.noticeState);
+    EXPECT_EQ(app->state.NoticeState, static_cast<NoticeState>(c.noticeState));
     app->frmMain.Command1_Click();
     ASSERT_TRUE(fake.programEnded());
     EXPECT_EQ(firstLineOf(readBytes(settingsFile())), c.storedFirstLine);
@@ -419,7 +419,7 @@ TEST_P(NoticeAtStartUp, ShownOnlyWhenDue) {
         // Shown without waiting: start-up went on to the tray.
         EXPECT_EQ(app->state.InTray, 1);
     }
-    EXPECT_EQ(app->state.NoticeState, c.noticeState);
+    EXPECT_EQ(app->state.NoticeState, static_cast<NoticeState>(c.noticeState));
     EXPECT_FALSE(main().visible());
 }
 

@@ -108,10 +108,10 @@ TEST_P(LoadSettingsCases, AppliesOrKeepsEachValue) {
         EXPECT_TRUE(warned) << c.name;
     }
     const int noticeAfterStartUp = c.notice == 0 ? 1 : c.notice;  // a due notice is shown and becomes 1
-    EXPECT_EQ(app->state.NoticeState, noticeAfterStartUp) << c.name;
+    EXPECT_EQ(app->state.NoticeState, static_cast<NoticeState>(noticeAfterStartUp)) << c.name;
     EXPECT_FLOAT_EQ(main().width(), c.width) << c.name;
     EXPECT_FLOAT_EQ(main().height(), c.height) << c.name;
-    EXPECT_EQ(app->state.StayOnTop, c.stayOnTop) << c.name;
+    EXPECT_EQ(app->state.StayOnTop, static_cast<StayOnTop>(c.stayOnTop)) << c.name;
 }
 
 // The fake's frame adds 120 × 420 twips to the design client area of 10005 × 5535.
@@ -168,12 +168,12 @@ TEST_F(CoreTest, RefusedSizeStopsAtThatStepAndKeepsTheEarlierOnes) {
     startQuietly("1\r\n10305\r\n6000\r\n0\r\n");
     writeBytes(settingsFile(), "5\r\n11010\r\n7005\r\n1\r\n");
     main().refuseHeight([](float twips) { return twips == 7005; });
-    LoadSettings(*app);
+    LoadSettings(Services(fake), app->frmMain.form(), app->state);
     EXPECT_EQ(lastPrompt(), kUnreadable);
-    EXPECT_EQ(app->state.NoticeState, 5);
+    EXPECT_EQ(app->state.NoticeState, NoticeState{5});
     EXPECT_FLOAT_EQ(main().width(), 11010);
     EXPECT_FLOAT_EQ(main().height(), 6000);
-    EXPECT_EQ(app->state.StayOnTop, 0);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::Off);
 }
 
 TEST_F(CoreTest, TenMegabyteSingleLineIsAFileOpenErrorNotACrash) {
@@ -181,7 +181,7 @@ TEST_F(CoreTest, TenMegabyteSingleLineIsAFileOpenErrorNotACrash) {
     start();
     const auto p = prompts();
     EXPECT_NE(std::find(p.begin(), p.end(), kUnreadable), p.end());
-    EXPECT_EQ(app->state.NoticeState, 1);  // not applied; the due notice was then shown
+    EXPECT_EQ(app->state.NoticeState, NoticeState::Shown);  // not applied; the due notice was then shown
 }
 
 // The size lines are checked against the work area, not the whole screen: a task bar takes its part.
@@ -226,9 +226,9 @@ TEST_F(CoreTest, OnlyTheStartOfAHugeSettingsFileIsRead) {
     start();
     EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReadAll), 0);
     ASSERT_EQ(fake.fileSystem().count(fake::FsOp::ReadStart), 1);
-    EXPECT_EQ(app->state.NoticeState, 1);
+    EXPECT_EQ(app->state.NoticeState, NoticeState::Shown);
     EXPECT_FLOAT_EQ(main().width(), 11010);
-    EXPECT_EQ(app->state.StayOnTop, 1);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::On);
     EXPECT_EQ(promptCount(kUnreadable), 0);
 }
 
@@ -261,16 +261,37 @@ TEST_F(CoreTest, FirstRunWritesEmptySizesWhenNoLayoutRan) {
 
 TEST_F(CoreTest, NoticeStateTwoIsStoredAsZero) {
     startQuietly("2\r\n\r\n\r\n3\r\n");
-    EXPECT_EQ(app->state.NoticeState, 2);
+    EXPECT_EQ(app->state.NoticeState, NoticeState::AgainNext);
     app->frmMain.Command1_Click();
     EXPECT_EQ(readBytes(settingsFile()), "0\r\n10305\r\n6000\r\n3\r\n");
+}
+
+// A byte without a meaning of its own is kept for the run and written back as it was read.
+TEST_F(CoreTest, EveryOtherStoredByteIsWrittenBackUnchanged) {
+    struct Case {
+        const char* stored;
+        const char* writtenBack;
+    };
+    for (const Case c : {Case{"1\r\n\r\n\r\n1\r\n", "1\r\n10305\r\n6000\r\n1\r\n"},
+                         Case{"2\r\n\r\n\r\n0\r\n", "0\r\n10305\r\n6000\r\n0\r\n"},
+                         Case{"3\r\n\r\n\r\n2\r\n", "3\r\n10305\r\n6000\r\n2\r\n"},
+                         Case{"7\r\n\r\n\r\n9\r\n", "7\r\n10305\r\n6000\r\n9\r\n"},
+                         Case{"255\r\n\r\n\r\n255\r\n", "255\r\n10305\r\n6000\r\n255\r\n"}}) {
+        fake::FakePlatform platform;
+        platform.setAppPath(u16(folder.string()));
+        writeBytes(settingsFile(), c.stored);
+        App other(platform);
+        other.start();
+        other.frmMain.Command1_Click();
+        EXPECT_EQ(readBytes(settingsFile()), c.writtenBack) << c.stored;
+    }
 }
 
 TEST_F(CoreTest, SaveSettingsYieldsOnceBeforeWriting) {
     startQuietly();
     const int before = fake.yields();
     const std::size_t from = fake.log().size();
-    SaveSettings(*app);
+    SaveSettings(Services(fake), app->state);
     EXPECT_EQ(fake.yields(), before + 1);
     EXPECT_TRUE(inOrder(fake.log(), {"doEvents", "replaceFile"}, from));
 }
@@ -279,8 +300,8 @@ TEST_F(CoreTest, SaveSettingsFailureIsSilentAndKeepsTheOldFile) {
     startQuietly("1\r\n10305\r\n6000\r\n0\r\n");
     const std::size_t boxes = fake.msgBoxes().calls().size();
     fake.fileSystem().failEvery(fake::FsOp::ReplaceFile);
-    app->state.StayOnTop = 1;
-    SaveSettings(*app);
+    app->state.StayOnTop = StayOnTop::On;
+    SaveSettings(Services(fake), app->state);
     EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
     EXPECT_EQ(readBytes(settingsFile()), "1\r\n10305\r\n6000\r\n0\r\n");
 }

@@ -53,7 +53,7 @@ TEST_F(StayOnTopTest, ClickTogglesAndTwoClicksBringBackTheStart) {
     // Centred 12000 × 7500 on 19200 × 10800: 3600, 1650, that is 240, 110, 800, 500 pixels.
     click();
     EXPECT_EQ(caption(), kRelease);
-    EXPECT_EQ(app->state.StayOnTop, 1);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::On);
     ASSERT_EQ(positions().size(), 1u);
     const fake::SetWindowPosCall& first = positions()[0];
     EXPECT_EQ(first.hWnd, main().hWnd());
@@ -67,7 +67,7 @@ TEST_F(StayOnTopTest, ClickTogglesAndTwoClicksBringBackTheStart) {
 
     click();
     EXPECT_EQ(caption(), kOnTop);
-    EXPECT_EQ(app->state.StayOnTop, 0);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::Off);
     ASSERT_EQ(positions().size(), 2u);
     const fake::SetWindowPosCall& second = positions()[1];
     EXPECT_EQ(second.hWnd, main().hWnd());
@@ -100,10 +100,10 @@ TEST_P(StayOnTopCaptions, CaptionDecidesTheAction) {
     const CaptionCase& c = GetParam();
     shown();
     ctl(Command7).setCaption(u16(c.captionBefore));
-    app->state.StayOnTop = c.flagBefore;
+    app->state.StayOnTop = static_cast<StayOnTop>(c.flagBefore);
     click();
     EXPECT_EQ(caption(), c.captionAfter);
-    EXPECT_EQ(app->state.StayOnTop, c.flagAfter);
+    EXPECT_EQ(app->state.StayOnTop, static_cast<StayOnTop>(c.flagAfter));
     ASSERT_EQ(positions().size(), 1u);
     EXPECT_EQ(positions()[0].insertAfter, c.insertAfter);
 }
@@ -165,13 +165,13 @@ TEST_F(StayOnTopTest, RefusingWindowManagerStillShowsTheRequestedState) {
     fake.shell().setWindowPosResults().push(0);
     click();
     EXPECT_EQ(caption(), kRelease);
-    EXPECT_EQ(app->state.StayOnTop, 1);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::On);
     // A call that cannot be made at all reaches the toolkit; caption and flag were set before it.
     fake.shell().setWindowPosResults().pushFailure("no window manager");
     click();
     EXPECT_EQ(fake.loop().escaped().size(), 1u);
     EXPECT_EQ(caption(), kOnTop);
-    EXPECT_EQ(app->state.StayOnTop, 0);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::Off);
     EXPECT_TRUE(prompts().empty());
     EXPECT_FALSE(fake.programEnded());
 }
@@ -188,7 +188,7 @@ TEST_F(StayOnTopTest, ClickWhileBusyChangesNothingButTheTooltipStillFollows) {
     ASSERT_EQ(busyThen, 1);
     ASSERT_TRUE(clicked);
     EXPECT_EQ(caption(), kOnTop);
-    EXPECT_EQ(app->state.StayOnTop, 0);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::Off);
     EXPECT_TRUE(positions().empty());
     EXPECT_FALSE(main().topmost());
     EXPECT_EQ(utf8(ctl(Command7).toolTip()), kTipWhenNormal);
@@ -242,7 +242,7 @@ class StayOnTopAtStartUp : public StayOnTopTest, public ::testing::WithParamInte
 TEST_P(StayOnTopAtStartUp, OnlyOneRunsTheToggle) {
     const StartCase c = GetParam();
     startQuietly(settings(c.line4));
-    EXPECT_EQ(app->state.StayOnTop, c.flag);
+    EXPECT_EQ(app->state.StayOnTop, static_cast<StayOnTop>(c.flag));
     EXPECT_EQ(caption(), c.toggled ? kRelease : kOnTop);
     EXPECT_EQ(main().topmost(), c.toggled);
     ASSERT_EQ(positions().size(), c.toggled ? 1u : 0u);
