@@ -145,13 +145,7 @@ QString buttonStyle(std::uint32_t rgb) {
 }  // namespace
 
 QtControl::QtControl(QtForm& form, int index, const platform::ControlDesign& design)
-    : PixelControl(design, form.twipsPerPixelX(), form.twipsPerPixelY(), QWIDGETSIZE_MAX),
-      form_(form),
-      index_(index),
-      design_(design),
-      enabled_(design.enabled),
-      caption_(design.caption),
-      toolTip_(design.toolTip) {}
+    : DesignedControl(index, design, form.twipsPerPixelX(), form.twipsPerPixelY(), QWIDGETSIZE_MAX), form_(form) {}
 
 QtControl::~QtControl() = default;
 
@@ -170,8 +164,8 @@ void QtControl::build(QWidget* parent) {
     }
     widget_->setObjectName(QString::fromStdString(design_.name));
     if (design_.hasFont) widget_->setFont(makeFont(design_.font));
-    if (!toolTip_.empty()) widget_->setToolTip(toQString(toolTip_));
-    widget_->setEnabled(enabled_);
+    if (!toolTip().empty()) applyToolTip();
+    widget_->setEnabled(enabled());
     applyGeometry();
     widget_->setVisible(design_.visible);
 }
@@ -237,7 +231,7 @@ void QtControl::buildTimer(QWidget* parent) {
     QObject::connect(timer, &QTimer::timeout, timer,
                      [this] { form_.deliver([&](platform::FormEvents& events) { events.Timer(index_); }); });
     timer_ = timer;
-    if (enabled_ && design_.interval > 0) timer->start();
+    if (enabled() && design_.interval > 0) timer->start();
 }
 
 void QtControl::stop() {
@@ -250,17 +244,17 @@ void QtControl::applyGeometry() {
 
 void QtControl::applyCaption() {
     if (!widget_) return;
-    const QString caption = toQString(caption_);
+    const QString shown = toQString(caption());
     switch (design_.kind) {
-        case ControlKind::CommandButton: static_cast<QPushButton*>(widget_.data())->setText(caption); break;
-        case ControlKind::Label: static_cast<QLabel*>(widget_.data())->setText(caption); break;
-        case ControlKind::Frame: static_cast<QGroupBox*>(widget_.data())->setTitle(caption); break;
+        case ControlKind::CommandButton: static_cast<QPushButton*>(widget_.data())->setText(shown); break;
+        case ControlKind::Label: static_cast<QLabel*>(widget_.data())->setText(shown); break;
+        case ControlKind::Frame: static_cast<QGroupBox*>(widget_.data())->setTitle(shown); break;
         default: break;
     }
 }
 
-void QtControl::setEnabled(bool on) {
-    enabled_ = on;
+void QtControl::applyEnabled() {
+    const bool on = enabled();
     if (timer_) {
         if (on && design_.interval > 0 && form_.loaded()) {
             if (!timer_->isActive()) timer_->start();
@@ -271,14 +265,8 @@ void QtControl::setEnabled(bool on) {
     if (widget_) widget_->setEnabled(on);
 }
 
-void QtControl::setCaption(const std::u16string& caption) {
-    caption_ = caption;
-    applyCaption();
-}
-
-void QtControl::setToolTip(const std::u16string& tip) {
-    toolTip_ = tip;
-    if (widget_) widget_->setToolTip(toQString(tip));
+void QtControl::applyToolTip() {
+    if (widget_) widget_->setToolTip(toQString(toolTip()));
 }
 
 std::u16string QtControl::text() const {

@@ -2,7 +2,7 @@
 // A control of a Qt form: the widget built from its design and the core's view of it. Positions and
 // sizes are kept in whole pixels, as the widget keeps them, and read back in twips.
 
-#include "platform/PixelControl.h"
+#include "platform/DesignedControl.h"
 #include "platform/FormDesign.h"
 #include "platform/qt/Widgets.h"
 
@@ -21,7 +21,7 @@ int virtualKey(int qtKey);
 int shiftState(Qt::KeyboardModifiers modifiers);
 int mouseButtons(Qt::MouseButtons buttons);
 
-class QtControl final : public platform::PixelControl, private ControlInput {
+class QtControl final : public platform::DesignedControl, private ControlInput {
 public:
     QtControl(QtForm& form, int index, const platform::ControlDesign& design);
     ~QtControl() override;
@@ -33,18 +33,9 @@ public:
     // The form has unloaded: no more ticks.
     void stop();
 
-    const platform::ControlDesign& design() const { return design_; }
     QWidget* widget() const { return widget_; }
     QTimer* timer() const { return timer_; }
     QPlainTextEdit* textBox() const;
-
-    bool enabled() const override { return enabled_; }
-    void setEnabled(bool on) override;
-
-    std::u16string caption() const override { return caption_; }
-    void setCaption(const std::u16string& caption) override;
-    std::u16string toolTip() const override { return toolTip_; }
-    void setToolTip(const std::u16string& tip) override;
 
     std::u16string text() const override;
     void setText(const std::u16string& text) override;
@@ -68,15 +59,12 @@ private:
     void buildImage(QWidget* parent);
     void buildTimer(QWidget* parent);
     void applyGeometry() override;
-    void applyCaption();
+    void applyEnabled() override;
+    void applyCaption() override;
+    void applyToolTip() override;
     void userChangedText();
 
     QtForm& form_;
-    const int index_;
-    const platform::ControlDesign design_;
-    bool enabled_;
-    std::u16string caption_;
-    std::u16string toolTip_;
     QPointer<QWidget> widget_;
     QPointer<QTimer> timer_;
     bool settingText_ = false;

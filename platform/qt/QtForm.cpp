@@ -1,6 +1,7 @@
 #include "platform/qt/QtForm.h"
 
 #include "platform/CloseSequence.h"
+#include "platform/DesignOrder.h"
 #include "platform/Geometry.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/FrameExtents.h"
@@ -54,7 +55,7 @@ QtForm::QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& d
         registry_->icons[iconHandle_] = this;
     }
     buildWindow();
-    reported_ = current();
+    echo_.seen(current());
 }
 
 QtForm::~QtForm() {
@@ -93,44 +94,34 @@ void QtForm::buildWindow() {
     else
         window_->resize(width, height);
 
-    controls_.reserve(design_.controls.size());
-    for (std::size_t i = 0; i < design_.controls.size(); ++i)
-        controls_.push_back(std::make_unique<QtControl>(*this, static_cast<int>(i), design_.controls[i]));
-    std::vector<bool> built(controls_.size(), false);
-    for (std::size_t i = 0; i < controls_.size(); ++i) buildControl(i, built);
+    buildControls();
     buildTabOrder();
     buildMenus();
 }
 
-// A control inside a frame is built after its frame, whatever their order in the design.
-void QtForm::buildControl(std::size_t index, std::vector<bool>& built) {
-    if (built[index]) return;
-    built[index] = true;
-    QWidget* parent = window_;
-    const int container = design_.controls[index].container;
-    if (container >= 0 && static_cast<std::size_t>(container) < controls_.size() &&
-        static_cast<std::size_t>(container) != index) {
-        buildControl(static_cast<std::size_t>(container), built);
-        if (QWidget* frame = controls_[static_cast<std::size_t>(container)]->widget()) parent = frame;
+void QtForm::buildControls() {
+    controls_.reserve(design_.controls.size());
+    for (std::size_t i = 0; i < design_.controls.size(); ++i)
+        controls_.push_back(std::make_unique<QtControl>(*this, static_cast<int>(i), design_.controls[i]));
+    for (const platform::BuildStep& step : platform::buildOrder(design_)) {
+        QWidget* frame = step.container == platform::kNoContainer ? nullptr : qtControl(step.container).widget();
+        qtControl(step.control).build(frame ? frame : window_.data());
     }
-    controls_[index]->build(parent);
 }
 
 void QtForm::buildTabOrder() {
-    std::vector<QtControl*> ordered;
-    for (auto& control : controls_) {
-        QWidget* widget = control->widget();
+    // A button outside the tab order takes no focus, not even by a click.
+    for (auto& control : controls_)
+        if (control->widget() && control->design().tabIndex < 0 &&
+            control->design().kind == platform::ControlKind::CommandButton)
+            control->widget()->setFocusPolicy(Qt::NoFocus);
+    QWidget* previous = nullptr;
+    for (const int index : platform::tabOrder(design_)) {
+        QWidget* widget = qtControl(index).widget();
         if (!widget) continue;
-        if (control->design().tabIndex < 0) {
-            if (control->design().kind == platform::ControlKind::CommandButton) widget->setFocusPolicy(Qt::NoFocus);
-            continue;
-        }
-        ordered.push_back(control.get());
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](QtControl* a, QtControl* b) { return a->design().tabIndex < b->design().tabIndex; });
-    for (std::size_t i = 1; i < ordered.size(); ++i)
-        QWidget::setTabOrder(ordered[i - 1]->widget(), ordered[i]->widget());
 }
 
 void QtForm::buildMenus() {
@@ -152,13 +143,11 @@ void QtForm::buildMenus() {
 // The first enabled control in tab order takes the focus, as a freshly shown window gives it.
 void QtForm::firstShown() {
     if (!window_ || window_->focusWidget()) return;
-    const QtControl* first = nullptr;
-    for (auto& control : controls_) {
-        const QWidget* widget = control->widget();
-        if (!widget || control->design().tabIndex < 0 || !control->enabled() || !widget->isVisibleTo(window_)) continue;
-        if (!first || control->design().tabIndex < first->design().tabIndex) first = control.get();
-    }
-    if (first) first->widget()->setFocus(Qt::OtherFocusReason);
+    const int first = platform::firstFocus(design_, [this](int index) {
+        const QtControl& control = qtControl(index);
+        return control.widget() && control.enabled() && control.widget()->isVisibleTo(window_);
+    });
+    if (first >= 0) qtControl(first).widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void QtForm::show() {
@@ -172,9 +161,7 @@ void QtForm::show() {
         if (*hiddenState_ == platform::vbMinimized) states |= Qt::WindowMinimized;
         if (*hiddenState_ == platform::vbMaximized) states |= Qt::WindowMaximized;
         hiddenState_.reset();
-        ++applying_;
-        window_->setWindowState(states);
-        --applying_;
+        echo_.whileApplying([&] { window_->setWindowState(states); });
     }
     window_->show();
     // A window shown minimised or maximised gets there through the window manager, later.
@@ -185,10 +172,15 @@ void QtForm::show() {
     }
 }
 
+// A session end that runs inside this close unloads the form there; the rest of this close then runs
+// no handler and unloads nothing again.
 bool QtForm::close(int unloadMode) {
     if (!loaded_) return true;
-    if (!platform::runCloseSequence(closing_, unloadMode, [this](auto handler) { raise(handler); })) return false;
-    unload();
+    const auto raiseWhileLoaded = [this](auto handler) {
+        if (loaded_) raise(handler);
+    };
+    if (!platform::runCloseSequence(closing_, unloadMode, raiseWhileLoaded)) return false;
+    if (loaded_) unload();
     return true;
 }
 
@@ -233,28 +225,27 @@ int QtForm::windowState() const {
 void QtForm::setWindowState(int state) {
     if (state != platform::vbNormal && state != platform::vbMinimized && state != platform::vbMaximized)
         throw platform::Failure("invalid window state");
-    if (window_ && loaded_) {
-        ++applying_;
-        if (window_->isVisible()) {
-            if (state == platform::vbMinimized)
-                window_->showMinimized();
-            else if (state == platform::vbMaximized)
-                window_->showMaximized();
-            else
-                window_->showNormal();
-            expectState(state);
-        } else {
-            // A hidden window keeps the state and shows in it; the native window gets the state only
-            // then. On X11 a hidden native window that leaves the minimised state is mapped at once,
-            // still marked minimised, and the window manager's report of that would pass for a minimise
-            // by the user. The native window itself exists from now on, as a state change makes it.
-            hiddenState_ = state;
-            window_->winId();
-        }
-        --applying_;
-        reported_ = current();
-    }
+    if (window_ && loaded_) echo_.apply([&] { applyWindowState(state); }, [this] { return current(); });
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+void QtForm::applyWindowState(int state) {
+    if (window_->isVisible()) {
+        if (state == platform::vbMinimized)
+            window_->showMinimized();
+        else if (state == platform::vbMaximized)
+            window_->showMaximized();
+        else
+            window_->showNormal();
+        expectState(state);
+    } else {
+        // A hidden window keeps the state and shows in it; the native window gets the state only then. On
+        // X11 a hidden native window that leaves the minimised state is mapped at once, still marked
+        // minimised, and the window manager's report of that would pass for a minimise by the user. The
+        // native window itself exists from now on, as a state change makes it.
+        hiddenState_ = state;
+        window_->winId();
+    }
 }
 
 // The outer size is the client size plus the window manager's frame: the real frame once the window has
@@ -315,14 +306,15 @@ void QtForm::setHeight(float twips) {
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
-void QtForm::applyClientSize(int width, int height) {
-    ++applying_;
-    if (design_.border == platform::BorderStyle::FixedSingle)
-        window_->setFixedSize(width, height);
-    else
-        window_->resize(width, height);
-    --applying_;
-    reported_ = current();
+bool QtForm::applyClientSize(int width, int height) {
+    return echo_.apply(
+        [&] {
+            if (design_.border == platform::BorderStyle::FixedSingle)
+                window_->setFixedSize(width, height);
+            else
+                window_->resize(width, height);
+        },
+        [this] { return current(); });
 }
 
 void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight, bool moveIt, bool sizeIt) {
@@ -330,21 +322,20 @@ void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight, boo
     if (moveIt) window_->move(x, y);
     if (!sizeIt) return;
     const QMargins m = frameMargins();
-    const Snapshot before = current();
-    applyClientSize(clientExtent(outerWidth, m.left(), m.right()), clientExtent(outerHeight, m.top(), m.bottom()));
-    if (!(current() == before)) raise([](platform::FormEvents& events) { events.Form_Resize(); });
+    if (applyClientSize(clientExtent(outerWidth, m.left(), m.right()), clientExtent(outerHeight, m.top(), m.bottom())))
+        raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
-QtForm::Snapshot QtForm::current() const {
-    if (!window_) return reported_;
-    return Snapshot{window_->width(), window_->height(), windowState()};
+platform::WindowShape QtForm::current() const {
+    if (!window_) return echo_.reported();
+    return platform::WindowShape{window_->width(), window_->height(), windowState()};
 }
 
 // The toolkit reports size and state changes, the setters' own echoes among them. The check runs once
 // the events of the moment are through, so one change by the user raises Resize once, and an echo of
 // what a setter already reported raises nothing.
 void QtForm::geometryChanged() {
-    if (applying_ > 0 || checkPending_ || !window_ || !loaded_) return;
+    if (echo_.applying() || checkPending_ || !window_ || !loaded_) return;
     checkPending_ = true;
     QMetaObject::invokeMethod(
         window_,
@@ -366,7 +357,7 @@ void QtForm::expectState(int state) {
 // While a state change that the core asked for is on its way, the window manager may report the states
 // it passes through (a window shown minimised and restored at once reports minimised first, normal
 // after); those are not the user's doing.
-bool QtForm::awaitingState(const Snapshot& now) {
+bool QtForm::awaitingState(const platform::WindowShape& now) {
     if (!expecting_.isValid()) return false;
     if (now.state == expectedState_ || expecting_.elapsed() > kStateSettleMs) {
         expecting_.invalidate();
@@ -377,31 +368,30 @@ bool QtForm::awaitingState(const Snapshot& now) {
 
 void QtForm::checkUserChange() {
     if (!loaded_) return;
-    Snapshot now = current();
+    const platform::WindowShape now = current();
+    const platform::WindowShape& reported = echo_.reported();
     if (expecting_.isValid()) {
         if (awaitingState(now)) return;
         if (now.state == expectedState_) {
             // The change arrived. Maximising and restoring from it bring their own size; a size that
             // changed otherwise is the user's.
-            const bool sizeComesWithIt = now.state == platform::vbMaximized || reported_.state == platform::vbMaximized;
-            if (sizeComesWithIt || (now.width == reported_.width && now.height == reported_.height)) {
-                reported_ = now;
+            const bool sizeComesWithIt = now.state == platform::vbMaximized || reported.state == platform::vbMaximized;
+            if (sizeComesWithIt || (now.width == reported.width && now.height == reported.height)) {
+                echo_.seen(now);
                 return;
             }
         }
     }
-    if (now == reported_) return;
+    if (echo_.isEcho(now)) return;
     // Some window managers (openbox) show a maximise button whatever the window asks for; without one in
     // the design, maximising by the user is undone, as the missing button would not have allowed it.
-    if (now.state == platform::vbMaximized && reported_.state != platform::vbMaximized && !design_.maxButton) {
+    if (now.state == platform::vbMaximized && reported.state != platform::vbMaximized && !design_.maxButton) {
         // The window manager brings back the normal size; the core never sees the maximised one.
-        ++applying_;
-        window_->showNormal();
-        --applying_;
+        echo_.whileApplying([this] { window_->showNormal(); });
         expectState(platform::vbNormal);
         return;
     }
-    reported_ = now;
+    echo_.seen(now);
     deliver([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 

@@ -5,9 +5,9 @@
 // - the user's own changes (dragging the border, minimising, restoring, the close box) raise the same
 //   events once, from the event loop, and a handler's failure stops there;
 // - the toolkit's later echo of a change that a setter made raises nothing: Resize follows the client
-//   size and window state that the core last saw, compared with what the window system reports (its
-//   spontaneous events only), and the states a window passes through on its way to one that a setter
-//   asked for are not taken for the user's.
+//   size and window state that the core last saw (platform/ResizeEcho.h), compared with what the window
+//   system reports (its spontaneous events only), and the states a window passes through on its way to
+//   one that a setter asked for are not taken for the user's.
 //
 // Outer size: the client size plus the frame margins that the window manager reports for the shown
 // window; while the window is not framed (hidden, not yet mapped) the last margins seen are used, and
@@ -15,6 +15,7 @@
 
 #include "platform/Form.h"
 #include "platform/FormDesign.h"
+#include "platform/ResizeEcho.h"
 #include "platform/qt/QtControl.h"
 #include "platform/qt/Registry.h"
 #include "platform/qt/Widgets.h"
@@ -96,12 +97,6 @@ public:
     }
 
 private:
-    struct Snapshot {
-        int width = 0;
-        int height = 0;
-        int state = 0;
-        bool operator==(const Snapshot&) const = default;
-    };
     struct MenuEntry {
         QPointer<QMenu> menu;
         std::vector<QAction*> items;
@@ -113,14 +108,15 @@ private:
     void firstShown() override;
 
     void buildWindow();
-    void buildControl(std::size_t index, std::vector<bool>& built);
+    void buildControls();
     void buildTabOrder();
     void buildMenus();
-    void applyClientSize(int width, int height);
-    Snapshot current() const;
+    void applyWindowState(int state);
+    bool applyClientSize(int width, int height);
+    platform::WindowShape current() const;
     void checkUserChange();
     void expectState(int state);
-    bool awaitingState(const Snapshot& now);
+    bool awaitingState(const platform::WindowShape& now);
     void unload();
 
     std::shared_ptr<Registry> registry_;
@@ -135,9 +131,8 @@ private:
     std::vector<MenuEntry> menus_;
     bool loaded_ = true;
     bool closing_ = false;
-    int applying_ = 0;
     bool checkPending_ = false;
-    Snapshot reported_;
+    platform::ResizeEcho echo_;
     // The state that the core gave the window while it was hidden, for the native window when shown.
     std::optional<int> hiddenState_;
     // A window state that a setter asked for and the window manager has not yet confirmed.

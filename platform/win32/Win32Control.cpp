@@ -85,13 +85,7 @@ int mouseButtons(WPARAM flags) {
 }
 
 Win32Control::Win32Control(Win32Form& form, int index, const platform::ControlDesign& design)
-    : PixelControl(design, form.twipsPerPixelX(), form.twipsPerPixelY(), kLimit),
-      form_(form),
-      index_(index),
-      design_(design),
-      enabled_(design.enabled),
-      caption_(design.caption),
-      toolTip_(design.toolTip) {}
+    : DesignedControl(index, design, form.twipsPerPixelX(), form.twipsPerPixelY(), kLimit), form_(form) {}
 
 Win32Control::~Win32Control() {
     stop();
@@ -107,22 +101,23 @@ void Win32Control::build(HWND parent) {
     backBrush_ = form_.platform().brush(design_.backColor);
     switch (design_.kind) {
         case ControlKind::Timer:
-            if (enabled_) setEnabled(true);
+            if (enabled()) applyEnabled();
             return;
         case ControlKind::TextBox: buildTextBox(parent); break;
         case ControlKind::CommandButton:
-            window_ = CreateWindowExW(0, L"BUTTON", wide(caption_).c_str(), WS_CHILD | visible | tabStop | BS_OWNERDRAW,
-                                      left_, top_, width_, height_, parent, id, instance, nullptr);
+            window_ =
+                CreateWindowExW(0, L"BUTTON", wide(caption()).c_str(), WS_CHILD | visible | tabStop | BS_OWNERDRAW,
+                                left_, top_, width_, height_, parent, id, instance, nullptr);
             break;
         case ControlKind::Label:
             // A transparent label is painted after what lies beneath it, which shows through around its
             // caption: its container's background and the frame's edge it may overlap.
-            window_ = CreateWindowExW(design_.transparent ? WS_EX_TRANSPARENT : 0, L"STATIC", wide(caption_).c_str(),
+            window_ = CreateWindowExW(design_.transparent ? WS_EX_TRANSPARENT : 0, L"STATIC", wide(caption()).c_str(),
                                       WS_CHILD | visible | SS_LEFT, left_, top_, width_, height_, parent, id, instance,
                                       nullptr);
             break;
         case ControlKind::Frame:
-            window_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"BUTTON", wide(caption_).c_str(),
+            window_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"BUTTON", wide(caption()).c_str(),
                                       WS_CHILD | visible | BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left_, top_,
                                       width_, height_, parent, id, instance, nullptr);
             break;
@@ -132,7 +127,7 @@ void Win32Control::build(HWND parent) {
     SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     const platform::FontDesign& font = design_.hasFont ? design_.font : form_.design().font;
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(font)), FALSE);
-    EnableWindow(window_, enabled_ ? TRUE : FALSE);
+    EnableWindow(window_, enabled() ? TRUE : FALSE);
     applyToolTip();
 }
 
@@ -227,7 +222,7 @@ void Win32Control::drawButton(const DRAWITEMSTRUCT& item) {
     }
     FillRect(dc, &face, backBrush_);
 
-    const Shown shown = shownCaption(caption_);
+    const Shown shown = shownCaption(caption());
     const bool cues = !(item.itemState & ODS_NOACCEL);
     const std::wstring text = drawnText(shown, 0, shown.text.size(), cues);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
@@ -252,7 +247,7 @@ void Win32Control::paintLabel(HDC dc) {
     if (!design_.transparent) FillRect(dc, &client, backBrush_);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
-    const Shown shown = shownCaption(caption_);
+    const Shown shown = shownCaption(caption());
     std::vector<int> advances(shown.text.size());
     if (!shown.text.empty()) {
         std::vector<INT> ends(shown.text.size());
@@ -264,7 +259,7 @@ void Win32Control::paintLabel(HDC dc) {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(enabled_ ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    SetTextColor(dc, GetSysColor(enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     const bool cues = !(SendMessageW(window_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL);
     int top = 0;
     for (const LineSpan& line : breakLines(shown.text, advances, client.right)) {
@@ -295,9 +290,9 @@ void Win32Control::applyToolTip() {
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     info.hwnd = GetParent(window_);
     info.uId = reinterpret_cast<UINT_PTR>(window_);
-    std::wstring text = wide(toolTip_);
+    std::wstring text = wide(toolTip());
     info.lpszText = text.data();
-    if (toolTip_.empty()) {
+    if (toolTip().empty()) {
         if (toolAdded_) SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         toolAdded_ = false;
     } else if (!toolAdded_) {
@@ -307,8 +302,8 @@ void Win32Control::applyToolTip() {
     }
 }
 
-void Win32Control::setEnabled(bool on) {
-    enabled_ = on;
+void Win32Control::applyEnabled() {
+    const bool on = enabled();
     if (design_.kind == ControlKind::Timer) {
         const HWND owner = form_.window();
         const auto id = static_cast<UINT_PTR>(kFirstControlId + index_);
@@ -325,9 +320,8 @@ void Win32Control::setEnabled(bool on) {
     repaintBeneath();
 }
 
-void Win32Control::setCaption(const std::u16string& caption) {
-    caption_ = caption;
-    if (window_ && !isTextBox()) SetWindowTextW(window_, wide(caption).c_str());
+void Win32Control::applyCaption() {
+    if (window_ && !isTextBox()) SetWindowTextW(window_, wide(caption()).c_str());
     repaintBeneath();
 }
 
@@ -340,12 +334,6 @@ void Win32Control::repaintBeneath() {
     GetWindowRect(window_, &area);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
     RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-}
-
-void Win32Control::setToolTip(const std::u16string& tip) {
-    if (tip == toolTip_) return;
-    toolTip_ = tip;
-    applyToolTip();
 }
 
 std::u16string Win32Control::controlText() const {

@@ -6,7 +6,7 @@
 // (LabelLayout.h). Positions and sizes are kept in whole pixels, as the window keeps them, and
 // read back in twips. Each child window is subclassed so that its mouse and keys reach the core first.
 
-#include "platform/PixelControl.h"
+#include "platform/DesignedControl.h"
 #include "platform/FormDesign.h"
 
 #include <windows.h>
@@ -24,7 +24,7 @@ class Win32Form;
 int shiftState();
 int mouseButtons(WPARAM flags);
 
-class Win32Control final : public platform::PixelControl {
+class Win32Control final : public platform::DesignedControl {
 public:
     Win32Control(Win32Form& form, int index, const platform::ControlDesign& design);
     ~Win32Control() override;
@@ -36,9 +36,7 @@ public:
     // The form has unloaded: no more ticks.
     void stop();
 
-    const platform::ControlDesign& design() const { return design_; }
     HWND window() const { return window_; }
-    int index() const { return index_; }
     // A WM_COMMAND notification from the child window; a timer's WM_TIMER.
     void command(WORD code);
     void tick();
@@ -48,12 +46,6 @@ public:
     // Draws the label's background and caption.
     void paintLabel(HDC dc);
 
-    bool enabled() const override { return enabled_; }
-    void setEnabled(bool on) override;
-    std::u16string caption() const override { return caption_; }
-    void setCaption(const std::u16string& caption) override;
-    std::u16string toolTip() const override { return toolTip_; }
-    void setToolTip(const std::u16string& tip) override;
     std::u16string text() const override;
     void setText(const std::u16string& text) override;
     std::size_t textLength() const override;
@@ -70,7 +62,9 @@ private:
     void buildTextBox(HWND parent);
     void buildPicture(HWND parent);
     void applyGeometry() override;
-    void applyToolTip();
+    void applyEnabled() override;
+    void applyCaption() override;
+    void applyToolTip() override;
     void repaintBeneath();
     // The rich edit's own text (one CR per paragraph) and its selection in that text.
     std::u16string controlText() const;
@@ -79,11 +73,6 @@ private:
     void pasteText();
 
     Win32Form& form_;
-    const int index_;
-    const platform::ControlDesign design_;
-    bool enabled_;
-    std::u16string caption_;
-    std::u16string toolTip_;
     bool toolAdded_ = false;
     HWND window_ = nullptr;
     HBRUSH backBrush_ = nullptr;

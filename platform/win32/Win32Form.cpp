@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Form.h"
 
 #include "platform/CloseSequence.h"
+#include "platform/DesignOrder.h"
 #include "platform/Geometry.h"
 #include "platform/win32/TrayRecord.h"
 #include "platform/win32/Wide.h"
@@ -80,7 +81,7 @@ Win32Form::Win32Form(Win32Platform& platform, const platform::FormDesign& design
                                 GetModuleHandleW(nullptr), nullptr);
     buildControls();
     buildMenus();
-    reported_ = current();
+    echo_.seen(current());
 }
 
 Win32Form::~Win32Form() {
@@ -119,32 +120,18 @@ void Win32Form::buildControls() {
     controls_.reserve(design_.controls.size());
     for (std::size_t i = 0; i < design_.controls.size(); ++i)
         controls_.push_back(std::make_unique<Win32Control>(*this, static_cast<int>(i), design_.controls[i]));
-    // A control inside a frame is built after its frame, whatever their order in the design.
-    std::vector<bool> built(controls_.size(), false);
-    auto build = [&](auto& self, std::size_t index) -> void {
-        if (built[index]) return;
-        built[index] = true;
-        HWND parent = window_;
-        const int container = design_.controls[index].container;
-        if (container >= 0 && static_cast<std::size_t>(container) < controls_.size() &&
-            static_cast<std::size_t>(container) != index) {
-            self(self, static_cast<std::size_t>(container));
-            if (HWND frame = controls_[static_cast<std::size_t>(container)]->window()) parent = frame;
-        }
-        controls_[index]->build(parent);
-    };
-    for (std::size_t i = 0; i < controls_.size(); ++i) build(build, i);
+    for (const platform::BuildStep& step : platform::buildOrder(design_)) {
+        HWND frame = step.container == platform::kNoContainer ? nullptr : win32Control(step.container).window();
+        win32Control(step.control).build(frame ? frame : window_);
+    }
 
     // The tab order is the windows' order among their siblings.
-    std::vector<Win32Control*> ordered;
-    for (auto& control : controls_)
-        if (control->window() && control->design().tabIndex >= 0) ordered.push_back(control.get());
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](Win32Control* a, Win32Control* b) { return a->design().tabIndex < b->design().tabIndex; });
     HWND after = HWND_TOP;
-    for (Win32Control* control : ordered) {
-        SetWindowPos(control->window(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        after = control->window();
+    for (const int index : platform::tabOrder(design_)) {
+        HWND child = win32Control(index).window();
+        if (!child) continue;
+        SetWindowPos(child, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = child;
     }
 }
 
@@ -180,18 +167,19 @@ platform::Control& Win32Form::control(int index) { return *controls_.at(static_c
 
 // The first enabled control in tab order takes the focus, as a freshly shown window gives it.
 void Win32Form::focusFirstControl() {
-    const Win32Control* first = nullptr;
-    for (auto& control : controls_) {
-        HWND child = control->window();
-        if (!child || control->design().tabIndex < 0 || !control->enabled() || !IsWindowVisible(child)) continue;
-        if (!first || control->design().tabIndex < first->design().tabIndex) first = control.get();
-    }
-    if (first) SetFocus(first->window());
+    const int first = platform::firstFocus(design_, [this](int index) {
+        const Win32Control& control = win32Control(index);
+        return control.window() && control.enabled() && IsWindowVisible(control.window());
+    });
+    if (first >= 0) SetFocus(win32Control(first).window());
 }
 
 void Win32Form::show() {
     if (!loaded_ || !window_) return;
-    ++applying_;
+    echo_.apply([this] { showInState(); }, [this] { return current(); });
+}
+
+void Win32Form::showInState() {
     int command = SW_SHOW;
     if (state_ == platform::vbMinimized)
         command = SW_SHOWMINIMIZED;
@@ -209,8 +197,6 @@ void Win32Form::show() {
         if (!shownOnce_) focusFirstControl();
         shownOnce_ = true;
     }
-    --applying_;
-    reported_ = current();
 }
 
 bool Win32Form::visible() const { return window_ && loaded_ && IsWindowVisible(window_); }
@@ -219,17 +205,19 @@ void Win32Form::setVisible(bool on) {
     if (on) {
         show();
     } else if (window_ && loaded_) {
-        ++applying_;
-        ShowWindow(window_, SW_HIDE);
-        --applying_;
-        reported_ = current();
+        echo_.apply([this] { ShowWindow(window_, SW_HIDE); }, [this] { return current(); });
     }
 }
 
+// A session end that runs inside this close unloads the form there; the rest of this close then runs
+// no handler and unloads nothing again.
 bool Win32Form::close(int unloadMode) {
     if (!loaded_) return true;
-    if (!platform::runCloseSequence(closing_, unloadMode, [this](auto handler) { raise(handler); })) return false;
-    unload();
+    const auto raiseWhileLoaded = [this](auto handler) {
+        if (loaded_) raise(handler);
+    };
+    if (!platform::runCloseSequence(closing_, unloadMode, raiseWhileLoaded)) return false;
+    if (loaded_) unload();
     return true;
 }
 
@@ -240,9 +228,7 @@ void Win32Form::unload() {
     platform_.removeForm(handle_);
     for (auto& control : controls_) control->stop();
     if (window_) {
-        ++applying_;
-        ShowWindow(window_, SW_HIDE);
-        --applying_;
+        echo_.whileApplying([this] { ShowWindow(window_, SW_HIDE); });
         // The close may run inside an event of this very window: it goes when that event is over.
         platform_.destroyLater(window_);
     }
@@ -254,15 +240,16 @@ void Win32Form::setWindowState(int state) {
     if (state != platform::vbNormal && state != platform::vbMinimized && state != platform::vbMaximized)
         throw platform::Failure("invalid window state");
     if (window_ && loaded_) {
-        ++applying_;
-        state_ = state;
-        if (IsWindowVisible(window_)) {
-            ShowWindow(window_, state == platform::vbMinimized   ? SW_MINIMIZE
-                                : state == platform::vbMaximized ? SW_MAXIMIZE
-                                                                 : SW_RESTORE);
-        }
-        --applying_;
-        reported_ = current();
+        echo_.apply(
+            [&] {
+                state_ = state;
+                if (IsWindowVisible(window_)) {
+                    ShowWindow(window_, state == platform::vbMinimized   ? SW_MINIMIZE
+                                        : state == platform::vbMaximized ? SW_MAXIMIZE
+                                                                         : SW_RESTORE);
+                }
+            },
+            [this] { return current(); });
     }
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
@@ -309,38 +296,39 @@ void Win32Form::move(float left, float top) {
     if (!window_ || !loaded_) return;
     const int x = std::clamp(twipsToPixels(left, tppX_), -kLimit, kLimit);
     const int y = std::clamp(twipsToPixels(top, tppY_), -kLimit, kLimit);
-    ++applying_;
-    if (IsIconic(window_)) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof placement;
-        if (GetWindowPlacement(window_, &placement)) {
-            OffsetRect(&placement.rcNormalPosition, x - placement.rcNormalPosition.left,
-                       y - placement.rcNormalPosition.top);
-            placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
-            SetWindowPlacement(window_, &placement);
+    echo_.whileApplying([&] {
+        if (IsIconic(window_)) {
+            WINDOWPLACEMENT placement{};
+            placement.length = sizeof placement;
+            if (GetWindowPlacement(window_, &placement)) {
+                OffsetRect(&placement.rcNormalPosition, x - placement.rcNormalPosition.left,
+                           y - placement.rcNormalPosition.top);
+                placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+                SetWindowPlacement(window_, &placement);
+            }
+        } else {
+            SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-    } else {
-        SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    --applying_;
+    });
 }
 
 void Win32Form::setOuterSize(int width, int height) {
-    ++applying_;
-    if (IsIconic(window_)) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof placement;
-        if (GetWindowPlacement(window_, &placement)) {
-            placement.rcNormalPosition.right = placement.rcNormalPosition.left + width;
-            placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
-            placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
-            SetWindowPlacement(window_, &placement);
-        }
-    } else {
-        SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    --applying_;
-    reported_ = current();
+    echo_.apply(
+        [&] {
+            if (IsIconic(window_)) {
+                WINDOWPLACEMENT placement{};
+                placement.length = sizeof placement;
+                if (GetWindowPlacement(window_, &placement)) {
+                    placement.rcNormalPosition.right = placement.rcNormalPosition.left + width;
+                    placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
+                    placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+                    SetWindowPlacement(window_, &placement);
+                }
+            } else {
+                SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        },
+        [this] { return current(); });
 }
 
 void Win32Form::setWidth(float twips) {
@@ -361,38 +349,35 @@ void Win32Form::setHeight(float twips) {
 
 BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (!window_ || !loaded_) return FALSE;
-    const Snapshot before = current();
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
         topmost_ = insertAfter == HWND_TOPMOST;
-    ++applying_;
-    const BOOL done = SetWindowPos(window_, insertAfter, x, y, cx, cy, flags);
-    --applying_;
-    const Snapshot after = current();
-    reported_ = after;
-    if (!(after == before)) raise([](platform::FormEvents& events) { events.Form_Resize(); });
+    BOOL done = FALSE;
+    if (echo_.apply([&] { done = SetWindowPos(window_, insertAfter, x, y, cx, cy, flags); },
+                    [this] { return current(); }))
+        raise([](platform::FormEvents& events) { events.Form_Resize(); });
     return done;
 }
 
-Win32Form::Snapshot Win32Form::current() const {
-    if (!window_) return reported_;
+platform::WindowShape Win32Form::current() const {
+    if (!window_) return echo_.reported();
     RECT client{};
     GetClientRect(window_, &client);
-    return Snapshot{client.right, client.bottom, state_};
+    return platform::WindowShape{client.right, client.bottom, state_};
 }
 
 // The system reports size and state changes, the setters' own echoes among them; those arrive while a
 // setter runs and are passed over. One change by the user raises Resize once.
 void Win32Form::userSizeChanged(WPARAM kind) {
-    if (applying_ > 0 || !loaded_) return;
+    if (echo_.applying() || !loaded_) return;
     if (kind == SIZE_MINIMIZED)
         state_ = platform::vbMinimized;
     else if (kind == SIZE_MAXIMIZED)
         state_ = platform::vbMaximized;
     else if (kind == SIZE_RESTORED)
         state_ = platform::vbNormal;
-    const Snapshot now = current();
-    if (now == reported_) return;
-    reported_ = now;
+    const platform::WindowShape now = current();
+    if (echo_.isEcho(now)) return;
+    echo_.seen(now);
     deliver([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 

@@ -5,11 +5,12 @@
 // - what the user does (dragging the border, minimising, restoring, the close box) raises the same events
 //   once, from the window procedure, where every call into the core is guarded (SehGuard.h);
 // - the window's own WM_SIZE echo of a setter's change raises nothing: Resize follows the client size and
-//   window state that the core last saw.
+//   window state that the core last saw (platform/ResizeEcho.h).
 // A hidden window keeps the window state it is given and shows in it.
 
 #include "platform/Form.h"
 #include "platform/FormDesign.h"
+#include "platform/ResizeEcho.h"
 #include "platform/win32/SehGuard.h"
 #include "platform/win32/Win32Control.h"
 
@@ -86,12 +87,6 @@ public:
     }
 
 private:
-    struct Snapshot {
-        int width = 0;
-        int height = 0;
-        int state = 0;
-        bool operator==(const Snapshot&) const = default;
-    };
     struct Menu {
         HMENU menu = nullptr;
         std::size_t items = 0;
@@ -101,11 +96,12 @@ private:
     DWORD exStyle() const;
     RECT outerRect() const;
     void setOuterSize(int width, int height);
-    Snapshot current() const;
+    platform::WindowShape current() const;
     void userSizeChanged(WPARAM kind);
     void buildControls();
     void buildMenus();
     void focusFirstControl();
+    void showInState();
     void unload();
     // Tells the platform that the core has seen an event, which ends a waiting yield.
     void countDelivery();
@@ -125,8 +121,7 @@ private:
     bool closing_ = false;
     bool shownOnce_ = false;
     int state_ = platform::vbNormal;
-    int applying_ = 0;
-    Snapshot reported_;
+    platform::ResizeEcho echo_;
     HWND lastFocus_ = nullptr;
     // The place in the z-order last asked for; Wine may not apply it to a hidden window, so showing
     // applies it again.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fennelpad::contract {
@@ -25,6 +26,12 @@ public:
     virtual void userCloses(platform::Form& form) = 0;
     // The user clicks a button.
     virtual void userClicks(platform::Form& form, int control) = 0;
+    // In the form's next popup of this menu, the user chooses the item (by the keyboard), or dismisses
+    // the menu when there is none. Called right before the popup.
+    virtual void userChoosesInNextPopup(platform::Form& form, int menu, std::optional<int> item) = 0;
+    // The user presses the form's tray icon that has this id; mouseMessage is what the shell reports for
+    // the press (513 a left press, 515 a left double click, 516 a right press, 519 a middle press).
+    virtual void userPressesTrayIcon(platform::Form& form, std::uint32_t id, int mouseMessage) = 0;
 
     // An event from outside that is pending until the next yield runs it.
     virtual void postEvent(std::function<void()> event) = 0;

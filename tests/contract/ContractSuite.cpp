@@ -7,6 +7,11 @@
 // - setting a form's width, height or window state raises Resize before returning, nested when done
 //   inside Resize; a user resize raises it once; the client size is the outer size less the frame;
 // - closing runs QueryUnload with the unload mode, then Unload unless cancelled; the close box is mode 0;
+//   a close asked for while one runs is refused, except a session end, which runs inside it;
+// - a key that KeyDown swallows (its code set to 0) never reaches the text;
+// - a popup menu returns after the chosen item's MenuClick has run, and a dismissed one runs none;
+// - a tray icon is added, modified and deleted where the desktop has a notification area (and refused
+//   where it has none), and its presses reach MouseMove with the mouse message as X;
 // - a yield runs posted events and due timer ticks, and only enabled timers tick; a waiting yield with
 //   nothing to run blocks for its time, and returns soon once an event or a tick arrives;
 // - control and form geometry round-trip to the pixel; enabled, caption and tooltip round-trip;
@@ -20,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +75,8 @@ FormDesign contractDesign() {
     idle.name = "Timer2";
 
     f.controls = {text, ok, cancel, ticker, idle};  // in the order of the ids above
+    f.menus = {
+        {"mnuEdit", u"編集", {{"mnuCut", u"切り取り(&T)"}, {"mnuCopy", u"コピー(&C)"}, {"mnuAll", u"全て(&A)"}}}};
     return f;
 }
 
@@ -79,6 +87,10 @@ public:
     std::function<void()> onResize;
     std::function<void(bool& cancel, int mode)> onQueryUnload;
     std::function<void(int control)> onChange;
+    std::function<void(int& keyCode)> onKeyDown;
+    // Kept apart from `calls`: a real pointer may move over the window at any time.
+    std::vector<int> keyDowns;
+    std::vector<float> formMouseMoves;  // X of each, with button, shift and Y all 0
 
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
     void reset() {
@@ -86,6 +98,9 @@ public:
         onResize = {};
         onQueryUnload = {};
         onChange = {};
+        onKeyDown = {};
+        keyDowns.clear();
+        formMouseMoves.clear();
     }
 
     void Form_QueryUnload(bool& cancel, int mode) override {
@@ -103,6 +118,16 @@ public:
         if (onChange) onChange(control);
     }
     void Timer(int control) override { calls.push_back("Timer(" + std::to_string(control) + ")"); }
+    void KeyDown(int, int& keyCode, int) override {
+        keyDowns.push_back(keyCode);
+        if (onKeyDown) onKeyDown(keyCode);
+    }
+    void MenuClick(int menu, int item) override {
+        calls.push_back("MenuClick(" + std::to_string(menu) + "," + std::to_string(item) + ")");
+    }
+    void Form_MouseMove(int button, int shift, float x, float y) override {
+        if (button == 0 && shift == 0 && y == 0) formMouseMoves.push_back(x);
+    }
 };
 
 const std::string kTextChange = "Change(" + std::to_string(kText) + ")";
@@ -255,6 +280,37 @@ TEST_F(Contract, EachKeystrokeOfTheUserRaisesOneChange) {
     }
 }
 
+TEST_F(Contract, AKeySwallowedInKeyDownNeverReachesTheText) {
+    struct Case {
+        std::u16string typed;
+        int swallowed;  // the virtual-key code that KeyDown sets to 0
+        std::u16string text;
+        int changes;
+        long presses;  // of the swallowed key
+    };
+    const std::vector<Case> cases = {
+        {u"ab", 'A', u"xb", 1, 1},
+        {u"aZa", 'A', u"xZ", 1, 2},
+        {u"7\r\n8", '\r', u"x78", 2, 1},
+        {u"ab", 'Q', u"xab", 2, 0},
+    };
+    for (const auto& c : cases) {
+        text().setText(u"x");
+        text().setSelStart(1);
+        events_.calls.clear();
+        events_.keyDowns.clear();
+        events_.onKeyDown = [&](int& keyCode) {
+            if (keyCode == c.swallowed) keyCode = 0;
+        };
+        fixture_->userTypes(form(), kText, c.typed);
+        platform().doEvents();
+        EXPECT_EQ(text().text(), c.text) << "swallowing " << c.swallowed;
+        EXPECT_EQ(events_.count(kTextChange), c.changes) << "swallowing " << c.swallowed;
+        EXPECT_EQ(std::count(events_.keyDowns.begin(), events_.keyDowns.end(), c.swallowed), c.presses)
+            << "KeyDown saw every press of the key first";
+    }
+}
+
 TEST_F(Contract, TypingReplacesTheSelection) {
     text().setText(u"一\r\n二三");
     text().setSelStart(1);
@@ -325,6 +381,20 @@ TEST_F(Contract, AUserResizeRaisesResizeOnce) {
     EXPECT_NEAR(form().scaleHeight(), 5400, pixelY());
 }
 
+// What the core saw last is the size a setter left, not the one before it.
+TEST_F(Contract, AUserResizeBackToTheSizeBeforeASetterIsTheUsers) {
+    const float clientWidth = form().scaleWidth(), clientHeight = form().scaleHeight();
+    form().setWidth(form().width() + 600);
+    form().setHeight(form().height() + 450);
+    platform().doEvents();
+    events_.calls.clear();
+    fixture_->userResizes(form(), clientWidth, clientHeight);
+    platform().doEvents();
+    EXPECT_EQ(events_.count("Resize"), 1);
+    EXPECT_NEAR(form().scaleWidth(), clientWidth, pixelX());
+    EXPECT_NEAR(form().scaleHeight(), clientHeight, pixelY());
+}
+
 TEST_F(Contract, ClientSizeIsTheOuterSizeLessTheFrame) {
     const float frameWidth = form().width() - form().scaleWidth();
     const float frameHeight = form().height() - form().scaleHeight();
@@ -392,10 +462,110 @@ TEST_F(Contract, TheCloseBoxClosesWithModeZero) {
     EXPECT_FALSE(form().loaded());
 }
 
+TEST_F(Contract, ACloseAskedForWhileOneRunsIsRefusedExceptASessionEnd) {
+    struct Case {
+        const char* name;
+        std::function<bool(Form& form)> closeAgain;  // inside the first close's QueryUnload; true: unloaded
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"by the program", [](Form& form) { return form.close(vbFormCode); }, {"QueryUnload(1)", "Unload"}},
+        {"by the close box",
+         [&](Form& form) {
+             fixture_->userCloses(form);
+             return !form.loaded();
+         },
+         {"QueryUnload(1)", "Unload"}},
+        {"by the session's end",
+         [](Form& form) { return form.close(vbAppWindows); },
+         {"QueryUnload(1)", "QueryUnload(2)", "Unload"}},
+    };
+    for (const auto& c : cases) {
+        Recorder events;
+        auto closing = platform().createForm(contractDesign(), events);
+        closing->show();
+        platform().doEvents();
+        bool nested = false, unloadedInside = false;
+        events.onQueryUnload = [&](bool&, int) {
+            if (nested) return;
+            nested = true;
+            unloadedInside = c.closeAgain(*closing);
+        };
+        EXPECT_TRUE(closing->close(vbFormCode)) << c.name;
+        platform().doEvents();
+        EXPECT_EQ(events.calls, c.calls) << c.name << ": the first close goes on, Unload runs once";
+        EXPECT_EQ(unloadedInside, c.calls.size() == 3) << c.name;
+        EXPECT_FALSE(closing->loaded()) << c.name;
+    }
+}
+
 TEST_F(Contract, TheUserClickingAButtonRaisesClick) {
     fixture_->userClicks(form(), kCancel);
     platform().doEvents();
     EXPECT_EQ(events_.calls, std::vector<std::string>{"Click(" + std::to_string(kCancel) + ")"});
+}
+
+// --- Popup menus and the tray icon ---
+
+TEST_F(Contract, APopupMenuReturnsAfterTheChosenItemsMenuClickRan) {
+    struct Case {
+        std::optional<int> chosen;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {0, {"MenuClick(0,0)"}},
+        {std::nullopt, {}},
+        {2, {"MenuClick(0,2)"}},
+    };
+    for (const auto& c : cases) {
+        events_.calls.clear();
+        fixture_->userChoosesInNextPopup(form(), 0, c.chosen);
+        form().popupMenu(0);
+        EXPECT_EQ(events_.calls, c.calls) << "when popupMenu returned";
+        platform().doEvents();
+        EXPECT_EQ(events_.calls, c.calls) << "and nothing after it";
+        EXPECT_TRUE(form().loaded());
+    }
+}
+
+// The record as the core fills it: the form's window and icon, a callback by WM_MOUSEMOVE, a tip.
+TrayRecord trayRecord(const Form& form, std::uint32_t id, const std::string& tip) {
+    TrayRecord record{};
+    auto put = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, static_cast<std::uint32_t>(record.size()));
+    put(4, form.hWnd());
+    put(8, id);
+    put(12, 1 | 2 | 4);  // message, icon, tip
+    put(16, 512);        // WM_MOUSEMOVE
+    put(20, form.iconHandle());
+    std::copy(tip.begin(), tip.end(), record.begin() + 24);
+    return record;
+}
+
+TEST_F(Contract, TheTrayIconIsAddedModifiedAndDeletedAndReportsItsPresses) {
+    constexpr std::uint32_t kId = 1;
+    const TrayRecord record = trayRecord(form(), kId, "fennelpad");
+    const TrayRecord renamed = trayRecord(form(), kId, "\x83\x81\x83\x82");  // メモ
+    if (!platform().trayHostPresent()) {
+        EXPECT_EQ(platform().shellNotifyIcon(NIM_ADD, record), 0) << "no notification area takes it";
+        EXPECT_EQ(platform().shellNotifyIcon(NIM_MODIFY, renamed), 0);
+        EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 0);
+        return;
+    }
+    ASSERT_EQ(platform().shellNotifyIcon(NIM_ADD, record), 1);
+    // Scaled by the whole twips per pixel that the core divides by, so that each message comes back.
+    const float scale = std::nearbyint(pixelX());
+    for (const int message : {513, 515, 516, 519}) {
+        events_.formMouseMoves.clear();
+        fixture_->userPressesTrayIcon(form(), kId, message);
+        platform().doEvents();
+        EXPECT_EQ(events_.formMouseMoves, std::vector<float>{static_cast<float>(message) * scale}) << message;
+    }
+    EXPECT_EQ(platform().shellNotifyIcon(NIM_MODIFY, renamed), 1);
+    EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, renamed), 1);
+    EXPECT_TRUE(form().loaded());
 }
 
 // --- Yield and timers ---

@@ -28,6 +28,17 @@ public:
     void userClicks(platform::Form& form, int control) override {
         require(fake::FakePlatform::of(form).userClicks(control), "click");
     }
+    void userChoosesInNextPopup(platform::Form& form, int, std::optional<int> item) override {
+        auto& fakeForm = fake::FakePlatform::of(form);
+        if (item)
+            fakeForm.choosePopupItem(*item);
+        else
+            fakeForm.choosePopupNothing();
+    }
+    void userPressesTrayIcon(platform::Form& form, std::uint32_t, int mouseMessage) override {
+        require(fake_.shell().trayIconShown() && fake_.shell().trayOwner() == form.hWnd(), "press the tray icon of");
+        require(fake_.userPressesTrayIcon(mouseMessage), "press the tray icon of");
+    }
     void postEvent(std::function<void()> event) override { fake_.post(std::move(event)); }
     void postEventLater(int milliseconds, std::function<void()> event) override {
         fake_.loop().postAt(fake_.loop().time() + milliseconds, std::move(event));

@@ -7,14 +7,17 @@
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TextMapping.h"
+#include "platform/qt/TrayRecord.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -160,6 +163,25 @@ public:
         QCoreApplication::sendEvent(widget, &release);
     }
 
+    void userChoosesInNextPopup(platform::Form& form, int menu, std::optional<int> item) override {
+        windowOf(form, "choose in a popup of");
+        QMenu* popup = dynamic_cast<qt::QtForm&>(form).menu(menu);
+        require(popup != nullptr, "choose in a popup of");
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, item, once] {
+            QObject::disconnect(*once);
+            // Once the menu is up, in its own loop.
+            QMetaObject::invokeMethod(
+                popup, [popup, item] { choose(popup, item); }, Qt::QueuedConnection);
+        });
+    }
+
+    void userPressesTrayIcon(platform::Form& form, std::uint32_t id, int mouseMessage) override {
+        QSystemTrayIcon* icon = platform_->trayIcon(form.hWnd(), id);
+        require(icon != nullptr, "press the tray icon of");
+        emit icon->activated(activationOf(mouseMessage));
+    }
+
     void postEvent(std::function<void()> event) override {
         QMetaObject::invokeMethod(receiver_.get(), std::move(event), Qt::QueuedConnection);
     }
@@ -196,6 +218,27 @@ private:
         QCoreApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(target, &release);
+    }
+
+    // Down to the item (none is current when the menu opens), then Enter; Escape dismisses it.
+    static void choose(QMenu* popup, std::optional<int> item) {
+        if (!item) {
+            pressKey(popup, Qt::Key_Escape, Qt::NoModifier, {});
+            return;
+        }
+        for (int i = 0; i <= *item; ++i) pressKey(popup, Qt::Key_Down, Qt::NoModifier, {});
+        pressKey(popup, Qt::Key_Return, Qt::NoModifier, {});
+    }
+
+    // What the toolkit reports for each press that the shell reports as a mouse message.
+    static QSystemTrayIcon::ActivationReason activationOf(int mouseMessage) {
+        switch (mouseMessage) {
+            case qt::kWmLButtonDown: return QSystemTrayIcon::Trigger;
+            case qt::kWmLButtonDblClk: return QSystemTrayIcon::DoubleClick;
+            case qt::kWmRButtonDown: return QSystemTrayIcon::Context;
+            case qt::kWmMButtonDown: return QSystemTrayIcon::MiddleClick;
+            default: throw std::logic_error("the tray reports no such press");
+        }
     }
 
     static void pressAscii(QWidget* target, char c) {

@@ -5,6 +5,7 @@
 #include "tests/contract/ContractFixture.h"
 
 #include "platform/Geometry.h"
+#include "platform/win32/TrayRecord.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
 
@@ -158,6 +159,23 @@ public:
         SendMessageW(child, BM_CLICK, 0, 0);
     }
 
+    // The keys wait in the queue; the menu's own loop takes them when it starts.
+    void userChoosesInNextPopup(platform::Form& form, int, std::optional<int> item) override {
+        HWND window = windowOf(form, "choose in a popup of");
+        if (!item) {
+            postKey(window, VK_ESCAPE);
+            return;
+        }
+        for (int i = 0; i <= *item; ++i) postKey(window, VK_DOWN);
+        postKey(window, VK_RETURN);
+    }
+
+    // The shell posts the icon's callback message to its window: the id and the mouse message.
+    void userPressesTrayIcon(platform::Form& form, std::uint32_t id, int mouseMessage) override {
+        HWND window = windowOf(form, "press the tray icon of");
+        PostMessageW(window, win32::kTrayCallbackMessage, id, static_cast<LPARAM>(mouseMessage));
+    }
+
     void postEvent(std::function<void()> event) override { poster_.post(std::move(event)); }
 
     void postEventLater(int milliseconds, std::function<void()> event) override {
@@ -183,6 +201,12 @@ private:
         HWND child = dynamic_cast<win32::Win32Form&>(form).win32Control(control).window();
         require(child && IsWindowVisible(child) && IsWindowEnabled(child), what);
         return child;
+    }
+
+    static void postKey(HWND target, WORD virtualKey) {
+        const LPARAM down = 1 | static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+        PostMessageW(target, WM_KEYDOWN, virtualKey, down);
+        PostMessageW(target, WM_KEYUP, virtualKey, down | static_cast<LPARAM>(0xC0000000u));
     }
 
     static void key(HWND target, WORD virtualKey, wchar_t character) {

@@ -154,6 +154,34 @@ TEST_F(FormTest, SetWindowPosMakesTheWindowTopmostAndBackWithoutShowingOrResizin
     EXPECT_EQ(platform_.setWindowPos(0x7EADBEEF, -1, x, y, cx, cy, 0), 0) << "not one of our windows";
 }
 
+TEST_F(FormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus) {
+    struct Case {
+        int textTab, buttonTab;
+        bool buttonEnabled;
+        int focused;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, true, kText},
+        {1, 0, true, kButton},
+        {1, 0, false, kText},
+    };
+    for (const auto& c : cases) {
+        FormDesign d = design(false);
+        d.controls[kText].tabIndex = c.textTab;
+        d.controls[kButton].tabIndex = c.buttonTab;
+        d.controls[kButton].enabled = c.buttonEnabled;
+        Recorder events;
+        Win32Form form(platform_, d, events);
+        form.show();
+        const HWND text = form.win32Control(kText).window(), button = form.win32Control(kButton).window();
+        EXPECT_EQ(GetFocus(), form.win32Control(c.focused).window()) << c.textTab << c.buttonTab << c.buttonEnabled;
+        if (!c.buttonEnabled) continue;
+        const HWND first = c.textTab == 0 ? text : button, second = c.textTab == 0 ? button : text;
+        EXPECT_EQ(GetNextDlgTabItem(form.window(), first, FALSE), second) << "Tab goes on in tab order";
+        EXPECT_EQ(GetNextDlgTabItem(form.window(), second, FALSE), first) << "and round";
+    }
+}
+
 TEST_F(FormTest, AKeyTheCoreSwallowsNeverReachesTheTextBox) {
     platform_.clipboardSetText(u"貼");
     Control& text = form_->control(kText);
