@@ -85,7 +85,12 @@ echo "imports only system DLLs: $(echo $imports)"
 # ctest's output pipe and keep every test waiting.
 wine "$build/platform/win32/tests/wine_session_anchor.exe" >"$work/anchor.log" 2>&1 &
 anchor_pid=$!
-sleep 2
+for _ in $(seq 600); do
+    grep -q ready "$work/anchor.log" 2>/dev/null && break
+    kill -0 "$anchor_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q ready "$work/anchor.log" || { echo "the Wine session did not start" >&2; cat "$work/anchor.log" >&2; exit 1; }
 
 failed=0
 echo "== ctest (under Wine)"
