@@ -345,6 +345,28 @@ public:
         ::unlink(path.c_str());
     }
 
+    // The floor with the text taken out of the widget: the memo's own document in Qt's fastest way
+    // (toRawText, one paragraph separator between lines; toPlainText takes longer, see memo/info-*),
+    // encoded and written. A separator encodes as one byte where the file has CR LF, so this floor writes a
+    // byte less per line than the program and keeps no copy of the text.
+    void quickSaveFloorWidget(benchmark::State& state) {
+        keepOrSetMemo(bigText_);
+        const std::string path = appFolder_ + "/floor-widget-save.txt";
+        for (auto _ : state) {
+            ::unlink(path.c_str());
+            ::sync();
+            const auto start = Clock::now();
+            {
+                const QString raw = memo_->document()->toRawText();
+                const std::string bytes = cp932::encode(std::u16string_view(
+                    reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size())));
+                writeFile(path, bytes, "\r\n");
+            }
+            state.SetIterationTime(seconds(start));
+        }
+        ::unlink(path.c_str());
+    }
+
     // ---- keystroke ----
 
     const std::u16string& textOfSize(int megabytes) { return megabytes == 1 ? text1MB_ : bigText_; }
@@ -479,7 +501,9 @@ public:
         useDataFolder(appFolder_);
     }
 
-    void searchFloor(benchmark::State& state) {
+    // The floor: a stat of each name. With yieldEachTry, for reading: after each stat the adapter's
+    // yield, as the search yields once per try.
+    void searchFloor(benchmark::State& state, bool yieldEachTry) {
         prepareSearch();
         std::vector<std::string> names;
         for (int counter = 0; counter <= kSearchNamesTaken; ++counter) names.push_back(searchName(counter));
@@ -489,6 +513,7 @@ public:
             for (const std::string& name : names) {
                 struct stat info {};
                 if (::stat(name.c_str(), &info) != 0) ++missing;
+                if (yieldEachTry) qtPlatform_->doEvents();
             }
             state.SetIterationTime(seconds(start));
             if (missing != 1) die("the floor's names differ");
@@ -814,46 +839,14 @@ public:
         timed(state, [&] { return text().text(); });
     }
 
-    // The quick save as it would be with the text read once and no copy to append the line end: the
-    // bytes are written without the CR LF, which stands for writing them without a reallocation.
-    void quickSaveOneRead(benchmark::State& state) {
+    // What Qt itself takes to hand out the memo's text, with paragraph separators and as plain text.
+    void memoRawText(benchmark::State& state) {
         keepOrSetMemo(bigText_);
-        const std::u16string path = qt::fromQString(folder_.path()) + u"/one-read.txt";
-        for (auto _ : state) {
-            ::unlink(native(path).c_str());
-            ::sync();
-            const auto start = Clock::now();
-            {
-                std::u16string memo = text().text();
-                platform_->fileSystem().writeFile(path, platform_->toAnsi(memo));
-                app_->state.LastSavedText = std::move(memo);
-            }
-            state.SetIterationTime(seconds(start));
-        }
-        ::unlink(native(path).c_str());
+        timed(state, [&] { return memo_->document()->toRawText(); });
     }
-
-    // The memo's text in one pass over the document's raw text, sized from the block count.
-    static std::u16string textInOnePass(const QTextDocument& document) {
-        const QString raw = document.toRawText();
-        std::u16string out;
-        out.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(document.blockCount() - 1));
-        const auto* from = reinterpret_cast<const char16_t*>(raw.utf16());
-        const auto* end = from + raw.size();
-        while (from < end) {
-            const char16_t* stop = std::find(from, end, u'\u2029');
-            out.append(from, stop);
-            if (stop == end) break;
-            out.append(u"\r\n");
-            from = stop + 1;
-        }
-        return out;
-    }
-
-    void memoTextOnePass(benchmark::State& state) {
+    void memoPlainText(benchmark::State& state) {
         keepOrSetMemo(bigText_);
-        if (textInOnePass(*memo_->document()) != text().text()) die("the one-pass text differs");
-        timed(state, [&] { return textInOnePass(*memo_->document()); });
+        timed(state, [&] { return memo_->document()->toPlainText(); });
     }
 
     void describe() const {
@@ -905,6 +898,19 @@ benchmark::internal::Benchmark* perKey(benchmark::internal::Benchmark* bm) {
     return bm->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(100)->Repetitions(repetitionsOr(5))->ReportAggregatesOnly();
 }
 
+// The figures for reading only: the converters and how the memo's text comes out of Qt.
+void registerReadings(Bench& b) {
+    using benchmark::RegisterBenchmark;
+    using benchmark::State;
+    manual(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }), 3);
+    manual(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }), 3);
+    manual(RegisterBenchmark("codec/info-encode-tables", [&b](State& s) { b.encodeTables(s); }), 3);
+    manual(RegisterBenchmark("codec/info-encode-iconv", [&b](State& s) { b.encodeIconv(s); }), 3);
+    manual(RegisterBenchmark("memo/info-text-read", [&b](State& s) { b.memoText(s); }), 3);
+    manual(RegisterBenchmark("memo/info-raw-text", [&b](State& s) { b.memoRawText(s); }), 3);
+    manual(RegisterBenchmark("memo/info-plain-text", [&b](State& s) { b.memoPlainText(s); }), 3);
+}
+
 void registerAll(Bench& b) {
     using benchmark::RegisterBenchmark;
     using benchmark::State;
@@ -917,6 +923,7 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("open_100MB/floor", [&b](State& s) { b.openFloor(s); }), 3);
     manual(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }), 5);
     manual(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }), 5);
+    manual(RegisterBenchmark("quick_save_100MB/floor-widget", [&b](State& s) { b.quickSaveFloorWidget(s); }), 5);
     perKey(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));
     perKey(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); }))->Iterations(400);
     perKey(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); }))->Iterations(400);
@@ -927,7 +934,8 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("delete_10MB/fennelpad", command(Command::Delete, false)), 5);
     manual(RegisterBenchmark("delete_10MB/floor", command(Command::Delete, true)), 5);
     manual(RegisterBenchmark("name_search_10000/fennelpad", [&b](State& s) { b.searchFennelpad(s); }), 9);
-    manual(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s); }), 9);
+    manual(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s, false); }), 9);
+    manual(RegisterBenchmark("name_search_10000/info-floor-with-yield", [&b](State& s) { b.searchFloor(s, true); }), 9);
 
     for (const int megabytes : {1, 10}) {
         for (const bool spaces : {false, true}) {
@@ -981,13 +989,7 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("tray_refused_10s/floor", [&b](State& s) { b.trayRetryFloor(s); }), 1);
     manual(RegisterBenchmark("quick_saves_10000_memory/fennelpad", [&b](State& s) { b.quickSavesMemory(s); }), 1);
 
-    manual(RegisterBenchmark("codec/info-decode-tables", [&b](State& s) { b.decodeTables(s); }), 3);
-    manual(RegisterBenchmark("codec/info-decode-iconv", [&b](State& s) { b.decodeIconv(s); }), 3);
-    manual(RegisterBenchmark("codec/info-encode-tables", [&b](State& s) { b.encodeTables(s); }), 3);
-    manual(RegisterBenchmark("codec/info-encode-iconv", [&b](State& s) { b.encodeIconv(s); }), 3);
-    manual(RegisterBenchmark("memo/info-text-read", [&b](State& s) { b.memoText(s); }), 3);
-    manual(RegisterBenchmark("memo/info-text-read-one-pass", [&b](State& s) { b.memoTextOnePass(s); }), 3);
-    manual(RegisterBenchmark("quick_save_100MB/info-one-read", [&b](State& s) { b.quickSaveOneRead(s); }), 5);
+    registerReadings(b);
 }
 
 // The private runtime folder Qt wants, made here so that the instance lock is the benchmark's own.

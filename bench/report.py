@@ -13,16 +13,32 @@ import subprocess
 COUNTERS = ("cpu_ms", "refused_adds", "screen_lines", "rss_before_kib", "rss_growth_kib", "heap_growth_kib")
 
 
-def medians(path):
-    """Seconds of each benchmark (the median of its repetitions, or its one run) and its counters."""
+def benchmark_name(bench):
+    return bench["run_name"].split("/iterations:")[0].split("/repeats:")[0]
+
+
+def merged(path, rerun_path):
+    """The benchmark results of a full run; with a re-run of some benchmarks, theirs replace the full run's."""
     with open(path) as f:
         data = json.load(f)
+    if rerun_path:
+        with open(rerun_path) as f:
+            rerun = json.load(f)
+        again = {benchmark_name(bench) for bench in rerun["benchmarks"]}
+        data["benchmarks"] = [bench for bench in data["benchmarks"] if benchmark_name(bench) not in again]
+        data["benchmarks"] += rerun["benchmarks"]
+        data["rerun"] = {"names": sorted(again), "date": rerun.get("context", {}).get("date")}
+    return data
+
+
+def medians(data):
+    """Seconds of each benchmark (the median of its repetitions, or its one run) and its counters."""
     found, counters, single = {}, {}, {}
     for bench in data["benchmarks"]:
         aggregate = bench.get("aggregate_name")
         if aggregate not in (None, "median"):
             continue
-        name = bench["run_name"].split("/iterations:")[0].split("/repeats:")[0]
+        name = benchmark_name(bench)
         if aggregate is None and name in found:
             continue
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[bench["time_unit"]]
@@ -74,9 +90,13 @@ def main():
     parser.add_argument("--load-before", default="")
     parser.add_argument("--load-after", default="")
     parser.add_argument("--notes", help="a hand-written part appended to the document")
+    parser.add_argument("--rerun", help="results of some benchmarks run again, which replace theirs in --bench")
+    parser.add_argument("--rerun-load-before", default="")
+    parser.add_argument("--rerun-load-after", default="")
     args = parser.parse_args()
 
-    b, counters, context = medians(args.bench)
+    data = merged(args.bench, args.rerun)
+    b, counters, context = medians(data)
     with open(args.desktop) as f:
         d = json.load(f)
 
@@ -86,13 +106,16 @@ def main():
         rows.append((work, program, floor, f"{ratio:.2f}" if isinstance(ratio, float) else ratio, target,
                      "yes" if met else "**no**"))
 
-    def timed(work, key, limit):
-        program, floor = b[key + "/fennelpad"], b[key + "/floor"]
+    def timed(work, key, limit, floor_name="floor"):
+        program, floor = b[key + "/fennelpad"], b[key + "/" + floor_name]
         ratio = program / floor
         row(work, ms(program), ms(floor), ratio, f"≤ {limit} × floor", ratio <= limit)
 
     timed("open a 100 MB code page 932 file into the memo (Qt offscreen)", "open_100MB", 1.5)
-    timed("quick save of a 100 MB memo", "quick_save_100MB", 1.3)
+    timed("quick save of a 100 MB memo", "quick_save_100MB", 1.2)
+    if "quick_save_100MB/floor-widget" in b:
+        timed("quick save of a 100 MB memo, the floor taking the text out of the memo (toRawText)",
+              "quick_save_100MB", 1.2, "floor-widget")
     small, large = b["keystroke/fennelpad/1"], b["keystroke/fennelpad/100"]
     row("one keystroke, program's own work, 1 MB memo", us(small), "—", "—", "≤ 0.1 ms", small <= 1e-4)
     same = large / small
@@ -101,14 +124,14 @@ def main():
     timed("cut on a 10 MB memo", "cut_10MB", 1.5)
     timed("paste on a 10 MB memo", "paste_10MB", 1.5)
     timed("delete on a 10 MB memo", "delete_10MB", 1.5)
-    timed("quick-save name search, 10000 names taken", "name_search_10000", 2.0)
+    timed("quick-save name search, 10000 names taken", "name_search_10000", 1.5)
 
     start, floor_start = d["startup_s"], d["floor_startup_s"]
     row("start-up to the tray icon (Xvfb, openbox, trayer)", ms(start), ms(floor_start), start / floor_start,
-        "≤ 1.2 × floor", start / floor_start <= 1.2)
+        "≤ 1.1 × floor", start / floor_start <= 1.1)
     rss, floor_rss = d["startup_rss_kib"], d["floor_text_empty_rss_kib"]
-    row("resident memory after start-up", mib(rss), mib(floor_rss), rss / floor_rss, "≤ 1.1 × floor",
-        rss / floor_rss <= 1.1)
+    row("resident memory after start-up", mib(rss), mib(floor_rss), rss / floor_rss, "≤ 1.05 × floor",
+        rss / floor_rss <= 1.05)
     copy_kib = d["memo_units"] * 2 / 1024
     full, floor_full = d["open_rss_kib"], d["floor_text_full_rss_kib"]
     ratio = (full - copy_kib) / floor_full
@@ -150,13 +173,13 @@ def main():
     info.append(("open of the 100 MB file through the dialog, Enter to text on screen (Xvfb)",
                  f"{d['open_s']:.2f} s", ""))
     info.append(("one full read of the 100 MB memo's text (Text)", ms(b["memo/info-text-read"]), ""))
-    if "memo/info-text-read-one-pass" in b:
-        info.append(("the same read in one pass sized from the block count (see the quick save below)",
-                     ms(b["memo/info-text-read-one-pass"]), ""))
-    if "quick_save_100MB/info-one-read" in b:
-        program = b["quick_save_100MB/info-one-read"]
-        info.append(("quick save with the text read once and no copy for the CR LF (fixes 1 and 2 below)",
-                     ms(program), f"{program / b['quick_save_100MB/floor']:.2f} × floor"))
+    if "memo/info-raw-text" in b:
+        info.append(("the memo's text as Qt hands it out: toRawText / toPlainText", ms(b["memo/info-raw-text"]),
+                     ms(b["memo/info-plain-text"])))
+    if "name_search_10000/info-floor-with-yield" in b:
+        yielding = b["name_search_10000/info-floor-with-yield"]
+        info.append(("the name search's floor with the adapter's yield (`doEvents`) after each `stat`",
+                     ms(yielding), f"{yielding / b['name_search_10000/floor']:.2f} × floor"))
     info.append(("code page 932 decode of 100 MB: the program's tables / glibc iconv",
                  ms(b["codec/info-decode-tables"]), ms(b["codec/info-decode-iconv"])))
     info.append(("code page 932 encode of the memo: the program's tables / glibc iconv",
@@ -223,13 +246,25 @@ def main():
     started = context.get("date")
     when = datetime.datetime.fromisoformat(started) if started else datetime.datetime.now().astimezone()
     now = when.strftime("%Y-%m-%d %H:%M %Z")
+    again = ""
+    if "rerun" in data:
+        rerun = data["rerun"]
+        then = rerun["date"]
+        then = (datetime.datetime.fromisoformat(then) if then else datetime.datetime.now().astimezone()).strftime(
+            "%Y-%m-%d %H:%M %Z")
+        names = ", ".join(f"`{name}`" for name in rerun["names"])
+        again = f"""
+These benchmarks of `fennelpad_bench` were run again on {then}, together in one run, on the same machine
+(`FENNELPAD_BENCH_FILTER`); their figures replace those of the full run: {names}. Load average before that
+run {args.rerun_load_before or '?'}, after it {args.rerun_load_after or '?'}.
+"""
     text = f"""# Performance
 
 Measured by `scripts/bench.sh` on {now}: {m['nproc']} processors ({m['cpu']}), {m['memory']} of memory,
 {m['system']}, Linux {m['kernel']}, Qt {m['qt']}. Load average before the run {args.load_before or '?'}, after
 it {args.load_after or '?'}. The memo file has {d['memo_bytes']} bytes of code page 932 text
 ({d['memo_units']} UTF-16 units, mixed Japanese and ASCII lines with CR LF).
-
+{again}
 Every figure is a median over repeated runs, and each is set beside its floor measured in the same run: the same
 work done directly on Qt and the system, without the program around it. The floors convert with the same code
 page tables as the program, the fastest converter on the machine (glibc iconv is slower, see below), so a ratio
@@ -242,14 +277,17 @@ shows only what the program adds.
 {peer_table}
 ## How each figure is taken
 
-- The first eight rows come from `fennelpad_bench` (Google Benchmark), which runs the real core (`App`) on the
+- The first nine rows come from `fennelpad_bench` (Google Benchmark), which runs the real core (`App`) on the
   real Qt adapter with `QT_QPA_PLATFORM=offscreen`. Only the modal parts are answered without a window: the
   open dialog gives the file, message boxes give OK or Yes, and the tray counts as present (offscreen has
   none). The main window is shown as after a press on the tray icon.
 - Open: `Command4_Click` on an empty memo until the events after it are done. Floor: `read` of the file,
   decode, `QPlainTextEdit::setPlainText` on a shown edit of the same size and font, the same events.
 - Quick save: `Command2_Click` on the 100 MB memo. Floor: encode, `open`/`write`/`close` of the same bytes
-  and the CR LF. `sync` runs before each, untimed.
+  and the CR LF. The second floor also takes the text out of the memo first, in Qt's fastest way
+  (`QTextDocument::toRawText`, one paragraph separator between lines, which encodes as one byte where the
+  file has CR LF), and keeps no copy of it; the program keeps one (`LastSavedText`, the memo as saved, which
+  tells whether the memo is unsaved). `sync` runs before each, untimed.
 - Keystroke: the handlers a key press runs, `KeyDown` (the Ctrl check) and the `Change` handler with its
   `textLength`, called on the real adapter; there is no floor, the target is a constant. The rows
   "for information" send real key presses (a letter, then Backspace) through Qt to the memo and to a bare
@@ -259,6 +297,8 @@ shows only what the program adds.
   the 10 MB text before.
 - Name search: a quick save of a one-character memo with a clock fixed at one second and the first choice
   plus the counters 0001 to 9999 taken, so the search ends at 10000. Floor: `stat` of the same 10001 names.
+  The search yields once per try (edits made meanwhile are saved); the row "for information" adds the
+  adapter's `doEvents` after each `stat` of the floor.
 - Processor time is read from the process's CPU-time clock (`clock_gettime` on the clock of its pid, all
   threads, in nanoseconds; `/proc/PID/stat` counts ticks of 10 ms), over 10 s once the process has used less
   than 2 ms in a second. In the tray: after start-up under trayer. Shown: after a press on the tray icon and a

@@ -4,11 +4,20 @@
 # over 10,000 quick saves and the open of a 100 MB file on a private X display, with FeatherPad and Mousepad beside
 # it. Prints one table and writes docs/performance.md.
 # The figures are not tests: nothing here fails on a missed target.
+#
+# FENNELPAD_BENCH_FILTER=REGEX runs only the benchmarks of fennelpad_bench whose names match (a row and its
+# floors: 'quick_save_100MB|name_search'), in one run, and writes the record again from the last full run
+# with their figures in place of that run's; the desktop part is not run.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 runs=${FENNELPAD_BENCH_RUNS:-5}
+filter=${FENNELPAD_BENCH_FILTER:-}
+if [[ -n "$filter" && ! (-s "$build/bench.json" && -s "$build/desktop.json" && -s "$build/load.txt") ]]; then
+    echo "bench: FENNELPAD_BENCH_FILTER needs a full run first (build-bench/bench.json, desktop.json, load.txt)" >&2
+    exit 1
+fi
 
 packages=(
     g++ cmake make qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libbenchmark-dev
@@ -60,23 +69,44 @@ if [[ ! -s "$memo" ]]; then
     "$bench_dir/fennelpad_bench" --make-file "$memo"
 fi
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "bench: the benchmark program (Qt offscreen); this takes a few minutes"
 runtime=$(mktemp -d -t fennelpad-bench-XXXXXX)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
-FENNELPAD_BENCH_FILE="$memo" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" \
-    "$bench_dir/fennelpad_bench" --benchmark_filter=-quick_saves_10000_memory \
-    --benchmark_out="$build/bench.json" --benchmark_out_format=json \
-    >"$build/bench.txt" 2>&1 || { cat "$build/bench.txt" >&2; exit 1; }
+# The benchmark program (Qt offscreen) with the given filter, its results to the given file.
+run_bench() {
+    FENNELPAD_BENCH_FILE="$memo" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" \
+        "$bench_dir/fennelpad_bench" --benchmark_filter="$1" \
+        --benchmark_out="$2" --benchmark_out_format=json \
+        >"$build/bench.txt" 2>&1 || { cat "$build/bench.txt" >&2; exit 1; }
+}
+
+mkdir -p "$root/docs"
+if [[ -n "$filter" ]]; then
+    load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+    echo "bench: the benchmarks matching '$filter' (Qt offscreen)"
+    run_bench "$filter" "$build/bench-rerun.json"
+    load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+    printf '%s\n%s\n' "$load_before" "$load_after" >"$build/load-rerun.txt"
+    { read -r full_before; read -r full_after; } <"$build/load.txt"
+    python3 "$root/bench/report.py" --bench "$build/bench.json" --desktop "$build/desktop.json" \
+        --rerun "$build/bench-rerun.json" --rerun-load-before "$load_before" --rerun-load-after "$load_after" \
+        --out "$root/docs/performance.md" --load-before "$full_before" --load-after "$full_after" \
+        --notes "$root/bench/findings.md"
+    echo "bench: written to docs/performance.md"
+    exit 0
+fi
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "bench: the benchmark program (Qt offscreen); this takes a few minutes"
+run_bench -quick_saves_10000_memory "$build/bench.json"
 
 echo "bench: start-up, memory, idle time and the peers on a private X display"
 python3 "$root/bench/desktop_bench.py" --fennelpad "$program" --floor-tray "$bench_dir/floor_tray" \
     --floor-text "$bench_dir/floor_text" --file "$memo" --runs "$runs" --peers \
     --tray-never-docks "$bench_dir/tray_never_docks" --bench "$bench_dir/fennelpad_bench" >"$build/desktop.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+printf '%s\n%s\n' "$load_before" "$load_after" >"$build/load.txt"
 
-mkdir -p "$root/docs"
 python3 "$root/bench/report.py" --bench "$build/bench.json" --desktop "$build/desktop.json" \
     --out "$root/docs/performance.md" --load-before "$load_before" --load-after "$load_after" \
     --notes "$root/bench/findings.md"

@@ -2,6 +2,7 @@
 
 #include "platform/cp932/Cp932Tables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,37 +12,62 @@ namespace {
 
 constexpr char16_t noCharacter = u'\u30FB';
 
-// 0 when the unit has no code. The code page holds nothing outside the BMP, so each half of a
-// surrogate pair is a lone surrogate to it and has no code.
-inline std::uint16_t codeOf(char16_t unit) { return tables::encodeBlock[tables::encodePage[unit >> 8]][unit & 0xFF]; }
+// The bytes of every UTF-16 unit, one look-up each: below 0x100 its one byte (the unit itself for ASCII,
+// "?" for a unit without a code), otherwise lead byte * 0x100 + trail byte. The code page holds nothing
+// outside the BMP, so each half of a surrogate pair is a lone surrogate to it and has no code.
+struct UnitCodes {
+    UnitCodes();
+    std::uint16_t of[0x10000];
+};
+
+// Filled in place: the table is too big for a stack.
+UnitCodes::UnitCodes() : of{} {
+    for (unsigned unit = 0; unit < 0x80; ++unit) of[unit] = static_cast<std::uint16_t>(unit);
+    for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
+        const std::uint16_t code = tables::encodeBlock[tables::encodePage[unit >> 8]][unit & 0xFF];
+        of[unit] = code == 0 ? std::uint16_t{'?'} : code;
+    }
+}
+
+// Made at the first encode, from the two-level tables: 128 KiB, of which the hot part fits in the cache.
+const UnitCodes& unitCodes() {
+    static const UnitCodes codes;
+    return codes;
+}
+
+// Units go through a buffer on the stack, so that the string grows by whole runs into the room reserved
+// for it and never writes a byte twice (resizing first would fill it with zeros).
+constexpr std::size_t kRunUnits = 2048;
+
+// Without a branch on the kind of character, which mixed text would mispredict: both bytes are stored
+// and the pointer moves by one or two.
+char* encodeRun(const UnitCodes& codes, const char16_t* from, const char16_t* end, char* out) {
+    for (; from != end; ++from) {
+        const std::uint16_t code = codes.of[*from];
+        const bool pair = code > 0xFF;
+        out[0] = static_cast<char>(pair ? code >> 8 : code);
+        out[1] = static_cast<char>(code & 0xFF);
+        out += pair ? 2 : 1;
+    }
+    return out;
+}
 
 }  // namespace
 
 std::string encode(std::u16string_view text) {
-    // Sizing first lets the second pass write through a pointer with no capacity checks.
-    std::size_t length = text.size();
-    for (char16_t unit : text) {
-        if (unit >= 0x80 && codeOf(unit) > 0xFF) {
-            ++length;
-        }
-    }
-    // Two bytes to spare: a text file appends CR LF, which then needs no second copy of the text.
     std::string bytes;
-    bytes.reserve(length + 2);
-    bytes.resize(length);
-    char* out = bytes.data();
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-            continue;
-        }
-        const std::uint16_t code = codeOf(unit);
-        if (code > 0xFF) {
-            *out++ = static_cast<char>(code >> 8);
-            *out++ = static_cast<char>(code & 0xFF);
-        } else {
-            *out++ = code == 0 ? '?' : static_cast<char>(code);
-        }
+    // Two bytes a unit at most, and two to spare: a text file appends CR LF, which then needs no second
+    // copy of the text. Pages of the room that stay unused are never touched.
+    bytes.reserve(2 * text.size() + 2);
+    const UnitCodes& codes = unitCodes();
+    char run[2 * kRunUnits];
+    const char16_t* from = text.data();
+    const char16_t* const end = from + text.size();
+    while (from != end) {
+        const char16_t* const stop = from + std::min(kRunUnits, static_cast<std::size_t>(end - from));
+        const char* const filled = encodeRun(codes, from, stop, run);
+        bytes.append(run, static_cast<std::size_t>(filled - run));
+        from = stop;
     }
     return bytes;
 }

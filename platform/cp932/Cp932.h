@@ -6,7 +6,8 @@
 
 namespace fennelpad::cp932 {
 
-// Every code unit without a code becomes "?" (no best fit), and so does each surrogate.
+// Every code unit without a code becomes "?" (no best fit), and so does each surrogate. The string has
+// room for two more bytes, so that appending a line break to it copies nothing.
 std::string encode(std::u16string_view text);
 
 // Never fails. A lead byte and the byte after it are one pair, whatever that byte is, unless it is NUL; a

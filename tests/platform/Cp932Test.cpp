@@ -391,6 +391,55 @@ TEST(Cp932Encode, Cases) {
     }
 }
 
+// Long texts go through the encoder in runs; every length around the run's size and its multiples, with
+// one- and two-byte characters at each position near the seams, must give the bytes of each unit in turn.
+TEST(Cp932Encode, LongTextsGiveTheBytesOfEachUnitInTurn) {
+    struct Pattern {
+        const char* name;
+        std::u16string units;  // repeated to the length
+    };
+    const Pattern patterns[] = {
+        {"ASCII", u"abc"},
+        {"two bytes each", u"漢メ"},
+        {"one and two bytes", u"a漢ｱ"},
+        {"two, then one without a code", u"漢é"},
+        {"NUL and a lone surrogate", std::u16string{u'\0', u'漢', char16_t(0xD842), u'z'}},
+    };
+    const std::size_t lengths[] = {2046, 2047, 2048, 2049, 2050, 4095, 4096, 4097, 6145, 20000};
+    for (const Pattern& p : patterns) {
+        std::map<char16_t, std::string> single;
+        for (const char16_t unit : p.units) single[unit] = encode(std::u16string(1, unit));
+        for (const std::size_t length : lengths) {
+            for (std::size_t shift = 0; shift < p.units.size(); ++shift) {
+                std::u16string text;
+                std::string expected;
+                for (std::size_t i = 0; i < length; ++i) {
+                    text += p.units[(i + shift) % p.units.size()];
+                    expected += single[text.back()];
+                }
+                ASSERT_EQ(hex(encode(text)), hex(expected)) << p.name << ", " << length << " units, shift " << shift;
+            }
+        }
+    }
+}
+
+// A text file is the encoded text and CR LF: the line break goes into room the encoder left, so the
+// text's bytes are not copied once more, also when every unit takes two bytes.
+TEST(Cp932Encode, LeavesRoomForALineBreak) {
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"nothing", u""},
+        {"ASCII", u"abc"},
+        {"two bytes each", std::u16string(5000, u'漢')},
+        {"mixed", u"aé漢\r\nｱ"},
+    };
+    for (const auto& [name, text] : cases) {
+        std::string bytes = encode(text);
+        const char* before = bytes.data();
+        bytes += "\r\n";
+        EXPECT_EQ(static_cast<const void*>(bytes.data()), static_cast<const void*>(before)) << name;
+    }
+}
+
 TEST(Cp932RoundTrip, OnlyDuplicateCodesChangeAndTheirTextSurvives) {
     // Characters with two codes are saved with the one the encoder prefers: NEC row 13 symbols that
     // are also in JIS row 2 go to row 2, the NEC-selected IBM extensions (ED, EE) to the IBM codes
