@@ -18,7 +18,9 @@ T FakeShell::next(Scripted<T>& script, T fallback, std::size_t logIndex, bool& f
 std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord& record) {
     const std::size_t logIndex = log_.add("shellNotifyIcon(" + std::to_string(message) + ")");
     trayCalls_.push_back({message, record, 0, false, logIndex});
-    const std::int32_t result = next(trayResults_, defaultTrayResult_, logIndex, trayCalls_.back().failed);
+    // Unscripted, a modify or delete of an icon that is not shown is refused, as the desktop refuses it.
+    const std::int32_t fallback = message != NIM_ADD && !trayShown_ ? 0 : defaultTrayResult_;
+    const std::int32_t result = next(trayResults_, fallback, logIndex, trayCalls_.back().failed);
     trayCalls_.back().result = result;
     if (message == NIM_ADD && result == 1) {
         trayShown_ = true;

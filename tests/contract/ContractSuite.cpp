@@ -554,6 +554,8 @@ TEST_F(Contract, TheTrayIconIsAddedModifiedAndDeletedAndReportsItsPresses) {
         EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 0);
         return;
     }
+    EXPECT_EQ(platform().shellNotifyIcon(NIM_MODIFY, renamed), 0) << "no icon to modify yet";
+    EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 0) << "no icon to delete yet";
     ASSERT_EQ(platform().shellNotifyIcon(NIM_ADD, record), 1);
     // Scaled by the whole twips per pixel that the core divides by, so that each message comes back.
     const float scale = std::nearbyint(pixelX());
@@ -565,6 +567,7 @@ TEST_F(Contract, TheTrayIconIsAddedModifiedAndDeletedAndReportsItsPresses) {
     }
     EXPECT_EQ(platform().shellNotifyIcon(NIM_MODIFY, renamed), 1);
     EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, renamed), 1);
+    EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, renamed), 0) << "deleted already";
     EXPECT_TRUE(form().loaded());
 }
 
