@@ -449,6 +449,15 @@ def text_box_point(box, view):
     return x + view.image.width // 2, y + (view.row_top * 3) // 5
 
 
+def click_into_memo(weston, box, view):
+    """A click into the memo, then a wait until the screen shows that the window has the keyboard: the
+    caret blinks in the memo (or the title bar turns active). Keys sent before that are lost under load."""
+    before = weston.screenshot()
+    weston.click(*text_box_point(box, view))
+    wait_until(lambda: weston.screenshot().differing_pixels(before) >= 8, 10,
+               "the caret in the memo after the click", interval=0.1)
+
+
 @scenario
 def wayland_keyboard_quick_save_and_stay_on_top(run):
     """Under weston with no tray host, driven by keyboard and mouse: a typed memo is quick-saved with
@@ -463,7 +472,7 @@ def wayland_keyboard_quick_save_and_stay_on_top(run):
 
     text = "typed under Wayland"
     drawn = weston.screenshot()
-    weston.click(*text_box_point(box, view))
+    click_into_memo(weston, box, view)
     desktop.type_text(text)
     typed = wait_until(lambda: (lambda shot: shot if shot.differing_pixels(drawn) > 4 * CARET_PIXELS else None)(
         weston.screenshot()), 10, "the typed text to appear")
@@ -498,7 +507,7 @@ def wayland_keyboard_quick_save_and_stay_on_top(run):
         desktop.forget(other)
     wait_until(lambda: weston.windows_box(weston.screenshot()) == box, 10, "the other window to close")
 
-    weston.click(*text_box_point(box, view))
+    click_into_memo(weston, box, view)
     desktop.key("alt+e")
     status = program.wait_exit()
     assert status == 0, f"Alt+E ended the program with status {status}"
@@ -571,7 +580,7 @@ def wayland_status_notifier_tray(run):
     print(f"Activate brought the main window back at {box}")
 
 
-    weston.click(*text_box_point(box, view))
+    click_into_memo(weston, box, view)
     desktop.key("alt+e")
     status = program.wait_exit()
     assert status == 0, f"Alt+E ended the program with status {status}"
