@@ -145,12 +145,46 @@ QString buttonStyle(std::uint32_t rgb) {
 }  // namespace
 
 QtControl::QtControl(QtForm& form, int index, const platform::ControlDesign& design)
-    : DesignedControl(index, design, form.twipsPerPixelX(), form.twipsPerPixelY(), QWIDGETSIZE_MAX), form_(form) {}
+    : DesignedControl(index, design, form.twipsPerPixelX(), form.twipsPerPixelY(), QWIDGETSIZE_MAX), form_(form) {
+    // Without a layout the document lays nothing out and matches no font.
+    if (design_.kind == ControlKind::TextBox) {
+        pending_ = std::make_unique<QTextDocument>();
+        pendingCursor_ = QTextCursor(pending_.get());
+    }
+}
 
 QtControl::~QtControl() = default;
 
+QWidget* QtControl::widget() const {
+    form_.buildWidgets();
+    return widget_;
+}
+
 QPlainTextEdit* QtControl::textBox() const {
+    if (design_.kind != ControlKind::TextBox) return nullptr;
+    form_.buildWidgets();
+    return edit();
+}
+
+QPlainTextEdit* QtControl::edit() const {
     return design_.kind == ControlKind::TextBox ? static_cast<QPlainTextEdit*>(widget_.data()) : nullptr;
+}
+
+const QTextDocument* QtControl::document() const {
+    if (const QPlainTextEdit* built = edit()) return built->document();
+    return pending_.get();
+}
+
+QTextCursor QtControl::cursor() const {
+    if (const QPlainTextEdit* built = edit()) return built->textCursor();
+    return pendingCursor_;
+}
+
+void QtControl::setCursor(const QTextCursor& cursor) {
+    if (QPlainTextEdit* built = edit())
+        built->setTextCursor(cursor);
+    else
+        pendingCursor_ = cursor;
 }
 
 void QtControl::build(QWidget* parent) {
@@ -164,15 +198,28 @@ void QtControl::build(QWidget* parent) {
     }
     widget_->setObjectName(QString::fromStdString(design_.name));
     if (design_.hasFont) widget_->setFont(makeFont(design_.font));
+    // An edit gives its own document its font; one it took over gets it here.
+    if (QPlainTextEdit* built = edit()) built->document()->setDefaultFont(built->font());
     if (!toolTip().empty()) applyToolTip();
     widget_->setEnabled(enabled());
     applyGeometry();
     widget_->setVisible(design_.visible);
 }
 
+// The edit takes over the document that held the text so far, with the selection in it.
 void QtControl::buildTextBox(QWidget* parent) {
     auto* edit = new TextBoxWidget(*this, parent);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    if (pending_) {
+        QTextDocument* document = pending_.release();
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+        document->setParent(edit);
+        edit->setDocument(document);
+        // As after the edit's own setPlainText.
+        document->setModified(false);
+        edit->setTextCursor(pendingCursor_);
+        pendingCursor_ = QTextCursor();
+    }
     breakLongLinesAnywhere(*edit);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { userChangedText(); });
     widget_ = edit;
@@ -270,22 +317,25 @@ void QtControl::applyToolTip() {
 }
 
 std::u16string QtControl::text() const {
-    const QPlainTextEdit* edit = textBox();
-    return edit ? fromDocument(*edit->document()) : std::u16string();
+    const QTextDocument* shown = document();
+    return shown ? fromDocument(*shown) : std::u16string();
 }
 
 void QtControl::setText(const std::u16string& text) {
-    QPlainTextEdit* edit = textBox();
-    if (!edit) return;
+    if (!document()) return;
     // The toolkit reports its own change; Change is raised here instead, exactly once, even for equal text.
     const QString documentText = toDocumentText(text);
-    prepareLongLines(*edit, documentText);
-    settingText_ = true;
-    edit->setPlainText(documentText);
-    settingText_ = false;
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(0);
-    edit->setTextCursor(cursor);
+    if (QPlainTextEdit* built = edit()) {
+        prepareLongLines(*built, documentText);
+        settingText_ = true;
+        built->setPlainText(documentText);
+        settingText_ = false;
+    } else {
+        pending_->setPlainText(documentText);
+    }
+    QTextCursor start = cursor();
+    start.setPosition(0);
+    setCursor(start);
     form_.raise([&](platform::FormEvents& events) { events.Change(index_); });
 }
 
@@ -312,42 +362,40 @@ void QtControl::composing(bool inside, bool changesText) {
 }
 
 std::size_t QtControl::textLength() const {
-    const QPlainTextEdit* edit = textBox();
-    return edit ? qt::textLength(*edit->document()) : 0;
+    const QTextDocument* shown = document();
+    return shown ? qt::textLength(*shown) : 0;
 }
 
 std::size_t QtControl::selStart() const {
-    const QPlainTextEdit* edit = textBox();
-    if (!edit) return 0;
-    return textPosition(*edit->document(), edit->textCursor().selectionStart());
+    const QTextDocument* shown = document();
+    if (!shown) return 0;
+    return textPosition(*shown, cursor().selectionStart());
 }
 
 std::size_t QtControl::selLength() const {
-    const QPlainTextEdit* edit = textBox();
-    if (!edit) return 0;
-    const QTextCursor cursor = edit->textCursor();
-    const QTextDocument& document = *edit->document();
-    return textPosition(document, cursor.selectionEnd()) - textPosition(document, cursor.selectionStart());
+    const QTextDocument* shown = document();
+    if (!shown) return 0;
+    const QTextCursor selection = cursor();
+    return textPosition(*shown, selection.selectionEnd()) - textPosition(*shown, selection.selectionStart());
 }
 
 void QtControl::setSelStart(std::size_t start) {
-    QPlainTextEdit* edit = textBox();
-    if (!edit) return;
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(documentPosition(*edit->document(), start));
-    edit->setTextCursor(cursor);
+    const QTextDocument* shown = document();
+    if (!shown) return;
+    QTextCursor moved = cursor();
+    moved.setPosition(documentPosition(*shown, start));
+    setCursor(moved);
 }
 
 void QtControl::setSelLength(std::size_t length) {
-    QPlainTextEdit* edit = textBox();
-    if (!edit) return;
-    const QTextDocument& document = *edit->document();
+    const QTextDocument* shown = document();
+    if (!shown) return;
     const std::size_t start = selStart();
     const std::size_t end = length > std::numeric_limits<std::size_t>::max() - start ? textLength() : start + length;
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(documentPosition(document, start));
-    cursor.setPosition(documentPosition(document, end), QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    QTextCursor selection = cursor();
+    selection.setPosition(documentPosition(*shown, start));
+    selection.setPosition(documentPosition(*shown, end), QTextCursor::KeepAnchor);
+    setCursor(selection);
 }
 
 void QtControl::mouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) {

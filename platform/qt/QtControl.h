@@ -1,15 +1,22 @@
 #pragma once
 // A control of a Qt form: the widget built from its design and the core's view of it. Positions and
 // sizes are kept in whole pixels, as the widget keeps them, and read back in twips.
+//
+// A form builds its widgets only when it is first shown or a widget is asked for (see QtForm.h). Until
+// then the control keeps what the core sets: geometry, enabled, caption and tool tip in its base, and a
+// text box's text and selection in a document of its own, which the edit takes over when it is built.
 
 #include "platform/DesignedControl.h"
 #include "platform/FormDesign.h"
 #include "platform/qt/Widgets.h"
 
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace fennelpad::qt {
@@ -33,7 +40,10 @@ public:
     // The form has unloaded: no more ticks.
     void stop();
 
-    QWidget* widget() const { return widget_; }
+    // The widget, building the form's widgets first where they are not yet built.
+    QWidget* widget() const;
+    // The widget as it stands: none before the form's widgets are built.
+    QWidget* builtWidget() const { return widget_; }
     QTimer* timer() const { return timer_; }
     QPlainTextEdit* textBox() const;
 
@@ -63,10 +73,17 @@ private:
     void applyCaption() override;
     void applyToolTip() override;
     void userChangedText();
+    QPlainTextEdit* edit() const;
+    const QTextDocument* document() const;
+    QTextCursor cursor() const;
+    void setCursor(const QTextCursor& cursor);
 
     QtForm& form_;
     QPointer<QWidget> widget_;
     QPointer<QTimer> timer_;
+    // A text box's document until its edit is built.
+    std::unique_ptr<QTextDocument> pending_;
+    QTextCursor pendingCursor_;
     bool settingText_ = false;
     bool composing_ = false;
     bool changedWhileComposing_ = false;

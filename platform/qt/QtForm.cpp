@@ -95,29 +95,39 @@ void QtForm::buildWindow() {
         window_->resize(width, height);
 
     buildControls();
-    buildTabOrder();
     buildMenus();
 }
 
+// The timers tick whether or not the window was ever shown; the widgets wait for buildWidgets.
 void QtForm::buildControls() {
     controls_.reserve(design_.controls.size());
     for (std::size_t i = 0; i < design_.controls.size(); ++i)
         controls_.push_back(std::make_unique<QtControl>(*this, static_cast<int>(i), design_.controls[i]));
+    for (auto& control : controls_)
+        if (control->design().kind == platform::ControlKind::Timer) control->build(window_.data());
+}
+
+void QtForm::buildWidgets() {
+    if (widgetsBuilt_ || !window_) return;
+    widgetsBuilt_ = true;
     for (const platform::BuildStep& step : platform::buildOrder(design_)) {
-        QWidget* frame = step.container == platform::kNoContainer ? nullptr : qtControl(step.container).widget();
-        qtControl(step.control).build(frame ? frame : window_.data());
+        QtControl& control = qtControl(step.control);
+        if (control.design().kind == platform::ControlKind::Timer) continue;
+        QWidget* frame = step.container == platform::kNoContainer ? nullptr : qtControl(step.container).builtWidget();
+        control.build(frame ? frame : window_.data());
     }
+    buildTabOrder();
 }
 
 void QtForm::buildTabOrder() {
     // A button outside the tab order takes no focus, not even by a click.
     for (auto& control : controls_)
-        if (control->widget() && control->design().tabIndex < 0 &&
+        if (control->builtWidget() && control->design().tabIndex < 0 &&
             control->design().kind == platform::ControlKind::CommandButton)
-            control->widget()->setFocusPolicy(Qt::NoFocus);
+            control->builtWidget()->setFocusPolicy(Qt::NoFocus);
     QWidget* previous = nullptr;
     for (const int index : platform::tabOrder(design_)) {
-        QWidget* widget = qtControl(index).widget();
+        QWidget* widget = qtControl(index).builtWidget();
         if (!widget) continue;
         if (previous) QWidget::setTabOrder(previous, widget);
         previous = widget;
@@ -140,14 +150,16 @@ void QtForm::buildMenus() {
     }
 }
 
-// The first enabled control in tab order takes the focus, as a freshly shown window gives it.
+// The widgets are built here, before the window is mapped. The first enabled control in tab order takes
+// the focus, as a freshly shown window gives it.
 void QtForm::firstShown() {
+    buildWidgets();
     if (!window_ || window_->focusWidget()) return;
     const int first = platform::firstFocus(design_, [this](int index) {
         const QtControl& control = qtControl(index);
-        return control.widget() && control.enabled() && control.widget()->isVisibleTo(window_);
+        return control.builtWidget() && control.enabled() && control.builtWidget()->isVisibleTo(window_);
     });
-    if (first >= 0) qtControl(first).widget()->setFocus(Qt::OtherFocusReason);
+    if (first >= 0) qtControl(first).builtWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 void QtForm::show() {

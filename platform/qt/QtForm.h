@@ -9,6 +9,11 @@
 //   system reports (its spontaneous events only), and the states a window passes through on its way to
 //   one that a setter asked for are not taken for the user's.
 //
+// The controls' widgets are built when the window is first shown, or earlier when one of them is asked
+// for (QtControl::widget, textBox); a window that starts hidden behind its tray icon builds none at
+// start-up. Timers and menus are built with the form. What the core sets meanwhile is kept by the
+// controls and put on the widgets when they are built, so the core sees no difference.
+//
 // Outer size: the client size plus the frame margins that the window manager reports for the shown
 // window; while the window is not framed (hidden, not yet mapped) the last margins seen are used, and
 // 0 before the window was ever framed.
@@ -62,6 +67,10 @@ public:
     std::uint32_t iconHandle() const override { return iconHandle_; }
 
     platform::Control& control(int index) override;
+
+    // Builds the controls' widgets, their tab order and first focus; later calls do nothing.
+    void buildWidgets();
+    bool widgetsBuilt() const { return widgetsBuilt_; }
 
     void setMenuItemEnabled(int menu, int item, bool on) override;
     void popupMenu(int menu) override;
@@ -130,6 +139,7 @@ private:
     std::vector<std::unique_ptr<QtControl>> controls_;
     std::vector<MenuEntry> menus_;
     bool loaded_ = true;
+    bool widgetsBuilt_ = false;
     bool closing_ = false;
     bool checkPending_ = false;
     platform::ResizeEcho echo_;

@@ -19,12 +19,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -33,6 +36,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -82,31 +87,116 @@ QIcon drawnIcon() {
     return icon;
 }
 
-QPixmap pixmapOf(const resources::Bytes& bytes) {
-    QPixmap pixmap;
-    if (!bytes.empty()) pixmap.loadFromData(bytes.data, static_cast<uint>(bytes.size));
-    return pixmap;
+// The toolkit's own PNG decoder, told the format and not to guess it: guessing loads every image plug-in
+// (a QPixmap::loadFromData does even when told the format).
+QPixmap decodedPng(const resources::Bytes& png) {
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(png.data), static_cast<qsizetype>(png.size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+// An icon of square PNG pictures, one a size, each decoded when a size is first asked for: an XEmbed
+// tray asks for one of the tray's eight, a StatusNotifierItem host for those up to 64 pixels. It picks
+// and scales as an icon of the decoded pixmaps would: the smallest picture at least as large as asked
+// for, else the largest, scaled down to fit.
+class PngIconEngine final : public QIconEngine {
+public:
+    explicit PngIconEngine(const std::vector<resources::SizedPicture>& pictures) {
+        for (const resources::SizedPicture& picture : pictures)
+            if (!picture.png.empty() && picture.size > 0) entries_.push_back(Entry{picture.size, picture.png, {}});
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const Entry* entry = bestFor(size);
+        return entry ? fitted(QSize(entry->size, entry->size), size) : QSize();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        Entry* entry = bestFor(size);
+        if (!entry) return {};
+        if (entry->decoded.isNull()) entry->decoded = decodedPng(entry->png);
+        QPixmap shown = entry->decoded;
+        const QSize actual = fitted(shown.size(), size);
+        if (!shown.isNull() && actual != shown.size())
+            shown = shown.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Normal || shown.isNull()) return shown;
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, shown, &option);
+        return generated.isNull() ? shown : generated;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap shown = pixmap(rect.size() * ratio, mode, state);
+        shown.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, shown);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode != QIcon::Normal || state != QIcon::Off) return sizes;
+        for (const Entry& entry : entries_) sizes.append(QSize(entry.size, entry.size));
+        return sizes;
+    }
+
+    bool isNull() override { return entries_.empty(); }
+    QString key() const override { return QStringLiteral("fennelpad-png"); }
+    QIconEngine* clone() const override { return new PngIconEngine(*this); }
+
+private:
+    struct Entry {
+        int size;
+        resources::Bytes png;
+        QPixmap decoded;
+    };
+
+    static QSize fitted(QSize picture, const QSize& asked) {
+        if (picture.width() > asked.width() || picture.height() > asked.height())
+            picture.scale(asked, Qt::KeepAspectRatio);
+        return picture;
+    }
+
+    Entry* bestFor(const QSize& size) {
+        const long long asked = static_cast<long long>(size.width()) * size.height();
+        Entry* best = nullptr;
+        for (Entry& entry : entries_) {
+            const long long area = static_cast<long long>(entry.size) * entry.size;
+            if (!best) {
+                best = &entry;
+                continue;
+            }
+            const long long bestArea = static_cast<long long>(best->size) * best->size;
+            const bool bothLarge = std::min(area, bestArea) >= asked;
+            if (bothLarge ? area < bestArea : area > bestArea) best = &entry;
+        }
+        return best;
+    }
+
+    std::vector<Entry> entries_;
+};
+
+QIcon pngIcon(const std::vector<resources::SizedPicture>& pictures) {
+    auto engine = std::make_unique<PngIconEngine>(pictures);
+    if (engine->isNull()) return {};
+    return QIcon(engine.release());
 }
 
 // The window icon built into the program, in both sizes; a drawn one if the build has none.
 QIcon programIcon() {
-    QIcon icon;
-    for (const resources::Bytes& bytes : {resources::windowIcon32Png(), resources::windowIcon16Png()}) {
-        const QPixmap pixmap = pixmapOf(bytes);
-        if (!pixmap.isNull()) icon.addPixmap(pixmap);
-    }
+    const QIcon icon = pngIcon({{32, resources::windowIcon32Png()}, {16, resources::windowIcon16Png()}});
     return icon.isNull() ? drawnIcon() : icon;
 }
 
 // The notification area's picture: the window icon drawn at each size a tray shows and at twice each,
 // so that the tray scales none of them from another size (both the StatusNotifierItem and the XEmbed
-// icon pick from the pixmaps of the QIcon).
+// icon pick from the pictures of the QIcon).
 QIcon trayPicture() {
-    QIcon icon;
-    for (const resources::SizedPicture& picture : resources::trayIconPngs()) {
-        const QPixmap pixmap = pixmapOf(picture.png);
-        if (!pixmap.isNull()) icon.addPixmap(pixmap);
-    }
+    const QIcon icon = pngIcon(resources::trayIconPngs());
     return icon.isNull() ? programIcon() : icon;
 }
 
@@ -435,6 +525,8 @@ std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAft
     form->setOuterGeometry(x, y, cx, cy, !(flags & kSwpNoMove), !(flags & kSwpNoSize));
     return 1;
 }
+
+QIcon QtPlatform::trayIconPicture() { return trayPicture(); }
 
 QString QtPlatform::instanceLockPath() const {
     const QString folder = instanceLockFolder();

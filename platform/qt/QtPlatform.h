@@ -71,6 +71,8 @@ public:
     // For the tests: the form behind a handle, and a tray icon that is shown.
     QtForm* form(std::uint32_t hWnd) const { return registry_->window(hWnd); }
     QSystemTrayIcon* trayIcon(std::uint32_t hWnd, std::uint32_t id) const;
+    // The picture every tray icon shows.
+    static QIcon trayIconPicture();
     // Where the single-instance lock lives; empty when no folder is private enough for it.
     QString instanceLockPath() const;
 
