@@ -73,9 +73,12 @@ class Desktop:
         return False
 
     def start(self):
-        runtime = os.path.join(self.work, "runtime")
+        # A login session's runtime folder (/run/user/UID) lives in memory; so does this one where the
+        # machine has a tmpfs, or every program's lock and socket files would be written to disk.
+        memory = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else self.work
+        self.runtime = tempfile.mkdtemp(prefix="fennelpad-bench-runtime-", dir=memory)
+        runtime = self.runtime
         home = os.path.join(self.work, "home")
-        os.mkdir(runtime, 0o700)
         os.mkdir(home, 0o700)
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("XDG_", "QT_", "GTK_", "DBUS_", "LC_", "WAYLAND_"))
@@ -133,6 +136,8 @@ class Desktop:
             end(process)
         self.processes.clear()
         shutil.rmtree(self.work, ignore_errors=True)
+        if getattr(self, "runtime", None):
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
     def spawn(self, name, argv, env=None, pass_fds=(), cwd=None):
         log = open(os.path.join(self.work, name + ".log"), "ab")

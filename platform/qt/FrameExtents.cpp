@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,10 @@ namespace fennelpad::qt {
 namespace {
 
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(500);
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// The window manager usually answers within a millisecond or two, and start-up waits for it: the first
+// looks come soon, later ones ever more rarely, so that a manager that never answers costs few requests.
+constexpr auto kFirstPollInterval = std::chrono::microseconds(100);
+constexpr auto kLongestPollInterval = std::chrono::milliseconds(5);
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -75,6 +79,7 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags) {
 
     // The answer is a property on the window: left, right, top, bottom.
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    std::chrono::microseconds interval = kFirstPollInterval;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto reply = property(connection, id, extents, XCB_ATOM_CARDINAL, 4);
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
@@ -82,7 +87,8 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags) {
             return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
                             static_cast<int>(v[3]));
         }
-        std::this_thread::sleep_for(kPollInterval);
+        std::this_thread::sleep_for(interval);
+        interval = std::min<std::chrono::microseconds>(interval * 2, kLongestPollInterval);
     }
     return std::nullopt;
 }
