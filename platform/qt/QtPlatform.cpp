@@ -622,8 +622,12 @@ std::uint64_t QtPlatform::memoryAvailable() { return posix::memoryAvailable(); }
 std::string QtPlatform::toAnsi(std::u16string_view text) { return cp932::encode(text); }
 std::u16string QtPlatform::fromAnsi(std::string_view bytes) { return cp932::decode(bytes); }
 
+// std::time reads the kernel's coarse clock, which for a few milliseconds after a second has turned
+// may still give the second before; the quick-save names take the precise clock.
 platform::LocalTime QtPlatform::now() {
-    const std::time_t seconds = std::time(nullptr);
+    timespec exact{};
+    if (::clock_gettime(CLOCK_REALTIME, &exact) != 0) throw platform::Failure("the local time cannot be read");
+    const std::time_t seconds = exact.tv_sec;
     std::tm local{};
     if (!::localtime_r(&seconds, &local)) throw platform::Failure("the local time cannot be read");
     return platform::LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

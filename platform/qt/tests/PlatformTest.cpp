@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -47,6 +49,29 @@ protected:
 
     QtPlatform platform_;
 };
+
+// --- The clock ---
+
+// Right after a second has turned, the time the program names its files after is the new second (the
+// kernel's coarse clock, which std::time reads, may still give the old one for a few milliseconds).
+TEST_F(QtPlatformTest, TheTimeJustAfterASecondTurnsIsThatSecond) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        timespec start{};
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &start), 0);
+        // Asleep until just before the next second, then watching it turn.
+        const timespec nearlyNext{start.tv_sec, 999'000'000};
+        if (start.tv_nsec < nearlyNext.tv_nsec) ::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &nearlyNext, nullptr);
+        timespec turned{};
+        do {
+            ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &turned), 0);
+        } while (turned.tv_sec == start.tv_sec);
+        const platform::LocalTime read = platform_.now();
+        std::tm expected{};
+        ASSERT_NE(::localtime_r(&turned.tv_sec, &expected), nullptr);
+        EXPECT_EQ(read.second, std::min(expected.tm_sec, 59)) << "attempt " << attempt;
+        EXPECT_EQ(read.minute, expected.tm_min) << "attempt " << attempt;
+    }
+}
 
 // --- Message boxes ---
 
