@@ -77,6 +77,30 @@ bool mapped(QWidget* window) {
     return isMapped;
 }
 
+// Asks the window manager to close the window, as its close box, a task bar or a pager does
+// (_NET_CLOSE_WINDOW); the manager then sends the window WM_DELETE_WINDOW.
+void askWindowManagerToClose(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+    xcb_connection_t* connection = x11->connection();
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = atom->atom;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // a request from a pager or a task bar, that is from the user
+    std::free(atom);
+    xcb_send_event(connection, 0, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
 TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon, const std::string& tip) {
     TrayRecord record{};
     const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
@@ -279,15 +303,10 @@ TEST_F(DesktopTest, TheWindowManagersMinimiseAndCloseBoxReachTheCore) {
 
     form_->setWindowState(vbNormal);
     events_.calls.clear();
-    // The window manager's key binding acts on the window it has made active.
-    const QString id = QString::number(window()->windowHandle()->winId());
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), id});
-    ASSERT_TRUE(settle(platform_, [&] {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() == id;
-    }));
     events_.onQueryUnload = [](bool& cancel, int) { cancel = true; };
-    // The window manager's own binding, as the user presses it.
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    // Through the window manager, which sends WM_DELETE_WINDOW as for its close box. (Its Alt+F4 key
+    // binding was lost now and then under load: it acts on the window the manager last focused.)
+    askWindowManagerToClose(window());
     EXPECT_TRUE(settle(platform_, [&] { return events_.count("QueryUnload(0)") == 1; }));
     EXPECT_TRUE(form_->loaded());
     EXPECT_TRUE(form_->visible());
