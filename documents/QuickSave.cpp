@@ -4,6 +4,9 @@
 #include "app/Folders.h"
 #include "documents/TextFile.h"
 #include "platform/Form.h"
+#include "platform/TextReading.h"
+
+#include <memory>
 
 namespace fennelpad {
 
@@ -31,17 +34,17 @@ void appendDigits(std::u16string& out, int value, int width) {
 // taken. Each name is tested without following a link and created only if nothing holds it, so a link
 // planted at the name never redirects the memo and a file that another program made in the meantime is
 // never overwritten: the search goes on with the next counter. The search yields once per try and reads
-// the clock afresh for each. Returns the text it wrote.
-std::u16string writeUnderFreeName(const Services& port, Control& text1, const std::u16string& prefix) {
+// the clock afresh for each. Returns the reading of the text it wrote.
+std::unique_ptr<TextReading> writeUnderFreeName(const Services& port, Control& text1, const std::u16string& prefix) {
     std::u16string name = prefix + QuickSaveStamp(port.platform.now()) + u".txt";
     for (int counter = 1;; ++counter) {
         if (port.files.nameKind(name) == EntryKind::None) {
             // The text is read after the search, so edits made while it yielded are part of what is
             // saved and remembered. Nothing runs between writing and remembering, so the text read for
             // the file is the text of Text1 after it too, and a 100 MB memo is read once, not twice.
-            std::u16string text = text1.text();
+            std::unique_ptr<TextReading> text = text1.readText();
             try {
-                port.files.createNewFile(name, TextFileBytes(port.platform, text));
+                port.files.createNewFile(name, TextFileBytes(port.platform, *text));
                 return text;
             } catch (const NameTaken&) {
             }
@@ -80,7 +83,7 @@ bool QuickSave(const Services& port, Control& text1, const std::u16string& dataF
             BusyCursor busy(port.platform);
             const std::u16string folder = dataFolder + kHozonData;
             if (port.files.entryKind(folder) == EntryKind::None) CreateFolderPath(port.files, folder);
-            lastSavedText = writeUnderFreeName(port, text1, folder + port.files.separator());
+            writeUnderFreeName(port, text1, folder + port.files.separator())->storeIn(lastSavedText);
         }
         saved = true;
         if (boxes) port.msgBox(kSaved, vbInformation);

@@ -3,6 +3,9 @@
 #include "app/BusyCursor.h"
 #include "documents/TextFile.h"
 #include "platform/Form.h"
+#include "platform/TextReading.h"
+
+#include <memory>
 
 namespace fennelpad {
 
@@ -23,9 +26,9 @@ void SaveAs(const Services& port, Control& text1, CommonDialog& commonDialog1, s
         // Replaced in one step, so a save that fails half-way leaves the old file as it was. Nothing runs
         // between writing and remembering, so one reading of the text serves both.
         BusyCursor busy(port.platform);
-        std::u16string text = text1.text();
-        port.files.replaceFile(*chosen, TextFileBytes(port.platform, text));
-        lastSavedText = std::move(text);
+        const std::unique_ptr<TextReading> text = text1.readText();
+        port.files.replaceFile(*chosen, TextFileBytes(port.platform, *text));
+        text->storeIn(lastSavedText);
     } catch (...) {
         port.msgBox(kSaveFailed, vbWarning);
     }

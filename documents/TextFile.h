@@ -8,8 +8,9 @@ namespace fennelpad {
 
 namespace platform {
 class Platform;
-}
+class TextReading;
+}  // namespace platform
 
-std::string TextFileBytes(platform::Platform& platform, const std::u16string& text);
+std::string TextFileBytes(platform::Platform& platform, const platform::TextReading& text);
 
 }  // namespace fennelpad

@@ -5,7 +5,9 @@
 
 #include "platform/FormDesign.h"
 #include "platform/PixelControl.h"
+#include "platform/TextReading.h"
 
+#include <memory>
 #include <string>
 
 namespace fennelpad::platform {
@@ -26,6 +28,7 @@ public:
         applyCaption();
     }
     std::u16string toolTip() const final { return toolTip_; }
+    std::unique_ptr<TextReading> readText() const override { return std::make_unique<CopiedText>(text()); }
     // The same tip again changes nothing.
     void setToolTip(const std::u16string& tip) final {
         if (tip == toolTip_) return;

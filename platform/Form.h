@@ -13,9 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace fennelpad::platform {
+
+class TextReading;
 
 class FormEvents {
 public:
@@ -67,6 +70,8 @@ public:
 
     // Text boxes. Text uses CR LF for every line break; positions and lengths count in that string.
     virtual std::u16string text() const = 0;
+    // The text once, for a save that writes it and then keeps it (platform/TextReading.h).
+    virtual std::unique_ptr<TextReading> readText() const = 0;
     virtual void setText(const std::u16string& text) = 0;
     virtual std::size_t textLength() const = 0;  // without copying the text
     virtual std::size_t selStart() const = 0;

@@ -16,22 +16,32 @@ constexpr char16_t noCharacter = u'\u30FB';
 // "?" for a unit without a code), otherwise lead byte * 0x100 + trail byte. The code page holds nothing
 // outside the BMP, so each half of a surrogate pair is a lone surrogate to it and has no code.
 struct UnitCodes {
-    UnitCodes();
+    // With `paragraphs`, U+2029 has the two bytes CR LF; the code page has no code for it.
+    explicit UnitCodes(bool paragraphs);
     std::uint16_t of[0x10000];
 };
 
+constexpr char16_t kParagraphSeparator = u'\u2029';
+
 // Filled in place: the table is too big for a stack.
-UnitCodes::UnitCodes() : of{} {
+UnitCodes::UnitCodes(bool paragraphs) : of{} {
     for (unsigned unit = 0; unit < 0x80; ++unit) of[unit] = static_cast<std::uint16_t>(unit);
     for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
         const std::uint16_t code = tables::encodeBlock[tables::encodePage[unit >> 8]][unit & 0xFF];
         of[unit] = code == 0 ? std::uint16_t{'?'} : code;
     }
+    if (paragraphs) of[kParagraphSeparator] = '\r' << 8 | '\n';
 }
 
-// Made at the first encode, from the two-level tables: 128 KiB, of which the hot part fits in the cache.
+// Made at the first encode, from the two-level tables: 128 KiB each, of which the hot part fits in the
+// cache. The line break needs no branch of its own: it is one more pair of bytes.
 const UnitCodes& unitCodes() {
-    static const UnitCodes codes;
+    static const UnitCodes codes(false);
+    return codes;
+}
+
+const UnitCodes& paragraphCodes() {
+    static const UnitCodes codes(true);
     return codes;
 }
 
@@ -52,14 +62,11 @@ char* encodeRun(const UnitCodes& codes, const char16_t* from, const char16_t* en
     return out;
 }
 
-}  // namespace
-
-std::string encode(std::u16string_view text) {
+std::string encodeWith(const UnitCodes& codes, std::u16string_view text) {
     std::string bytes;
     // Two bytes a unit at most, and two to spare: a text file appends CR LF, which then needs no second
     // copy of the text. Pages of the room that stay unused are never touched.
     bytes.reserve(2 * text.size() + 2);
-    const UnitCodes& codes = unitCodes();
     char run[2 * kRunUnits];
     const char16_t* from = text.data();
     const char16_t* const end = from + text.size();
@@ -71,6 +78,11 @@ std::string encode(std::u16string_view text) {
     }
     return bytes;
 }
+
+}  // namespace
+
+std::string encode(std::u16string_view text) { return encodeWith(unitCodes(), text); }
+std::string encodeParagraphs(std::u16string_view text) { return encodeWith(paragraphCodes(), text); }
 
 std::u16string decode(std::string_view bytes) {
     // Every character takes at least one byte, so the input's length bounds the output.

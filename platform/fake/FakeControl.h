@@ -5,9 +5,11 @@
 
 #include "platform/Form.h"
 #include "platform/FormDesign.h"
+#include "platform/TextReading.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,9 @@ public:
     std::u16string toolTip() const override { return toolTip_; }
     void setToolTip(const std::u16string& tip) override;
     std::u16string text() const override { return text_; }
+    std::unique_ptr<platform::TextReading> readText() const override {
+        return std::make_unique<platform::CopiedText>(text_);
+    }
     void setText(const std::u16string& text) override;
     std::size_t textLength() const override { return text_.size(); }
     std::size_t selStart() const override { return selStart_; }

@@ -1,6 +1,7 @@
 #include "platform/qt/QtControl.h"
 
 #include "platform/Geometry.h"
+#include "platform/TextReading.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/TextBoxLayout.h"
@@ -319,6 +320,11 @@ void QtControl::applyToolTip() {
 std::u16string QtControl::text() const {
     const QTextDocument* shown = document();
     return shown ? fromDocument(*shown) : std::u16string();
+}
+
+std::unique_ptr<platform::TextReading> QtControl::readText() const {
+    const QTextDocument* shown = document();
+    return shown ? readDocument(*shown) : std::make_unique<platform::CopiedText>(std::u16string());
 }
 
 void QtControl::setText(const std::u16string& text) {

@@ -48,6 +48,7 @@ public:
     QPlainTextEdit* textBox() const;
 
     std::u16string text() const override;
+    std::unique_ptr<platform::TextReading> readText() const override;
     void setText(const std::u16string& text) override;
     std::size_t textLength() const override;
     std::size_t selStart() const override;

@@ -1,5 +1,8 @@
 #include "platform/qt/TextMapping.h"
 
+#include "platform/TextReading.h"
+#include "platform/cp932/Cp932.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -35,22 +38,64 @@ QString toDocumentText(std::u16string_view text) {
     return out;
 }
 
-// One pass over the document's text, appending the runs between separators; the room reserved holds one
-// CR LF per block boundary, so a memo of any size is copied once.
-std::u16string fromDocument(const QTextDocument& document) {
-    const QString raw = document.toRawText();
-    std::u16string out;
-    out.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(document.blockCount() - 1));
-    const auto* run = reinterpret_cast<const char16_t*>(raw.utf16());
+namespace {
+
+// The document's raw text (one paragraph separator between lines, `separators` of them) with CR LF in
+// their place, in one pass appending the runs between separators. The storage `into` has is used when the
+// text fits it and fills at least half of it: the copy of a large memo then goes into memory the process
+// already has, and a memo that has shrunk does not keep the room of a larger one.
+void storeWithCrLf(std::u16string_view raw, std::size_t separators, std::u16string& into) {
+    const std::size_t size = raw.size() + separators;
+    if (into.capacity() > 2 * size) std::u16string().swap(into);
+    into.clear();
+    into.reserve(size);
+    const char16_t* run = raw.data();
     const char16_t* const end = run + raw.size();
     while (run != end) {
-        const char16_t* separator = std::find(run, end, static_cast<char16_t>(kParagraphSeparator));
-        out.append(run, separator);
+        const char16_t* separator = std::find(run, end, kParagraphSeparator);
+        into.append(run, separator);
         if (separator == end) break;
-        out.append(u"\r\n");
+        into.append(u"\r\n");
         run = separator + 1;
     }
+}
+
+std::u16string_view view(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+std::size_t separatorsOf(const QTextDocument& document) { return static_cast<std::size_t>(document.blockCount() - 1); }
+
+// Qt hands the text out once (toRawText); the file is encoded from that copy and only the text kept is
+// put into the core's form.
+class DocumentReading final : public platform::TextReading {
+public:
+    explicit DocumentReading(const QTextDocument& document)
+        : raw_(document.toRawText()), separators_(separatorsOf(document)) {}
+
+    // The Linux port's ANSI code page is 932 (QtPlatform::toAnsi).
+    std::string toAnsi(platform::Platform&) const override { return cp932::encodeParagraphs(view(raw_)); }
+
+    void storeIn(std::u16string& into) override {
+        storeWithCrLf(view(raw_), separators_, into);
+        raw_ = QString();
+    }
+
+private:
+    QString raw_;
+    std::size_t separators_;
+};
+
+}  // namespace
+
+std::u16string fromDocument(const QTextDocument& document) {
+    std::u16string out;
+    storeWithCrLf(view(document.toRawText()), separatorsOf(document), out);
     return out;
+}
+
+std::unique_ptr<platform::TextReading> readDocument(const QTextDocument& document) {
+    return std::make_unique<DocumentReading>(document);
 }
 
 std::size_t textLength(const QTextDocument& document) {

@@ -11,10 +11,15 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QTextDocument;
+
+namespace fennelpad::platform {
+class TextReading;
+}
 
 namespace fennelpad::qt {
 
@@ -25,6 +30,9 @@ std::u16string fromQString(const QString& text);
 QString toDocumentText(std::u16string_view text);
 // The whole document as one string with CR LF between its lines.
 std::u16string fromDocument(const QTextDocument& document);
+// The document's text read once for a save: encoded straight from Qt's copy of it, and put into the
+// string that keeps it in the storage that string already has, when the text fits there.
+std::unique_ptr<platform::TextReading> readDocument(const QTextDocument& document);
 
 // Length of fromDocument(document) without building it.
 std::size_t textLength(const QTextDocument& document);

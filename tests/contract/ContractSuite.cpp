@@ -16,6 +16,7 @@
 //   nothing to run blocks for its time, and returns soon once an event or a tick arrives;
 // - control and form geometry round-trip to the pixel; enabled, caption and tooltip round-trip;
 // - clipboard text round-trips, and the ANSI code page is 932 with "?" for what it cannot hold.
+#include "platform/TextReading.h"
 #include "tests/contract/ContractFixture.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,22 @@ TEST_F(Contract, CrLfTextReadsBackExactly) {
         text().setText(t);
         EXPECT_EQ(text().text(), t);
         EXPECT_EQ(text().textLength(), t.size());
+    }
+}
+
+// A save reads the text once, writes it in the ANSI code page and keeps it: the bytes must be those of
+// the text as read back, and what is kept must be that text, whatever the string held before.
+TEST_F(Contract, AReadingForASaveGivesTheTextsBytesAndKeepsTheText) {
+    const std::vector<std::u16string> texts = {
+        u"", u"メモ", u"一行目\r\n二行目", u"空行の後\r\n\r\n\r\n続き\r\n", u"\r\n先頭 é ｱ",
+    };
+    std::u16string kept = std::u16string(200, u'x');
+    for (const auto& t : texts) {
+        text().setText(t);
+        const std::unique_ptr<TextReading> reading = text().readText();
+        EXPECT_EQ(reading->toAnsi(platform()), platform().toAnsi(t));
+        reading->storeIn(kept);
+        EXPECT_EQ(kept, t);
     }
 }
 

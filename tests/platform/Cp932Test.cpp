@@ -21,6 +21,7 @@ namespace {
 using namespace std::string_literals;
 using fennelpad::cp932::decode;
 using fennelpad::cp932::encode;
+using fennelpad::cp932::encodeParagraphs;
 
 constexpr char16_t noCharacter = u'\u30FB';
 
@@ -438,6 +439,39 @@ TEST(Cp932Encode, LeavesRoomForALineBreak) {
         bytes += "\r\n";
         EXPECT_EQ(static_cast<const void*>(bytes.data()), static_cast<const void*>(before)) << name;
     }
+}
+
+// A Qt document hands its text out with U+2029 between lines; encoded from that, the file must hold the
+// bytes of the text with CR LF in each separator's place, wherever the separator falls in the runs.
+TEST(Cp932EncodeParagraphs, EachSeparatorIsWrittenAsCrLf) {
+    const std::u16string sep(1, u'\u2029');
+    std::u16string seam(2047, u'漢');
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"nothing", u""},
+        {"one line", u"aé漢ｱ"},
+        {"two lines", u"abc" + sep + u"メモ"},
+        {"empty lines, at both ends", sep + sep + u"a" + sep},
+        {"a CR LF in a line stays as it is", u"a\r\nb" + sep + u"c"},
+        {"last unit of a run", seam + sep + u"a"},
+        {"first unit of the next run", seam + u"a" + sep + u"b"},
+        {"NUL and a lone surrogate", std::u16string{u'\0', char16_t(0xD842)} + sep},
+    };
+    for (const auto& [name, lines] : cases) {
+        std::u16string withCrLf;
+        for (const char16_t unit : lines) {
+            if (unit == u'\u2029')
+                withCrLf += u"\r\n";
+            else
+                withCrLf += unit;
+        }
+        std::string bytes = encodeParagraphs(lines);
+        EXPECT_EQ(hex(bytes), hex(encode(withCrLf))) << name;
+        const char* before = bytes.data();
+        bytes += "\r\n";
+        EXPECT_EQ(static_cast<const void*>(bytes.data()), static_cast<const void*>(before)) << name;
+    }
+    // Outside a document the separator is a character like any other without a code.
+    EXPECT_EQ(encode(sep), "?");
 }
 
 TEST(Cp932RoundTrip, OnlyDuplicateCodesChangeAndTheirTextSurvives) {

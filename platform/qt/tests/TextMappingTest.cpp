@@ -1,6 +1,8 @@
 // The text box's CR LF string against the document's positions, where the two differ: at line breaks.
 #include "platform/qt/TextMapping.h"
 
+#include "platform/TextReading.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -83,6 +85,40 @@ TEST(TextMapping, PositionsRoundTripOverManyLines) {
 TEST(TextMapping, ClipboardTextGetsCrLfAndGoesOutWithLf) {
     EXPECT_EQ(withCrLf(QStringLiteral("a\nb\r\nc\rd")), u"a\r\nb\r\nc\r\nd");
     EXPECT_EQ(withLf(u"a\r\nb\rc"), QStringLiteral("a\nb\nc"));
+}
+
+// A save keeps what it wrote in the string of the text last saved: the text replaces what that string
+// held, in the storage it already has when the text fits there and fills at least half of it.
+TEST(TextMapping, AReadingKeptReplacesTheOldTextInTheRoomItHas) {
+    const std::u16string text = u"メモ\r\n\r\nabc\r\n";  // 11 units as read back
+    struct Case {
+        const char* name;
+        std::u16string held;
+        std::size_t room;  // reserved before
+        bool sameStorage;
+    };
+    const std::vector<Case> cases = {
+        {"nothing held before", u"", 0, false},
+        {"a much longer text before", std::u16string(300, u'x'), 300, false},
+        {"more than twice the room needed", u"old", 23, false},
+        {"exactly twice the room needed", u"old", 22, true},
+        {"a shorter text in enough room", u"old", 20, true},
+        {"a text of the same size before", std::u16string(11, u'y'), 11, true},
+    };
+    const auto owner = documentOf(text);
+    for (const Case& c : cases) {
+        std::u16string kept = c.held;
+        kept.reserve(c.room);
+        const std::size_t roomBefore = kept.capacity();
+        const char16_t* before = kept.data();
+        readDocument(*owner)->storeIn(kept);
+        EXPECT_EQ(kept, text) << c.name;
+        if (c.sameStorage) {
+            EXPECT_EQ(static_cast<const void*>(kept.data()), static_cast<const void*>(before)) << c.name;
+        } else if (roomBefore > 2 * text.size()) {
+            EXPECT_LE(kept.capacity(), 2 * text.size()) << c.name;
+        }
+    }
 }
 
 }  // namespace
