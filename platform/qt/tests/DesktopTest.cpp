@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace fennelpad::qt::test {
 namespace {
@@ -75,6 +76,33 @@ bool mapped(QWidget* window) {
     const bool isMapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     return isMapped;
+}
+
+// The outer size of the native window as the X server has it: its size plus the frame that the window
+// manager put around it (_NET_FRAME_EXTENTS); nothing while the window is not framed.
+std::optional<QSize> outerSizeOnScreen(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle() || !mapped(window)) return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    xcb_get_property_reply_t* extents =
+        atom ? xcb_get_property_reply(connection,
+                                      xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
+             : nullptr;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    std::optional<QSize> outer;
+    if (extents && geometry && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+        outer =
+            QSize(geometry->width + static_cast<int>(v[0] + v[1]), geometry->height + static_cast<int>(v[2] + v[3]));
+    }
+    std::free(atom);
+    std::free(extents);
+    std::free(geometry);
+    return outer;
 }
 
 // Asks the window manager to close the window, as its close box, a task bar or a pager does
@@ -221,6 +249,41 @@ TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
     EXPECT_EQ(events.count("Resize"), 1) << "what the window manager passed through on the way is not the user's";
     EXPECT_EQ(tray->windowState(), vbNormal);
     EXPECT_TRUE(tray->visible());
+}
+
+TEST_F(DesktopTest, ANeverShownWindowComesUpAtTheOuterSizeTheCoreSetAndLaidOutFor) {
+    // As start-up leaves the main window: its outer size set from the settings and read back, its
+    // controls laid out for the client size, all before it was ever shown; minimised into the tray. Then
+    // shown and restored, as a click on the icon does, with no layout in between.
+    Recorder events;
+    auto form = platform_.createForm(testDesign(), events);
+    const float perPixelX = platform_.twipsPerPixelX();
+    const float perPixelY = platform_.twipsPerPixelY();
+    const QSize outer(640, 420);
+    form->setWidth(static_cast<float>(outer.width()) * perPixelX);
+    form->setHeight(static_cast<float>(outer.height()) * perPixelY);
+    EXPECT_FLOAT_EQ(form->width(), static_cast<float>(outer.width()) * perPixelX) << "the outer width it set";
+    EXPECT_FLOAT_EQ(form->height(), static_cast<float>(outer.height()) * perPixelY) << "the outer height it set";
+    const float clientWidth = form->scaleWidth();
+    const float clientHeight = form->scaleHeight();
+    EXPECT_LT(clientHeight, form->height()) << "a caption bar that the client size leaves out";
+    form->setWindowState(vbMinimized);
+    form->setVisible(false);
+
+    form->setVisible(true);
+    form->setWindowState(vbNormal);
+    QWidget* w = static_cast<QtForm&>(*form).window();
+    std::optional<QSize> onScreen;
+    ASSERT_TRUE(settle(platform_, [&] {
+        onScreen = outerSizeOnScreen(w);
+        return onScreen.has_value();
+    })) << "framed";
+    EXPECT_EQ(onScreen->width(), outer.width()) << "the outer size the core set";
+    EXPECT_EQ(onScreen->height(), outer.height()) << "the outer size the core set";
+    EXPECT_FLOAT_EQ(form->scaleWidth(), clientWidth) << "the client size the core laid out for";
+    EXPECT_FLOAT_EQ(form->scaleHeight(), clientHeight);
+    EXPECT_FLOAT_EQ(form->width(), static_cast<float>(outer.width()) * perPixelX);
+    EXPECT_FLOAT_EQ(form->height(), static_cast<float>(outer.height()) * perPixelY);
 }
 
 TEST_F(DesktopTest, AWindowShownWhenTheTrayNeverCameIsNotTakenForMinimised) {
