@@ -501,8 +501,8 @@ public:
         useDataFolder(appFolder_);
     }
 
-    // The floor: a stat of each name. With yieldEachTry, for reading: after each stat the adapter's
-    // yield, as the search yields once per try.
+    // The floor: a stat of each name. With yieldEachTry, the floor of a search that yields once per try,
+    // as this one must (edits made meanwhile are saved): after each stat the adapter's yield.
     void searchFloor(benchmark::State& state, bool yieldEachTry) {
         prepareSearch();
         std::vector<std::string> names;
@@ -935,7 +935,7 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("delete_10MB/floor", command(Command::Delete, true)), 5);
     manual(RegisterBenchmark("name_search_10000/fennelpad", [&b](State& s) { b.searchFennelpad(s); }), 9);
     manual(RegisterBenchmark("name_search_10000/floor", [&b](State& s) { b.searchFloor(s, false); }), 9);
-    manual(RegisterBenchmark("name_search_10000/info-floor-with-yield", [&b](State& s) { b.searchFloor(s, true); }), 9);
+    manual(RegisterBenchmark("name_search_10000/floor-with-yield", [&b](State& s) { b.searchFloor(s, true); }), 9);
 
     for (const int megabytes : {1, 10}) {
         for (const bool spaces : {false, true}) {

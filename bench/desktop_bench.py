@@ -352,11 +352,29 @@ class Program:
         return time.monotonic()
 
 
-def start_up(desktop, program):
-    started = program.start()
-    shown = program.wait_tray()
-    rss = settled_rss(program.process.pid)
-    return shown - started, rss
+def start_up(desktop, program, watch=None):
+    """Seconds from the start to the icon in the tray, and the resident memory once settled. With watch
+    (bench/tray_watch) the icon is seen within a millisecond; without it by polling xwininfo, which is
+    late by several."""
+    if not watch:
+        started = program.start()
+        shown = program.wait_tray()
+        return shown - started, settled_rss(program.process.pid)
+    watcher = subprocess.Popen([watch, str(desktop.panel), program.name], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, env=desktop.env)
+    try:
+        if watcher.stdout.readline().strip() != b"ready":
+            raise RuntimeError("tray_watch did not start")
+        started = program.start()
+        line = watcher.stdout.readline()
+        if watcher.wait(timeout=70) != 0 or not line:
+            raise RuntimeError(f"the tray icon of {program.name} did not show")
+        shown = float(line)
+    finally:
+        if watcher.poll() is None:
+            watcher.kill()
+            watcher.wait()
+    return shown - started, settled_rss(program.process.pid)
 
 
 def focus_memo(desktop, window):
@@ -609,6 +627,8 @@ def main():
     parser.add_argument("--peers", action="store_true")
     parser.add_argument("--tray-never-docks", help="bench/tray_never_docks, for the idle rows without a docked icon")
     parser.add_argument("--bench", help="fennelpad_bench, for the memory over 10,000 quick saves under X11")
+    parser.add_argument("--tray-watch", help="bench/tray_watch, which sees an icon dock within a millisecond")
+    parser.add_argument("--startups", type=int, default=25, help="start-ups of each program")
     args = parser.parse_args()
 
     memo_file = os.path.abspath(args.file)
@@ -622,10 +642,11 @@ def main():
     with Desktop() as desktop:
         fennelpad = Program(desktop, args.fennelpad, "fennelpad")
         floor_tray = Program(desktop, args.floor_tray, "floor_tray")
-        for _ in range(args.runs):
+        watch = os.path.abspath(args.tray_watch) if args.tray_watch else None
+        for _ in range(args.startups):
             for program, time_key, rss_key in ((fennelpad, "startup_s", "startup_rss_kib"),
                                                (floor_tray, "floor_startup_s", "floor_startup_rss_kib")):
-                seconds, rss = start_up(desktop, program)
+                seconds, rss = start_up(desktop, program, watch)
                 program.stop()
                 readings[time_key].append(seconds)
                 readings[rss_key].append(rss)

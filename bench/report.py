@@ -125,6 +125,9 @@ def main():
     timed("paste on a 10 MB memo", "paste_10MB", 1.5)
     timed("delete on a 10 MB memo", "delete_10MB", 1.5)
     timed("quick-save name search, 10000 names taken", "name_search_10000", 1.5)
+    if "name_search_10000/floor-with-yield" in b:
+        timed("quick-save name search, 10000 names taken, the floor yielding once per try as the search must",
+              "name_search_10000", 1.5, "floor-with-yield")
 
     start, floor_start = d["startup_s"], d["floor_startup_s"]
     row("start-up to the tray icon (Xvfb, openbox, trayer)", ms(start), ms(floor_start), start / floor_start,
@@ -176,10 +179,10 @@ def main():
     if "memo/info-raw-text" in b:
         info.append(("the memo's text as Qt hands it out: toRawText / toPlainText", ms(b["memo/info-raw-text"]),
                      ms(b["memo/info-plain-text"])))
-    if "name_search_10000/info-floor-with-yield" in b:
-        yielding = b["name_search_10000/info-floor-with-yield"]
+    if "name_search_10000/floor-with-yield" in b:
+        yielding = b["name_search_10000/floor-with-yield"]
         info.append(("the name search's floor with the adapter's yield (`doEvents`) after each `stat`",
-                     ms(yielding), f"{yielding / b['name_search_10000/floor']:.2f} × floor"))
+                     ms(yielding), f"{yielding / b['name_search_10000/floor']:.2f} × the bare floor"))
     info.append(("code page 932 decode of 100 MB: the program's tables / glibc iconv",
                  ms(b["codec/info-decode-tables"]), ms(b["codec/info-decode-iconv"])))
     info.append(("code page 932 encode of the memo: the program's tables / glibc iconv",
@@ -287,7 +290,7 @@ shows only what the program adds.
   and the CR LF. The second floor also takes the text out of the memo first, in Qt's fastest way
   (`QTextDocument::toRawText`, one paragraph separator between lines, which encodes as one byte where the
   file has CR LF), and keeps no copy of it; the program keeps one (`LastSavedText`, the memo as saved, which
-  tells whether the memo is unsaved). `sync` runs before each, untimed.
+  tells whether the memo is unsaved), in the room the last one had. `sync` runs before each, untimed.
 - Keystroke: the handlers a key press runs, `KeyDown` (the Ctrl check) and the `Change` handler with its
   `textLength`, called on the real adapter; there is no floor, the target is a constant. The rows
   "for information" send real key presses (a letter, then Backspace) through Qt to the memo and to a bare
@@ -297,8 +300,8 @@ shows only what the program adds.
   the 10 MB text before.
 - Name search: a quick save of a one-character memo with a clock fixed at one second and the first choice
   plus the counters 0001 to 9999 taken, so the search ends at 10000. Floor: `stat` of the same 10001 names.
-  The search yields once per try (edits made meanwhile are saved); the row "for information" adds the
-  adapter's `doEvents` after each `stat` of the floor.
+  The search yields once per try (edits made meanwhile are saved), so the second floor adds the adapter's
+  `doEvents` after each `stat`.
 - Processor time is read from the process's CPU-time clock (`clock_gettime` on the clock of its pid, all
   threads, in nanoseconds; `/proc/PID/stat` counts ticks of 10 ms), over 10 s once the process has used less
   than 2 ms in a second. In the tray: after start-up under trayer. Shown: after a press on the tray icon and a
@@ -321,9 +324,10 @@ shows only what the program adds.
   each with the real message box, answered with its default button once it has been drawn. `VmRSS` before and
   after the 10,000, and the bytes malloc holds (`mallinfo2`).
 - Start-up and memory: `bench/desktop_bench.py` starts Xvfb, openbox and trayer on a free display, copies
-  each program into a folder of its own with the settings file `1␍␊␍␊␍␊0␍␊`, starts it and polls
-  `xwininfo -tree` of the trayer panel until a window with the program's name sits in it (Qt's tray icon
-  window, embedded by trayer). The floor is `bench/floor_tray`, a Qt program that only shows a tray icon.
+  each program into a folder of its own with the settings file `1␍␊␍␊␍␊0␍␊`, and starts it 25 times in turn
+  with the floor. `bench/tray_watch` reads the trayer panel's window tree every quarter of a millisecond and
+  gives the moment a window with the program's name sits in it (Qt's tray icon window, embedded by trayer).
+  The floor is `bench/floor_tray`, a Qt program that only shows a tray icon.
   Resident memory is `VmRSS` from `/proc/PID/status` once the process has used no processor time for a
   second; its floor is `bench/floor_text`, a tray icon and a `QPlainTextEdit` window.
 - With the 100 MB memo: a click on the tray icon, a resize of the window (back from the tray the memo has

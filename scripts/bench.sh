@@ -59,7 +59,7 @@ cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_BENCH=
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
 rm -f "$build.configure.log"
 cmake --build "$build" -j"$(nproc)" --target fennelpad fennelpad_bench floor_tray floor_text \
-    tray_never_docks >/dev/null
+    tray_never_docks tray_watch >/dev/null
 
 bench_dir="$build/bench"
 program=$(find "$build" -path '*/bin/fennelpad' -type f | head -n1)
@@ -103,7 +103,8 @@ run_bench -quick_saves_10000_memory "$build/bench.json"
 echo "bench: start-up, memory, idle time and the peers on a private X display"
 python3 "$root/bench/desktop_bench.py" --fennelpad "$program" --floor-tray "$bench_dir/floor_tray" \
     --floor-text "$bench_dir/floor_text" --file "$memo" --runs "$runs" --peers \
-    --tray-never-docks "$bench_dir/tray_never_docks" --bench "$bench_dir/fennelpad_bench" >"$build/desktop.json"
+    --tray-never-docks "$bench_dir/tray_never_docks" --bench "$bench_dir/fennelpad_bench" \
+    --tray-watch "$bench_dir/tray_watch" >"$build/desktop.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 printf '%s\n%s\n' "$load_before" "$load_after" >"$build/load.txt"
 
