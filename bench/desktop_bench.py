@@ -2,9 +2,9 @@
 """Start-up time, resident memory and the open of a 100 MB file, measured as a person sees them: on a private
 X display (Xvfb) with a window manager (openbox) and a tray (trayer), driven by keyboard and mouse (xdotool).
 
-The tray icon counts as shown when a window of the program appears in the window tree of the trayer panel
-(xwininfo -tree): Qt's tray icon window carries the program's name and is reparented into the panel when
-trayer embeds it. The memo counts as shown when the text area of the main window holds text pixels (xwd of
+The tray icon counts as shown when a window of the program appears in the window tree of the trayer panel:
+Qt's tray icon window carries the program's name and is reparented into the panel when trayer embeds it.
+Start-up is timed by bench/tray_watch, which watches that tree; the other waits poll xwininfo -tree. The memo counts as shown when the text area of the main window holds text pixels (xwd of
 the window). A peer's file counts as open when the file name appears in its window title.
 
 Prints one JSON object with every figure (medians over the runs) and their single readings.
@@ -352,14 +352,9 @@ class Program:
         return time.monotonic()
 
 
-def start_up(desktop, program, watch=None):
-    """Seconds from the start to the icon in the tray, and the resident memory once settled. With watch
-    (bench/tray_watch) the icon is seen within a millisecond; without it by polling xwininfo, which is
-    late by several."""
-    if not watch:
-        started = program.start()
-        shown = program.wait_tray()
-        return shown - started, settled_rss(program.process.pid)
+def start_up(desktop, program, watch):
+    """Seconds from the start to the icon in the tray, seen by watch (bench/tray_watch) within a
+    millisecond, and the resident memory once settled."""
     watcher = subprocess.Popen([watch, str(desktop.panel), program.name], stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, env=desktop.env)
     try:
@@ -627,7 +622,8 @@ def main():
     parser.add_argument("--peers", action="store_true")
     parser.add_argument("--tray-never-docks", help="bench/tray_never_docks, for the idle rows without a docked icon")
     parser.add_argument("--bench", help="fennelpad_bench, for the memory over 10,000 quick saves under X11")
-    parser.add_argument("--tray-watch", help="bench/tray_watch, which sees an icon dock within a millisecond")
+    parser.add_argument("--tray-watch", required=True,
+                        help="bench/tray_watch, which sees an icon dock within a millisecond")
     parser.add_argument("--startups", type=int, default=25, help="start-ups of each program")
     args = parser.parse_args()
 
@@ -642,7 +638,7 @@ def main():
     with Desktop() as desktop:
         fennelpad = Program(desktop, args.fennelpad, "fennelpad")
         floor_tray = Program(desktop, args.floor_tray, "floor_tray")
-        watch = os.path.abspath(args.tray_watch) if args.tray_watch else None
+        watch = os.path.abspath(args.tray_watch)
         for _ in range(args.startups):
             for program, time_key, rss_key in ((fennelpad, "startup_s", "startup_rss_kib"),
                                                (floor_tray, "floor_startup_s", "floor_startup_rss_kib")):

@@ -28,13 +28,14 @@ public:
         applyCaption();
     }
     std::u16string toolTip() const final { return toolTip_; }
-    std::unique_ptr<TextReading> readText() const override { return std::make_unique<CopiedText>(text()); }
     // The same tip again changes nothing.
     void setToolTip(const std::u16string& tip) final {
         if (tip == toolTip_) return;
         toolTip_ = tip;
         applyToolTip();
     }
+    // The text as read, unless the toolkit's widget can hand a save its own copy.
+    std::unique_ptr<TextReading> readText() const override { return std::make_unique<CopiedText>(text()); }
 
 protected:
     // `limit` is the largest coordinate the toolkit takes.

@@ -324,7 +324,7 @@ std::u16string QtControl::text() const {
 
 std::unique_ptr<platform::TextReading> QtControl::readText() const {
     const QTextDocument* shown = document();
-    return shown ? readDocument(*shown) : std::make_unique<platform::CopiedText>(std::u16string());
+    return shown ? readDocument(*shown) : DesignedControl::readText();
 }
 
 void QtControl::setText(const std::u16string& text) {

@@ -10,10 +10,6 @@
 
 namespace fennelpad::qt {
 
-namespace {
-constexpr char16_t kParagraphSeparator = 0x2029;
-}
-
 QString toQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
@@ -39,6 +35,8 @@ QString toDocumentText(std::u16string_view text) {
 }
 
 namespace {
+
+constexpr char16_t kParagraphSeparator = 0x2029;
 
 // The document's raw text (one paragraph separator between lines, `separators` of them) with CR LF in
 // their place, in one pass appending the runs between separators. The storage `into` has is used when the
