@@ -49,6 +49,10 @@ class WindowInfo:
         self.name = name
 
     @property
+    def geometry(self):
+        return self.x, self.y, self.width, self.height
+
+    @property
     def is_dialog(self):
         return "_NET_WM_WINDOW_TYPE_DIALOG" in self.types
 
@@ -338,8 +342,18 @@ class Desktop:
         data = self.run("import", "-silent", "-window", "root", "-depth", "8", "ppm:-", timeout=60).stdout
         return Image.from_ppm(data)
 
-    def capture(self, info):
-        """The window's own pixels, cut out of a screenshot of the whole screen where the window is now
-        (the window manager may still be placing a window that was just mapped)."""
-        info = self.window_info(info.window) or info  # gone: where it was shows what is there now
-        return self.screenshot().crop(info.x, info.y, info.width, info.height)
+    def capture(self, info, tries=50):
+        """The window's own pixels, cut out of a screenshot of the whole screen where the window is now.
+        The window manager may still be placing a window that was just mapped, so its geometry is read
+        before and after the screenshot, which is taken again until the two agree. `info` is brought up to
+        date with where the window was, so that a click placed from the picture lands on it."""
+        for _ in range(tries):
+            before = self.window_info(info.window)
+            if before is None:  # gone: where it was shows what is there now
+                before = info
+            shot = self.screenshot()
+            after = self.window_info(info.window) or info
+            if before.geometry == after.geometry:
+                info.x, info.y, info.width, info.height = after.geometry
+                return shot.crop(after.x, after.y, after.width, after.height)
+        raise AssertionError(f"window {info.window} kept moving during {tries} screenshots")

@@ -232,6 +232,23 @@ def harness_selftest(run):
     assert "=" in frame, f"openbox does not manage the window: {frame}"
     shot = desktop.capture(window)
     assert not shot.is_uniform(), "the window's picture is blank"
+
+    # A window that the window manager moves between the look at its geometry and the screenshot (as it
+    # places a window just mapped) is cut out where the screenshot has it, not from the empty screen.
+    taken = desktop.screenshot
+    was = desktop.window_info(window.window).geometry
+    far_x = 900 if was[0] < 640 else 50  # a window as small as xmessage's does not reach its old place
+
+    def moved_then_taken():
+        desktop.screenshot = taken
+        desktop.xdotool("windowmove", str(window.window), str(far_x), str(was[1]))
+        wait_until(lambda: desktop.window_info(window.window).geometry != was, 10, "xmessage to be moved")
+        return taken()
+
+    desktop.screenshot = moved_then_taken
+    shot = desktop.capture(window)
+    assert not shot.is_uniform(), "a window moved during its capture was cut out of the screen where it was"
+    assert window.x != was[0], f"the window's place {window.x} is not where it was moved to"
     desktop.activate(window)
     desktop.key("Return")
     assert process.wait(timeout=10) == 0, "Return did not press xmessage's default button"
