@@ -473,6 +473,10 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // The program has its own menu; the control's is never shown.
             if (isTextBox()) return 0;
             break;
+        case WM_SETCURSOR:
+            // The text box sets its own cursor without asking the form first.
+            if (form_.keepWaitCursor(LOWORD(lParam))) return TRUE;
+            break;
         case WM_MOUSEMOVE: {
             const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
             const float x = static_cast<float>(GET_X_LPARAM(lParam)) * form_.twipsPerPixelX();

@@ -423,6 +423,14 @@ HBRUSH Win32Form::controlBrush(HWND child, HDC dc) {
     return nullptr;
 }
 
+// While a piece of work runs, the wait cursor stays over the window and its controls; a mouse move would
+// otherwise bring back the cursor of whatever is under it. The frame's edges keep their sizing cursors.
+bool Win32Form::keepWaitCursor(WORD hitTest) const {
+    if (!platform_.busy() || hitTest != HTCLIENT) return false;
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return true;
+}
+
 LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
@@ -497,6 +505,9 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             deliver([&](platform::FormEvents& events) { events.Form_MouseMove(mouseButtons(wParam), shift, x, y); });
             return 0;
         }
+        case WM_SETCURSOR:
+            if (keepWaitCursor(LOWORD(lParam))) return TRUE;
+            break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();

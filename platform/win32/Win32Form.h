@@ -70,6 +70,8 @@ public:
     // The control owning a child window, or nullptr.
     Win32Control* controlOf(HWND child);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_SETCURSOR over this window or one of its controls: true when the wait cursor was kept.
+    bool keepWaitCursor(WORD hitTest) const;
     // The system has destroyed the window (its destruction after an unload).
     void windowDestroyed(HWND window);
 

@@ -103,6 +103,8 @@ public:
     // One of the core's handlers has run for something the user or the system did (a form counts its
     // own; whatever else brings the core an event from outside counts it too): a waiting yield ends.
     void countDelivery() { ++deliveries_; }
+    // The wait cursor is up: the piece of work that set it is still running.
+    bool busy() const { return busyCursorDepth_ > 0; }
 
 private:
     int busyCursorDepth_ = 0;

@@ -303,6 +303,27 @@ TEST_F(FormTest, TheTrayCallbackArrivesAsMouseMoveWithTheMouseMessageAsX) {
     EXPECT_FLOAT_EQ(events_.lastX, 40 * platform_.twipsPerPixelX()) << "the mouse over the form is another thing";
 }
 
+// The cursor Windows asks for as the mouse moves over a window: what the window procedure sets for it.
+HCURSOR cursorAfterMouseMoveOver(HWND over, WORD hitTest) {
+    SetCursor(nullptr);
+    SendMessageW(over, WM_SETCURSOR, reinterpret_cast<WPARAM>(over), MAKELPARAM(hitTest, WM_MOUSEMOVE));
+    return GetCursor();
+}
+
+TEST_F(FormTest, TheWaitCursorStaysOverTheWindowAndItsControlsWhileWorkRuns) {
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    platform_.setBusyCursor(true);
+    EXPECT_EQ(cursorAfterMouseMoveOver(window(), HTCLIENT), wait) << "over the form";
+    EXPECT_EQ(cursorAfterMouseMoveOver(child(kText), HTCLIENT), wait) << "over the memo";
+    EXPECT_EQ(cursorAfterMouseMoveOver(child(kButton), HTCLIENT), wait) << "over a button";
+    EXPECT_NE(cursorAfterMouseMoveOver(window(), HTRIGHT), wait) << "the frame's edge sizes the window";
+    platform_.setBusyCursor(true);
+    platform_.setBusyCursor(false);
+    EXPECT_EQ(cursorAfterMouseMoveOver(child(kText), HTCLIENT), wait) << "an outer piece of work runs on";
+    platform_.setBusyCursor(false);
+    EXPECT_NE(cursorAfterMouseMoveOver(child(kText), HTCLIENT), wait) << "the work is over";
+}
+
 // Under Wine, an owned topmost window (the tips) kept its owner from becoming topmost until it was shown
 // again.
 TEST_F(FormTest, AClickThatPutsTheWindowOnTopDoesSoAtOnceAndTheNextTakesItBack) {
