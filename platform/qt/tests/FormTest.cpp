@@ -155,7 +155,11 @@ TEST_F(QtFormTest, AltWithTheAccessLetterPressesTheButton) {
     form_->control(kSecond).setEnabled(false);
     events_.calls.clear();
     QTest::keyClick(window(), Qt::Key_H, Qt::AltModifier);
-    QTest::qWait(300);
+    // The other button's access key, pressed after it, takes the same way to its click: once that click
+    // has come, a click of the disabled button would have come before it.
+    QTest::keyClick(window(), Qt::Key_E, Qt::AltModifier);
+    for (int i = 0; i < 200 && events_.count("Click(1)") == 0; ++i) QTest::qWait(10);
+    ASSERT_EQ(events_.count("Click(1)"), 1) << "the enabled button's access key still presses it";
     EXPECT_EQ(events_.count("Click(2)"), 0) << "a disabled button ignores its access key";
 }
 
