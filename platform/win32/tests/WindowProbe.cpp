@@ -4,36 +4,15 @@
 //   child CLASS ENABLED LEFT TOP RIGHT BOTTOM TEXT   (each child window, its rectangle on the screen)
 //   window_probe.exe TITLE
 // Exit status 0 when the window was found, 2 when it was not.
+#include "platform/win32/tests/ProbeSupport.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace {
 
-struct Search {
-    std::wstring title;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK visit(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<Search*>(context);
-    wchar_t title[256];
-    if (!IsWindowVisible(window) || !GetWindowTextW(window, title, 256) || search->title != title) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-void print(const std::wstring& text) {
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                            nullptr);
-    bytes += '\n';
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
+using fennelpad::win32::probe::printLine;
 
 std::wstring rectangle(HWND window) {
     RECT r{};
@@ -50,7 +29,7 @@ BOOL CALLBACK child(HWND window, LPARAM) {
                         rectangle(window) + L" " + text;
     for (wchar_t& c : line)
         if (c == L'\r' || c == L'\n') c = L' ';
-    print(line);
+    printLine(line);
     return TRUE;
 }
 
@@ -58,12 +37,11 @@ BOOL CALLBACK child(HWND window, LPARAM) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) return 64;
-    Search search{argv[1]};
-    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) return 2;
+    HWND found = fennelpad::win32::probe::findTopLevel(argv[1]);
+    if (!found) return 2;
     wchar_t style[16];
-    wsprintfW(style, L"%08lX", static_cast<unsigned long>(GetWindowLongW(search.found, GWL_EXSTYLE)));
-    print(std::wstring(L"window ") + style + L" " + rectangle(search.found));
-    EnumChildWindows(search.found, child, 0);
+    wsprintfW(style, L"%08lX", static_cast<unsigned long>(GetWindowLongW(found, GWL_EXSTYLE)));
+    printLine(std::wstring(L"window ") + style + L" " + rectangle(found));
+    EnumChildWindows(found, child, 0);
     return 0;
 }
