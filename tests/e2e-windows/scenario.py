@@ -29,6 +29,7 @@ WINDOW_PROBE = os.path.join(os.path.dirname(PROBE), "window_probe.exe")
 WINE = shutil.which("wine64") or shutil.which("wine") or "/usr/lib/wine/wine64"
 MB_OK, IDNO = 1, 7
 WS_EX_TOPMOST = 0x8
+TEXT_BOX_CLASS = "richedit50w"  # the memo is a rich edit control (MSFTEDIT_CLASS), its class read in lower case
 
 # Whole pixels at 96 DPI and above the minimum size: the layout keeps them, so both builds write them back.
 SETTINGS_IN = b"1\r\n10500\r\n6600\r\n0\r\n"
@@ -85,9 +86,12 @@ class Probed:
 
     def __init__(self, lines):
         self.children = []
+        self.focus = None
         for line in lines:
             kind, rest = line.split(" ", 1)
-            if kind == "window":
+            if kind == "focus":
+                self.focus = rest
+            elif kind == "window":
                 style, *rect = rest.split(" ")
                 self.ex_style = int(style, 16)
                 self.rect = tuple(int(v) for v in rect)
@@ -96,6 +100,13 @@ class Probed:
                 self.children.append({"class": cls, "enabled": enabled == "1",
                                       "rect": (int(left), int(top), int(right), int(bottom)),
                                       "text": text[0] if text else ""})
+
+    def memo(self):
+        """What the text box holds, line breaks read as spaces."""
+        found = [c for c in self.children if c["class"].lower() == TEXT_BOX_CLASS]
+        if len(found) != 1:
+            raise RuntimeError(f"not one text box among {[c['class'] for c in self.children]}")
+        return found[0]["text"]
 
     def child(self, text):
         found = [c for c in self.children if c["text"] == text]
@@ -138,19 +149,24 @@ def start(app, log_name):
     return program
 
 
+def icon_in_first_slot(tray):
+    """Whether an icon is drawn in the first slot of Wine's notification area, under its caption."""
+    x, y, width, height = geometry(tray)
+    shot = screen()
+    slot = shot.crop(x, y + height - 20, 24, 20)
+    background = shot.pixel(x + width - 2, y + height - 2)
+    return any(slot.pixel(i, j) != background for j in range(slot.height) for i in range(slot.width))
+
+
 def clear_tray():
     """A program that was killed leaves its icon in Wine's notification area until the pointer passes over
     it; the next program's icon would sit beside it, where a click does not reach it."""
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
         tray = visible_window("^Wine System Tray$")
-        if not tray:
+        if not tray or not icon_in_first_slot(tray):
             return
         x, y, width, height = geometry(tray)
-        slot = screen().crop(x, y + height - 20, 24, 20)
-        background = screen().pixel(x + width - 2, y + height - 2)
-        if all(slot.pixel(i, j) == background for j in range(slot.height) for i in range(slot.width)):
-            return
         xdotool("mousemove", str(x + 12), str(y + height - 11))
         xdotool("mousemove", str(x + width + 40), str(y + height + 40))
         time.sleep(0.2)
@@ -237,7 +253,9 @@ def main():
 def restore_from_tray(program, size=(700, 440)):
     """Waits for the start into the notification area, then clicks the icon; the window's geometry."""
     tray = wait_for("Wine's notification area", lambda: visible_window("^Wine System Tray$"))
-    time.sleep(1)
+    # Start-up ends once the icon is in: the window it hid is never shown meanwhile.
+    wait_for("the program's icon in the notification area",
+             lambda: icon_in_first_slot(tray) or program.poll() is not None, 30)
     if program.poll() is not None:
         raise RuntimeError(f"fennelpad.exe ended at start with status {program.returncode}")
     if visible_window("^fennelpad$"):
@@ -267,8 +285,28 @@ def click_button(wx, wy, ww, wh, from_right):
 
 
 def click_text_box(wx, wy):
+    """Clicks into the memo and waits until it has the keyboard."""
     xdotool("mousemove", str(wx + 80), str(wy + 80))
     xdotool("click", "1")
+
+    def memo_has_keyboard():
+        window = probe_window("fennelpad")
+        return window is not None and (window.focus or "").lower() == TEXT_BOX_CLASS
+    wait_for("the text box to have the keyboard after a click into it", memo_has_keyboard, 10)
+
+
+def type_into_memo(lines, before=""):
+    """Types the lines as the keyboard does and waits until the text box holds them after `before`."""
+    for i, line in enumerate(lines):
+        if i:
+            xdotool("key", "Return")
+        xdotool("type", "--delay", "60", line)
+    expected = (before + "\r\n".join(lines)).replace("\r", " ").replace("\n", " ")
+
+    def holds_them():
+        window = probe_window("fennelpad")
+        return window is not None and window.memo() == expected
+    wait_for(f"the text box to hold {expected!r}", holds_them, 20)
 
 
 def button_looks(shot, button):
@@ -325,12 +363,7 @@ def run(app, program):
     xdotool("type", "--delay", "60", "ア")
     # Into the text box, then typing as the keyboard does.
     click_text_box(wx, wy)
-    time.sleep(1)
-    for i, line in enumerate(TYPED_LINES):
-        if i:
-            xdotool("key", "Return")
-        xdotool("type", "--delay", "60", line)
-    time.sleep(0.5)
+    type_into_memo(TYPED_LINES)
 
     click_button(wx, wy, ww, wh, 81 + 44)
     saved_text = answer_box(MB_OK)
@@ -369,9 +402,7 @@ def run(app, program):
 def session_end(app, program):
     wx, wy, ww, wh = restore_from_tray(program)
     click_text_box(wx, wy)
-    time.sleep(0.5)
-    xdotool("type", "--delay", "60", SESSION_MEMO)
-    time.sleep(0.5)
+    type_into_memo([SESSION_MEMO])
     click_button(wx, wy, ww, wh, 40)
     question = answer_box(0)  # seen, left open
     if question != "簡単保存しますか？":

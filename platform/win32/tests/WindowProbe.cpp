@@ -2,6 +2,7 @@
 // that another program shows, as UTF-8 lines:
 //   window EXSTYLE LEFT TOP RIGHT BOTTOM       (extended style in hex, the rectangle on the screen)
 //   child CLASS ENABLED LEFT TOP RIGHT BOTTOM TEXT   (each child window, its rectangle on the screen)
+//   focus CLASS                                (the window or child that has the keyboard, - for none)
 //   window_probe.exe TITLE
 // Exit status 0 when the window was found, 2 when it was not.
 #include "platform/win32/tests/ProbeSupport.h"
@@ -24,7 +25,10 @@ std::wstring rectangle(HWND window) {
 BOOL CALLBACK child(HWND window, LPARAM) {
     wchar_t name[64] = L"", text[1024] = L"";
     GetClassNameW(window, name, 64);
-    GetWindowTextW(window, text, 1024);
+    // Another program's text box keeps what was typed into it to itself: WM_GETTEXT asks it.
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied))
+        text[0] = L'\0';
     std::wstring line = std::wstring(L"child ") + name + L" " + (IsWindowEnabled(window) ? L"1 " : L"0 ") +
                         rectangle(window) + L" " + text;
     for (wchar_t& c : line)
@@ -43,5 +47,11 @@ int wmain(int argc, wchar_t** argv) {
     wsprintfW(style, L"%08lX", static_cast<unsigned long>(GetWindowLongW(found, GWL_EXSTYLE)));
     printLine(std::wstring(L"window ") + style + L" " + rectangle(found));
     EnumChildWindows(found, child, 0);
+    GUITHREADINFO input{};
+    input.cbSize = sizeof input;
+    const HWND focus = GetGUIThreadInfo(GetWindowThreadProcessId(found, nullptr), &input) ? input.hwndFocus : nullptr;
+    wchar_t focused[64] = L"-";
+    if (focus && (focus == found || IsChild(found, focus))) GetClassNameW(focus, focused, 64);
+    printLine(std::wstring(L"focus ") + focused);
     return 0;
 }
