@@ -35,13 +35,25 @@ protected:
 
     virtual void applyGeometry() = 0;
 
+    // The window has moved to a screen of other twips per pixel (a monitor of another DPI): the control
+    // keeps its place and size in twips, in the pixels of that screen. The adapter applies the geometry.
+    void rescale(float twipsPerPixelX, float twipsPerPixelY) {
+        const float left = this->left(), top = this->top(), width = this->width(), height = this->height();
+        twipsPerPixelX_ = twipsPerPixelX;
+        twipsPerPixelY_ = twipsPerPixelY;
+        left_ = position(left, twipsPerPixelX_);
+        top_ = position(top, twipsPerPixelY_);
+        width_ = extent(width, twipsPerPixelX_);
+        height_ = extent(height, twipsPerPixelY_);
+    }
+
 private:
     int position(float twips, float perPixel) const {
         return std::clamp(twipsToPixels(twips, perPixel), -limit_, limit_);
     }
     int extent(float twips, float perPixel) const { return std::clamp(twipsToPixels(twips, perPixel), 0, limit_); }
 
-    const float twipsPerPixelX_, twipsPerPixelY_;
+    float twipsPerPixelX_, twipsPerPixelY_;
     const int limit_;
 
 protected:

@@ -125,10 +125,20 @@ void Win32Control::build(HWND parent) {
     }
     if (!window_) throw platform::Failure("cannot create the control " + design_.name);
     SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    const platform::FontDesign& font = design_.hasFont ? design_.font : form_.design().font;
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(font)), FALSE);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(fontDesign())), FALSE);
     EnableWindow(window_, enabled() ? TRUE : FALSE);
     applyToolTip();
+}
+
+const platform::FontDesign& Win32Control::fontDesign() const {
+    return design_.hasFont ? design_.font : form_.design().font;
+}
+
+void Win32Control::dpiChanged(float twipsPerPixelX, float twipsPerPixelY, int dpi) {
+    rescale(twipsPerPixelX, twipsPerPixelY);
+    applyGeometry();
+    if (window_)
+        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(fontDesign(), dpi)), TRUE);
 }
 
 void Win32Control::buildTextBox(HWND parent) {

@@ -35,6 +35,9 @@ public:
     void build(HWND parent);
     // The form has unloaded: no more ticks.
     void stop();
+    // The window has moved to a monitor of `dpi` dots per inch, where a twip is so many pixels: the same
+    // place and size in twips, and the font at that monitor's size.
+    void dpiChanged(float twipsPerPixelX, float twipsPerPixelY, int dpi);
 
     HWND window() const { return window_; }
     // A WM_COMMAND notification from the child window; a timer's WM_TIMER.
@@ -58,6 +61,7 @@ private:
     static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    const platform::FontDesign& fontDesign() const;
     bool isTextBox() const { return design_.kind == platform::ControlKind::TextBox; }
     void buildTextBox(HWND parent);
     void buildPicture(HWND parent);

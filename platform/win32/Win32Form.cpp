@@ -349,6 +349,15 @@ void Win32Form::setHeight(float twips) {
 
 BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (!window_ || !loaded_) return FALSE;
+    // The core counts pixels of the screen the program started on; on a monitor of other DPI the window's
+    // own are that many more or fewer.
+    const auto own = [](int pixels, float screenTpp, float ownTpp) {
+        return screenTpp == ownTpp ? pixels : twipsToPixels(pixelsToTwips(pixels, screenTpp), ownTpp);
+    };
+    x = own(x, platform_.twipsPerPixelX(), tppX_);
+    cx = own(cx, platform_.twipsPerPixelX(), tppX_);
+    y = own(y, platform_.twipsPerPixelY(), tppY_);
+    cy = own(cy, platform_.twipsPerPixelY(), tppY_);
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
         topmost_ = insertAfter == HWND_TOPMOST;
     BOOL done = FALSE;
@@ -423,6 +432,25 @@ HBRUSH Win32Form::controlBrush(HWND child, HDC dc) {
     return nullptr;
 }
 
+// The controls keep their places and sizes in twips, in the new monitor's pixels and with fonts of its
+// size; the window takes the rectangle the system suggests. The core then sees a resize, as after one by
+// the user, and lays the window out again.
+void Win32Form::dpiChanged(int dpiX, int dpiY, const RECT& suggested) {
+    if (dpiX <= 0 || dpiY <= 0) return;
+    tppX_ = platform::twipsPerPixel(dpiX);
+    tppY_ = platform::twipsPerPixel(dpiY);
+    dpi_ = dpiY;
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font, dpi_)), FALSE);
+    for (auto& control : controls_) control->dpiChanged(tppX_, tppY_, dpi_);
+    echo_.whileApplying([&] {
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+    if (!loaded_) return;
+    echo_.seen(current());
+    deliver([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
 // While a piece of work runs, the wait cursor stays over the window and its controls; a mouse move would
 // otherwise bring back the cursor of whatever is under it. The frame's edges keep their sizing cursors.
 bool Win32Form::keepWaitCursor(WORD hitTest) const {
@@ -489,9 +517,12 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kTrayCallbackMessage: {
             // The icon's mouse message stands in for the x position, in whole twips per pixel, so that the
-            // core's division by the rounded twips per pixel gives the message back at every DPI.
-            const float wholeTwipsPerPixel = std::nearbyint(tppX_);
-            const float x = static_cast<float>(LOWORD(lParam)) * (wholeTwipsPerPixel > 0 ? wholeTwipsPerPixel : tppX_);
+            // core's division by the rounded twips per pixel of the screen gives the message back at every
+            // DPI, wherever the window is.
+            const float screenTpp = platform_.twipsPerPixelX();
+            const float wholeTwipsPerPixel = std::nearbyint(screenTpp);
+            const float x =
+                static_cast<float>(LOWORD(lParam)) * (wholeTwipsPerPixel > 0 ? wholeTwipsPerPixel : screenTpp);
             deliver([&](platform::FormEvents& events) { events.Form_MouseMove(0, 0, x, 0.0f); });
             return 0;
         }
@@ -505,6 +536,9 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             deliver([&](platform::FormEvents& events) { events.Form_MouseMove(mouseButtons(wParam), shift, x, y); });
             return 0;
         }
+        case WM_DPICHANGED:
+            dpiChanged(LOWORD(wParam), HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_SETCURSOR:
             if (keepWaitCursor(LOWORD(lParam))) return TRUE;
             break;

@@ -72,6 +72,9 @@ public:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_SETCURSOR over this window or one of its controls: true when the wait cursor was kept.
     bool keepWaitCursor(WORD hitTest) const;
+    // WM_DPICHANGED: the window has moved to a monitor of other DPI, and the system suggests its new
+    // rectangle there.
+    void dpiChanged(int dpiX, int dpiY, const RECT& suggested);
     // The system has destroyed the window (its destruction after an unload).
     void windowDestroyed(HWND window);
 
@@ -112,8 +115,11 @@ private:
     Win32Platform& platform_;
     const platform::FormDesign design_;
     platform::FormEvents& events_;
-    const float tppX_;
-    const float tppY_;
+    // Of the monitor the window is on: the one the program started on, until the window moves to a
+    // monitor of another DPI.
+    float tppX_;
+    float tppY_;
+    int dpi_ = 0;  // 0: the program's screen
     HWND window_ = nullptr;
     HWND toolTips_ = nullptr;
     std::uint32_t handle_ = 0;

@@ -174,13 +174,13 @@ HICON Win32Platform::icon(std::uint32_t handle) const {
     return handle != 0 && handle == iconHandle() ? smallIcon_ : nullptr;
 }
 
-HFONT Win32Platform::font(const platform::FontDesign& design) {
-    const auto key = std::make_tuple(design.name, design.points, design.charset, design.bold);
+HFONT Win32Platform::font(const platform::FontDesign& design, int dpi) {
+    if (dpi <= 0) dpi = deviceCaps(LOGPIXELSY);
+    const auto key = std::make_tuple(design.name, design.points, design.charset, design.bold, dpi);
     if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     LOGFONTW font{};
     // Points to pixels round half to even, as every other conversion to pixels does.
-    font.lfHeight =
-        -static_cast<LONG>(std::nearbyint(static_cast<double>(design.points) * deviceCaps(LOGPIXELSY) / 72.0));
+    font.lfHeight = -static_cast<LONG>(std::nearbyint(static_cast<double>(design.points) * dpi / 72.0));
     font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = static_cast<BYTE>(design.charset);
     font.lfQuality = DEFAULT_QUALITY;

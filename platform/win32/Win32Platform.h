@@ -93,7 +93,8 @@ public:
     HICON largeIcon() const { return largeIcon_; }
     std::uint32_t iconHandle() const;
     HICON icon(std::uint32_t handle) const;
-    HFONT font(const platform::FontDesign& design);
+    // The font for a window on a screen of `dpi` dots per inch; 0 for the screen the program started on.
+    HFONT font(const platform::FontDesign& design, int dpi = 0);
     HBRUSH brush(std::uint32_t rgb);
     // A window whose destruction waits until the event that unloaded it is over.
     void destroyLater(HWND window);
@@ -128,7 +129,7 @@ private:
     bool ownIcons_ = false;
     std::map<std::uint32_t, Win32Form*> forms_;
     std::map<HWND, std::uint32_t> handles_;
-    std::map<std::tuple<std::u16string, float, int, bool>, HFONT> fonts_;
+    std::map<std::tuple<std::u16string, float, int, bool, int>, HFONT> fonts_;  // face, points, charset, bold, dpi
     std::map<std::uint32_t, HBRUSH> brushes_;
     std::set<HWND> toDestroy_;
     // The quit that a yield took from the queue, for run() to end with.

@@ -9,6 +9,7 @@
 #include "platform/win32/Win32Platform.h"
 
 #include <windows.h>
+#include <richedit.h>
 #include <uxtheme.h>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,79 @@ TEST_F(FormTest, TheTrayCallbackArrivesAsMouseMoveWithTheMouseMessageAsX) {
     EXPECT_FLOAT_EQ(events_.lastX, 513 * std::nearbyint(platform_.twipsPerPixelX()));
     SendMessageW(window(), WM_MOUSEMOVE, 0, MAKELPARAM(40, 7));
     EXPECT_FLOAT_EQ(events_.lastX, 40 * platform_.twipsPerPixelX()) << "the mouse over the form is another thing";
+}
+
+// Windows sends WM_DPICHANGED, with the rectangle it suggests, when the window is dragged to a monitor of
+// another DPI.
+RECT moveToMonitorOfDpi(HWND window, int dpi, const RECT& suggested) {
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT now{};
+    GetWindowRect(window, &now);
+    return now;
+}
+
+int pixelWidth(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.right - r.left;
+}
+
+// The rich edit control keeps its font as a character format, its height in twips at the program's screen.
+LONG textBoxFontHeight(HWND textBox) {
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(textBox, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    return format.yHeight;
+}
+
+LONG fontHeight(HWND window) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight;
+}
+
+TEST_F(FormTest, OnAMonitorOfOtherDpiTheControlsKeepTheirTwipsInItsPixelsWithFontsOfItsSize) {
+    Control& text = form_->control(kText);
+    const float screenTpp = platform_.twipsPerPixelX();
+    const int screenDpi = static_cast<int>(std::lround(1440.0 / screenTpp));
+    const int dpi = screenDpi * 3 / 2;
+    const float tpp = 1440.0f / static_cast<float>(dpi);
+    const float left = text.left(), top = text.top(), width = text.width(), height = text.height();
+    const LONG textFont = textBoxFontHeight(child(kText));
+    RECT before{};
+    GetWindowRect(window(), &before);
+    const RECT suggested{before.left, before.top, before.left + (before.right - before.left) * 3 / 2,
+                         before.top + (before.bottom - before.top) * 3 / 2};
+
+    const RECT now = moveToMonitorOfDpi(window(), dpi, suggested);
+    EXPECT_TRUE(EqualRect(&now, &suggested)) << "the window takes the suggested rectangle";
+    EXPECT_EQ(events_.count("Resize"), 1) << "the core lays the window out once";
+    for (const auto& [twips, was] :
+         {std::pair{text.left(), left}, {text.top(), top}, {text.width(), width}, {text.height(), height}})
+        EXPECT_NEAR(twips, was, tpp) << "the text box's twips";
+    EXPECT_EQ(pixelWidth(child(kText)), twipsToPixels(width, tpp)) << "in the new monitor's pixels";
+    EXPECT_EQ(textBoxFontHeight(child(kText)), textFont * 3 / 2) << "the form's font at its size";
+    EXPECT_EQ(fontHeight(child(kButton)), -std::lround(9.0 * dpi / 72.0)) << "a control's own font at its size";
+    EXPECT_EQ(fontHeight(child(kLabel)), -std::lround(9.0 * dpi / 72.0)) << "the form's font on a label";
+
+    // The tray icon's message and the pixels the core hands SetWindowPos count as on the program's screen.
+    SendMessageW(window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+    EXPECT_FLOAT_EQ(events_.lastX, 513 * std::nearbyint(screenTpp));
+    const float ty = platform_.twipsPerPixelY();
+    EXPECT_EQ(platform_.setWindowPos(form_->hWnd(), -1, twipsToPixels(form_->left(), screenTpp),
+                                     twipsToPixels(form_->top(), ty), twipsToPixels(form_->width(), screenTpp),
+                                     twipsToPixels(form_->height(), ty), 0),
+              1);
+    RECT onTop{};
+    GetWindowRect(window(), &onTop);
+    EXPECT_NEAR(onTop.left, suggested.left, 1) << "making it stay on top leaves it where it is";
+    EXPECT_NEAR(onTop.right - onTop.left, suggested.right - suggested.left, 2) << "and as large";
+
+    const RECT back = moveToMonitorOfDpi(window(), screenDpi, before);
+    EXPECT_TRUE(EqualRect(&back, &before)) << "back on the first monitor";
+    EXPECT_EQ(pixelWidth(child(kText)), twipsToPixels(width, screenTpp));
+    EXPECT_EQ(textBoxFontHeight(child(kText)), textFont);
+    EXPECT_EQ(fontHeight(child(kButton)), -std::lround(9.0 * screenDpi / 72.0));
 }
 
 // The cursor Windows asks for as the mouse moves over a window: what the window procedure sets for it.
