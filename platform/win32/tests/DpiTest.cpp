@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -84,9 +85,22 @@ protected:
     std::optional<DWORD> original_;
 };
 
+// A probe that wrote nothing at all never ran: Wine failed to start it (seen once in many runs, a start
+// that ended at once with status 1). It is started again, at most twice, and said so; a probe that ran
+// and failed is never run again.
+ProbeRun runProbeOnceItRuns(int dpi) {
+    ProbeRun run = runProbe(dpi);
+    for (int again = 0; again < 2 && run.output.empty(); ++again) {
+        std::fprintf(stderr, "dpi_probe.exe wrote nothing (status %lu): started again\n",
+                     static_cast<unsigned long>(run.exitCode));
+        run = runProbe(dpi);
+    }
+    return run;
+}
+
 TEST_P(Dpi, EveryConversionBetweenTwipsAndPixels) {
     setLogPixels(static_cast<DWORD>(GetParam()));
-    const ProbeRun run = runProbe(GetParam());
+    const ProbeRun run = runProbeOnceItRuns(GetParam());
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << run.output;
