@@ -16,6 +16,7 @@ from ocr import read_block
 from poll import WaitTimeout, wait_until
 from program import RETURNING_USER
 from scenarios import CARET_PIXELS, DISABLED_INK, ENABLED_INK, scenario
+from scenarios_window import round_trip
 
 SETTINGS_MISSING = "「fennelpad.txt」が見つかりません。"
 QUICK_SAVED = "日付と時間、分、秒のファイル名で簡単保存しました。"
@@ -560,7 +561,7 @@ def open_dialog_loads_cp932_text(run):
     run.desktop.key("alt+o")
     box = program.message_box()
     answer(program, box, ASK_DISCARD, "alt+n")
-    time.sleep(SETTLE)
+    round_trip(run, program, window, "No to the question before opening")
     assert not run.desktop.windows_named(f"^{OPEN_TITLE}$", pid=program.pid), "No still showed the dialog"
     assert memo_text(run, window) == first_text.replace("\r\n", "\n"), "No changed the text"
 

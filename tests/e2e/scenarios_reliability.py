@@ -21,11 +21,12 @@ from ocr import reads_like
 from poll import WaitTimeout, wait_until
 from program import RETURNING_USER, Fennelpad, ProgramFolder
 from scenarios import ALREADY_RUNNING, scenario
-from scenarios_documents import (ASK_DISCARD, ASK_QUICK_SAVE, ASK_REPLACE, OPEN_TITLE, SAVE_TITLE, SETTLE,
+from scenarios_documents import (ASK_DISCARD, ASK_QUICK_SAVE, ASK_REPLACE, OPEN_TITLE, SAVE_TITLE,
                                  assert_text_file, choose_in_file_dialog, click_close_box, dialog_titled,
                                  dismiss, enter_text, hozon, main_windows, memo_text, next_message_box,
                                  quick_save_files, read_bytes, split_quick_save_name, stamps_between,
                                  wait_gone)
+from scenarios_window import round_trip
 
 QUICK_SAVE_FAILED = "簡単保存に失敗しました。"
 OPEN_FAILED = "ファイルオープンエラー"
@@ -322,7 +323,7 @@ def close_then_fail_quick_save(run, program, window, how, text):
     failed = next_message_box(program, question)
     answer(program, failed, QUICK_SAVE_FAILED, "Return")
 
-    time.sleep(SETTLE)
+    round_trip(run, program, window, f"{how} and the failed quick save")
     assert program.running(), f"{how}: the program ended although the quick save failed"
     assert program.no_message_box(), f"{how}: another message box came up after the failure"
     info = run.desktop.window_info(window.window)
@@ -525,7 +526,7 @@ def open_too_large_under_memory_limit(run):
         seen.add(box.window)
         answer(program, box, OPEN_FAILED, "Return")
 
-        time.sleep(SETTLE)
+        round_trip(run, program, window, f"{case}: the failed open")
         assert program.running(), f"{case}: the program ended after the failed open:\n{program.log()}"
         assert program.no_message_box(), f"{case}: another message box came up after the failed open"
         info = run.desktop.window_info(window.window)
@@ -624,7 +625,7 @@ def save_as_in_read_only_folder(run):
         raise AssertionError(f"the save onto a writable file failed; the box read {readings}"
                              f" ({SAVE_AS_FAILED!r} is the failure)")
     assert_text_file(target, text)
-    time.sleep(SETTLE)
+    round_trip(run, program, window, "the save in place")
     assert program.no_message_box(), f"a message box came up after the save ({SAVE_AS_FAILED!r}?)"
     assert_folder_clean(folder, entries)
     info = os.stat(target)

@@ -10,7 +10,7 @@ import signal
 import time
 
 from ocr import read_line, reads_like
-from poll import wait_until
+from poll import WaitTimeout, wait_until
 from program import RETURNING_USER
 from scenarios import CARET_PIXELS, scenario
 
@@ -379,6 +379,22 @@ def wait_above(run, program, wanted):
         return window is not None and (ABOVE in wm_states(run.desktop, window.window)) == wanted
 
     wait_until(probe, 10, f"_NET_WM_STATE {'with' if wanted else 'without'} {ABOVE} on the main window")
+
+
+def round_trip(run, program, window, after):
+    """Returns once the program has handled everything sent to it before: a check that something did not
+    happen `after` an action may look then. 常に手前(&T) is pressed twice; the window manager's state
+    shows each press, and the window ends as it was. A box or dialog still open takes the keys instead."""
+    was_above = ABOVE in wm_states(run.desktop, window.window)
+    try:
+        for wanted in (not was_above, was_above):
+            run.desktop.activate(window)
+            run.desktop.key("alt+t")
+            wait_above(run, program, wanted)
+    except WaitTimeout:
+        why = "the program has ended" if not program.running() else \
+            "the main window did not take and answer 常に手前(&T): a box or a dialog may still be open"
+        raise AssertionError(f"after {after}, {why}") from None
 
 
 @scenario
