@@ -17,10 +17,26 @@ public:
     float top() const override { return pixelsToTwips(top_, twipsPerPixelY_); }
     float width() const override { return pixelsToTwips(width_, twipsPerPixelX_); }
     float height() const override { return pixelsToTwips(height_, twipsPerPixelY_); }
-    void setLeft(float twips) override { left_ = position(twips, twipsPerPixelX_), applyGeometry(); }
-    void setTop(float twips) override { top_ = position(twips, twipsPerPixelY_), applyGeometry(); }
-    void setWidth(float twips) override { width_ = extent(twips, twipsPerPixelX_), applyGeometry(); }
-    void setHeight(float twips) override { height_ = extent(twips, twipsPerPixelY_), applyGeometry(); }
+    void setLeft(float twips) override {
+        asSet_.left = twips;
+        left_ = position(twips, twipsPerPixelX_);
+        applyGeometry();
+    }
+    void setTop(float twips) override {
+        asSet_.top = twips;
+        top_ = position(twips, twipsPerPixelY_);
+        applyGeometry();
+    }
+    void setWidth(float twips) override {
+        asSet_.width = twips;
+        width_ = extent(twips, twipsPerPixelX_);
+        applyGeometry();
+    }
+    void setHeight(float twips) override {
+        asSet_.height = twips;
+        height_ = extent(twips, twipsPerPixelY_);
+        applyGeometry();
+    }
 
 protected:
     // `limit` is the largest coordinate the toolkit takes.
@@ -28,6 +44,7 @@ protected:
         : twipsPerPixelX_(twipsPerPixelX),
           twipsPerPixelY_(twipsPerPixelY),
           limit_(limit),
+          asSet_{design.left, design.top, design.width, design.height},
           left_(position(design.left, twipsPerPixelX)),
           top_(position(design.top, twipsPerPixelY)),
           width_(extent(design.width, twipsPerPixelX)),
@@ -36,15 +53,15 @@ protected:
     virtual void applyGeometry() = 0;
 
     // The window has moved to a screen of other twips per pixel (a monitor of another DPI): the control
-    // keeps its place and size in twips, in the pixels of that screen. The adapter applies the geometry.
+    // keeps the place and size in twips it was given, in the pixels of that screen, so that moving there
+    // and back gives the same pixels again. The adapter applies the geometry.
     void rescale(float twipsPerPixelX, float twipsPerPixelY) {
-        const float left = this->left(), top = this->top(), width = this->width(), height = this->height();
         twipsPerPixelX_ = twipsPerPixelX;
         twipsPerPixelY_ = twipsPerPixelY;
-        left_ = position(left, twipsPerPixelX_);
-        top_ = position(top, twipsPerPixelY_);
-        width_ = extent(width, twipsPerPixelX_);
-        height_ = extent(height, twipsPerPixelY_);
+        left_ = position(asSet_.left, twipsPerPixelX_);
+        top_ = position(asSet_.top, twipsPerPixelY_);
+        width_ = extent(asSet_.width, twipsPerPixelX_);
+        height_ = extent(asSet_.height, twipsPerPixelY_);
     }
 
 private:
@@ -55,6 +72,9 @@ private:
 
     float twipsPerPixelX_, twipsPerPixelY_;
     const int limit_;
+    struct {
+        float left, top, width, height;
+    } asSet_;  // in twips, as the design or the core last gave them
 
 protected:
     int left_, top_, width_, height_;  // pixels

@@ -137,8 +137,11 @@ const platform::FontDesign& Win32Control::fontDesign() const {
 void Win32Control::dpiChanged(float twipsPerPixelX, float twipsPerPixelY, int dpi) {
     rescale(twipsPerPixelX, twipsPerPixelY);
     applyGeometry();
-    if (window_)
-        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(fontDesign(), dpi)), TRUE);
+    if (!window_) return;
+    // A new font is no change of the memo's text, whatever the rich edit control reports.
+    settingText_ = true;
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.platform().font(fontDesign(), dpi)), TRUE);
+    settingText_ = false;
 }
 
 void Win32Control::buildTextBox(HWND parent) {

@@ -267,8 +267,9 @@ RECT Win32Form::outerRect() const {
     return rect;
 }
 
-float Win32Form::left() const { return pixelsToTwips(outerRect().left, tppX_); }
-float Win32Form::top() const { return pixelsToTwips(outerRect().top, tppY_); }
+// A position is in the desktop's pixels on every monitor, counted in the twips of the program's screen.
+float Win32Form::left() const { return pixelsToTwips(outerRect().left, platform_.twipsPerPixelX()); }
+float Win32Form::top() const { return pixelsToTwips(outerRect().top, platform_.twipsPerPixelY()); }
 
 float Win32Form::width() const {
     const RECT r = outerRect();
@@ -294,8 +295,8 @@ float Win32Form::scaleHeight() const {
 
 void Win32Form::move(float left, float top) {
     if (!window_ || !loaded_) return;
-    const int x = std::clamp(twipsToPixels(left, tppX_), -kLimit, kLimit);
-    const int y = std::clamp(twipsToPixels(top, tppY_), -kLimit, kLimit);
+    const int x = std::clamp(twipsToPixels(left, platform_.twipsPerPixelX()), -kLimit, kLimit);
+    const int y = std::clamp(twipsToPixels(top, platform_.twipsPerPixelY()), -kLimit, kLimit);
     echo_.whileApplying([&] {
         if (IsIconic(window_)) {
             WINDOWPLACEMENT placement{};
@@ -347,17 +348,20 @@ void Win32Form::setHeight(float twips) {
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
+int Win32Form::ownExtent(int screenPixels, int ownPixelsNow, float screenTpp, float ownTpp) {
+    if (screenTpp == ownTpp) return screenPixels;
+    if (screenPixels == twipsToPixels(pixelsToTwips(ownPixelsNow, ownTpp), screenTpp)) return ownPixelsNow;
+    return std::clamp(twipsToPixels(pixelsToTwips(screenPixels, screenTpp), ownTpp), 0, kLimit);
+}
+
 BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (!window_ || !loaded_) return FALSE;
-    // The core counts pixels of the screen the program started on; on a monitor of other DPI the window's
-    // own are that many more or fewer.
-    const auto own = [](int pixels, float screenTpp, float ownTpp) {
-        return screenTpp == ownTpp ? pixels : twipsToPixels(pixelsToTwips(pixels, screenTpp), ownTpp);
-    };
-    x = own(x, platform_.twipsPerPixelX(), tppX_);
-    cx = own(cx, platform_.twipsPerPixelX(), tppX_);
-    y = own(y, platform_.twipsPerPixelY(), tppY_);
-    cy = own(cy, platform_.twipsPerPixelY(), tppY_);
+    // The core counts a size in pixels of the screen the program started on; on a monitor of other DPI the
+    // window's own are that many more or fewer. The size the window has, handed back, stays as it is.
+    // Positions are the desktop's pixels on every monitor.
+    const RECT now = outerRect();
+    cx = ownExtent(cx, now.right - now.left, platform_.twipsPerPixelX(), tppX_);
+    cy = ownExtent(cy, now.bottom - now.top, platform_.twipsPerPixelY(), tppY_);
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
         topmost_ = insertAfter == HWND_TOPMOST;
     BOOL done = FALSE;
@@ -437,14 +441,29 @@ HBRUSH Win32Form::controlBrush(HWND child, HDC dc) {
 // the user, and lays the window out again.
 void Win32Form::dpiChanged(int dpiX, int dpiY, const RECT& suggested) {
     if (dpiX <= 0 || dpiY <= 0) return;
+    const float wasX = tppX_, wasY = tppY_;
     tppX_ = platform::twipsPerPixel(dpiX);
     tppY_ = platform::twipsPerPixel(dpiY);
     dpi_ = dpiY;
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font, dpi_)), FALSE);
     for (auto& control : controls_) control->dpiChanged(tppX_, tppY_, dpi_);
     echo_.whileApplying([&] {
-        SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (IsIconic(window_) || IsZoomed(window_)) {
+            // The rectangle suggested is the minimised or maximised one; the size the window comes back
+            // to is the one that takes the new monitor's pixels.
+            WINDOWPLACEMENT placement{};
+            placement.length = sizeof placement;
+            if (!GetWindowPlacement(window_, &placement)) return;
+            RECT& normal = placement.rcNormalPosition;
+            normal.right = normal.left + twipsToPixels(pixelsToTwips(normal.right - normal.left, wasX), tppX_);
+            normal.bottom = normal.top + twipsToPixels(pixelsToTwips(normal.bottom - normal.top, wasY), tppY_);
+            const UINT shown = IsIconic(window_) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
+            placement.showCmd = IsWindowVisible(window_) ? shown : SW_HIDE;
+            SetWindowPlacement(window_, &placement);
+        } else {
+            SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     });
     if (!loaded_) return;
     echo_.seen(current());

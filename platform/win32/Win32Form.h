@@ -75,6 +75,8 @@ public:
     // WM_DPICHANGED: the window has moved to a monitor of other DPI, and the system suggests its new
     // rectangle there.
     void dpiChanged(int dpiX, int dpiY, const RECT& suggested);
+    // A width or height the core counts in the program's screen's pixels, in the window's own.
+    static int ownExtent(int screenPixels, int ownPixelsNow, float screenTpp, float ownTpp);
     // The system has destroyed the window (its destruction after an unload).
     void windowDestroyed(HWND window);
 

@@ -341,14 +341,20 @@ TEST_F(FormTest, OnAMonitorOfOtherDpiTheControlsKeepTheirTwipsInItsPixelsWithFon
     const float tpp = 1440.0f / static_cast<float>(dpi);
     const float left = text.left(), top = text.top(), width = text.width(), height = text.height();
     const LONG textFont = textBoxFontHeight(child(kText));
+    form_->move(100 * screenTpp, 80 * platform_.twipsPerPixelY());
+    events_.calls.clear();
     RECT before{};
     GetWindowRect(window(), &before);
-    const RECT suggested{before.left, before.top, before.left + (before.right - before.left) * 3 / 2,
-                         before.top + (before.bottom - before.top) * 3 / 2};
+    // About half as large again; 3n + 1 pixels, which are no whole number of the first screen's.
+    const auto larger = [](LONG pixels) { return pixels * 3 / 2 / 3 * 3 + 1; };
+    const RECT suggested{before.left, before.top, before.left + larger(before.right - before.left),
+                         before.top + larger(before.bottom - before.top)};
 
     const RECT now = moveToMonitorOfDpi(window(), dpi, suggested);
     EXPECT_TRUE(EqualRect(&now, &suggested)) << "the window takes the suggested rectangle";
     EXPECT_EQ(events_.count("Resize"), 1) << "the core lays the window out once";
+    EXPECT_EQ(events_.count("Change(0)"), 0) << "a new font is no change of the memo";
+    EXPECT_FLOAT_EQ(form_->left(), static_cast<float>(before.left) * screenTpp) << "a place counts on the desktop";
     for (const auto& [twips, was] :
          {std::pair{text.left(), left}, {text.top(), top}, {text.width(), width}, {text.height(), height}})
         EXPECT_NEAR(twips, was, tpp) << "the text box's twips";
@@ -367,14 +373,66 @@ TEST_F(FormTest, OnAMonitorOfOtherDpiTheControlsKeepTheirTwipsInItsPixelsWithFon
               1);
     RECT onTop{};
     GetWindowRect(window(), &onTop);
-    EXPECT_NEAR(onTop.left, suggested.left, 1) << "making it stay on top leaves it where it is";
-    EXPECT_NEAR(onTop.right - onTop.left, suggested.right - suggested.left, 2) << "and as large";
+    EXPECT_TRUE(EqualRect(&onTop, &suggested)) << "making it stay on top leaves it where it is, as large";
 
     const RECT back = moveToMonitorOfDpi(window(), screenDpi, before);
     EXPECT_TRUE(EqualRect(&back, &before)) << "back on the first monitor";
     EXPECT_EQ(pixelWidth(child(kText)), twipsToPixels(width, screenTpp));
     EXPECT_EQ(textBoxFontHeight(child(kText)), textFont);
     EXPECT_EQ(fontHeight(child(kButton)), -std::lround(9.0 * screenDpi / 72.0));
+}
+
+// Each control's rectangle in its parent, in pixels.
+std::vector<RECT> controlRectangles(Win32Form& form, std::size_t count) {
+    std::vector<RECT> rectangles;
+    for (std::size_t i = 0; i < count; ++i) {
+        RECT r{};
+        HWND control = form.win32Control(static_cast<int>(i)).window();
+        GetWindowRect(control, &r);
+        MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+        rectangles.push_back(r);
+    }
+    return rectangles;
+}
+
+TEST_F(FormTest, AWindowTakenToAMonitorOfOtherDpiAndBackHasItsPixelsAgain) {
+    // A size the core set that is no whole number of pixels on the other monitor.
+    form_->control(kButton).setWidth(1335);
+    form_->control(kText).setLeft(105);
+    const std::vector<RECT> first = controlRectangles(*form_, 5);
+    RECT before{};
+    GetWindowRect(window(), &before);
+    const int screenDpi = static_cast<int>(std::lround(1440.0 / platform_.twipsPerPixelX()));
+    for (const int percent : {150, 75, 125, 200, 66}) {
+        const int dpi = screenDpi * percent / 100;
+        const RECT there{before.left, before.top, before.left + (before.right - before.left) * percent / 100,
+                         before.top + (before.bottom - before.top) * percent / 100};
+        moveToMonitorOfDpi(window(), dpi, there);
+        moveToMonitorOfDpi(window(), screenDpi, before);
+        const std::vector<RECT> again = controlRectangles(*form_, 5);
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(EqualRect(&again[i], &first[i])) << "control " << i << " after " << dpi << " dpi and back";
+        EXPECT_FLOAT_EQ(form_->control(kButton).width(), 1335) << dpi << " dpi and back";
+    }
+}
+
+TEST_F(FormTest, AMinimisedWindowTakenToAMonitorOfOtherDpiComesBackAtItsSizeThere) {
+    RECT before{};
+    GetWindowRect(window(), &before);
+    const int width = before.right - before.left, height = before.bottom - before.top;
+    const int screenDpi = static_cast<int>(std::lround(1440.0 / platform_.twipsPerPixelX()));
+    form_->setWindowState(vbMinimized);
+    platform_.doEvents();
+    RECT icon{};
+    GetWindowRect(window(), &icon);
+    moveToMonitorOfDpi(window(), screenDpi * 3 / 2, icon);
+    EXPECT_TRUE(IsIconic(window())) << "still minimised";
+    form_->setWindowState(vbNormal);
+    platform_.doEvents();
+    RECT restored{};
+    GetWindowRect(window(), &restored);
+    EXPECT_EQ(restored.right - restored.left, width * 3 / 2);
+    EXPECT_EQ(restored.bottom - restored.top, height * 3 / 2);
 }
 
 // The cursor Windows asks for as the mouse moves over a window: what the window procedure sets for it.
