@@ -253,9 +253,13 @@ def main():
 def restore_from_tray(program, size=(700, 440)):
     """Waits for the start into the notification area, then clicks the icon; the window's geometry."""
     tray = wait_for("Wine's notification area", lambda: visible_window("^Wine System Tray$"))
-    # Start-up ends once the icon is in: the window it hid is never shown meanwhile.
+    # Start-up ends once the icon is in and the program has handled everything before a message sent to it:
+    # the window it hid is never shown meanwhile.
     wait_for("the program's icon in the notification area",
              lambda: icon_in_first_slot(tray) or program.poll() is not None, 30)
+    answered = subprocess.run([WINE, WINDOW_PROBE, "--answered", "fennelpad"], capture_output=True).returncode
+    if program.poll() is None and answered != 0:
+        raise RuntimeError(f"fennelpad.exe did not answer a message after its start (probe status {answered})")
     if program.poll() is not None:
         raise RuntimeError(f"fennelpad.exe ended at start with status {program.returncode}")
     if visible_window("^fennelpad$"):

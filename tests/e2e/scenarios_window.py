@@ -9,6 +9,7 @@ import re
 import signal
 import time
 
+from desktop import ToolError
 from ocr import read_line, reads_like
 from poll import WaitTimeout, wait_until
 from program import RETURNING_USER
@@ -391,7 +392,7 @@ def round_trip(run, program, window, after):
             run.desktop.activate(window)
             run.desktop.key("alt+t")
             wait_above(run, program, wanted)
-    except WaitTimeout:
+    except (WaitTimeout, ToolError):
         why = "the program has ended" if not program.running() else \
             "the main window did not take and answer 常に手前(&T): a box or a dialog may still be open"
         raise AssertionError(f"after {after}, {why}") from None

@@ -5,6 +5,10 @@
 //   focus CLASS                                (the window or child that has the keyboard, - for none)
 //   window_probe.exe TITLE
 // Exit status 0 when the window was found, 2 when it was not.
+//   window_probe.exe --answered TITLE
+// Sends the program's form with that title, shown or hidden, a message that does nothing and waits for
+// the answer: once it comes, the program has handled everything sent to it before. Exit status 0 when it
+// answered, 2 when there is no such form, 3 when it did not answer within ten seconds.
 #include "platform/win32/tests/ProbeSupport.h"
 
 #include <windows.h>
@@ -39,7 +43,15 @@ BOOL CALLBACK child(HWND window, LPARAM) {
 
 }  // namespace
 
+int answered(const wchar_t* title) {
+    HWND form = FindWindowW(L"FennelpadForm", title);
+    if (!form) return 2;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) ? 0 : 3;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--answered") return answered(argv[2]);
     if (argc != 2) return 64;
     HWND found = fennelpad::win32::probe::findTopLevel(argv[1]);
     if (!found) return 2;
