@@ -17,26 +17,10 @@ public:
     float top() const override { return pixelsToTwips(top_, twipsPerPixelY_); }
     float width() const override { return pixelsToTwips(width_, twipsPerPixelX_); }
     float height() const override { return pixelsToTwips(height_, twipsPerPixelY_); }
-    void setLeft(float twips) override {
-        asSet_.left = twips;
-        left_ = position(twips, twipsPerPixelX_);
-        applyGeometry();
-    }
-    void setTop(float twips) override {
-        asSet_.top = twips;
-        top_ = position(twips, twipsPerPixelY_);
-        applyGeometry();
-    }
-    void setWidth(float twips) override {
-        asSet_.width = twips;
-        width_ = extent(twips, twipsPerPixelX_);
-        applyGeometry();
-    }
-    void setHeight(float twips) override {
-        asSet_.height = twips;
-        height_ = extent(twips, twipsPerPixelY_);
-        applyGeometry();
-    }
+    void setLeft(float twips) override { take(twips, asSet_.left, left_, position(twips, twipsPerPixelX_)); }
+    void setTop(float twips) override { take(twips, asSet_.top, top_, position(twips, twipsPerPixelY_)); }
+    void setWidth(float twips) override { take(twips, asSet_.width, width_, extent(twips, twipsPerPixelX_)); }
+    void setHeight(float twips) override { take(twips, asSet_.height, height_, extent(twips, twipsPerPixelY_)); }
 
 protected:
     // `limit` is the largest coordinate the toolkit takes.
@@ -65,6 +49,12 @@ protected:
     }
 
 private:
+    // The core's twips are kept for a rescale, their pixels applied.
+    void take(float twips, float& asSet, int& pixels, int converted) {
+        asSet = twips;
+        pixels = converted;
+        applyGeometry();
+    }
     int position(float twips, float perPixel) const {
         return std::clamp(twipsToPixels(twips, perPixel), -limit_, limit_);
     }
