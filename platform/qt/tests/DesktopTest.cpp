@@ -215,12 +215,14 @@ TEST_F(DesktopTest, AHiddenTopmostWindowStaysTopmostWhenShown) {
     hidden->show();
     QWidget* w = static_cast<QtForm&>(*hidden).window();
     EXPECT_TRUE(settle(platform_, [&] { return netWmState(w).contains("_NET_WM_STATE_ABOVE"); }));
-    // Through the tray and back: hidden until the window manager has let go of it, then shown again.
+    // Through the tray and back: hidden until the window manager has let go of it (xprop ran and finds no
+    // WM_STATE any more) and the toolkit has seen it go, then shown again.
     hidden->setVisible(false);
     ASSERT_TRUE(settle(platform_, [&] {
-        return !run(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()), QStringLiteral("WM_STATE")})
-                    .contains(QStringLiteral("Normal"));
+        const QString state =
+            run(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()), QStringLiteral("WM_STATE")});
+        return state.contains(QStringLiteral("not found")) && !w->windowHandle()->isExposed();
     }));
     hidden->setVisible(true);
     EXPECT_TRUE(settle(platform_, [&] { return netWmState(w).contains("_NET_WM_STATE_ABOVE"); }));
