@@ -78,6 +78,15 @@ bool mapped(QWidget* window) {
     return isMapped;
 }
 
+// Returns once the window manager has handled everything the X server told it before: it handles events in
+// order, so once it has taken on a new window and mapped it, it is through with what came before.
+bool windowManagerCaughtUp(QtPlatform& platform) {
+    QWidget marker;
+    marker.resize(20, 20);
+    marker.show();
+    return settle(platform, [&] { return mapped(&marker); });
+}
+
 // The outer size of the native window as the X server has it: its size plus the frame that the window
 // manager put around it (_NET_FRAME_EXTENTS); nothing while the window is not framed.
 std::optional<QSize> outerSizeOnScreen(QWidget* window) {
@@ -224,6 +233,7 @@ TEST_F(DesktopTest, AHiddenTopmostWindowStaysTopmostWhenShown) {
                 {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()), QStringLiteral("WM_STATE")});
         return state.contains(QStringLiteral("not found")) && !w->windowHandle()->isExposed();
     }));
+    ASSERT_TRUE(windowManagerCaughtUp(platform_));
     hidden->setVisible(true);
     EXPECT_TRUE(settle(platform_, [&] { return netWmState(w).contains("_NET_WM_STATE_ABOVE"); }));
 }
