@@ -38,6 +38,14 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return form->handleMessage(message, wParam, lParam);
 }
 
+// A width or height the core counts in the pixels of the program's screen, in the window's own pixels;
+// the size the window has, handed back, stays as it is.
+int ownExtent(int screenPixels, int ownPixelsNow, float screenTpp, float ownTpp) {
+    if (screenTpp == ownTpp) return screenPixels;
+    if (screenPixels == twipsToPixels(pixelsToTwips(ownPixelsNow, ownTpp), screenTpp)) return ownPixelsNow;
+    return std::clamp(twipsToPixels(pixelsToTwips(screenPixels, screenTpp), ownTpp), 0, kLimit);
+}
+
 void registerFormClass() {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
@@ -293,20 +301,26 @@ float Win32Form::scaleHeight() const {
     return pixelsToTwips(client.bottom, tppY_);
 }
 
+// A minimised or maximised window keeps the rectangle it comes back to in its placement: `change` edits
+// that rectangle, and the window stays minimised or maximised, shown or hidden, as it is.
+template <class Change>
+void Win32Form::changeRestoredRect(Change&& change) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window_, &placement)) return;
+    change(placement.rcNormalPosition);
+    const UINT shown = IsIconic(window_) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
+    placement.showCmd = IsWindowVisible(window_) ? shown : SW_HIDE;
+    SetWindowPlacement(window_, &placement);
+}
+
 void Win32Form::move(float left, float top) {
     if (!window_ || !loaded_) return;
     const int x = std::clamp(twipsToPixels(left, platform_.twipsPerPixelX()), -kLimit, kLimit);
     const int y = std::clamp(twipsToPixels(top, platform_.twipsPerPixelY()), -kLimit, kLimit);
     echo_.whileApplying([&] {
         if (IsIconic(window_)) {
-            WINDOWPLACEMENT placement{};
-            placement.length = sizeof placement;
-            if (GetWindowPlacement(window_, &placement)) {
-                OffsetRect(&placement.rcNormalPosition, x - placement.rcNormalPosition.left,
-                           y - placement.rcNormalPosition.top);
-                placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
-                SetWindowPlacement(window_, &placement);
-            }
+            changeRestoredRect([&](RECT& normal) { OffsetRect(&normal, x - normal.left, y - normal.top); });
         } else {
             SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
@@ -317,14 +331,10 @@ void Win32Form::setOuterSize(int width, int height) {
     echo_.apply(
         [&] {
             if (IsIconic(window_)) {
-                WINDOWPLACEMENT placement{};
-                placement.length = sizeof placement;
-                if (GetWindowPlacement(window_, &placement)) {
-                    placement.rcNormalPosition.right = placement.rcNormalPosition.left + width;
-                    placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
-                    placement.showCmd = IsWindowVisible(window_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
-                    SetWindowPlacement(window_, &placement);
-                }
+                changeRestoredRect([&](RECT& normal) {
+                    normal.right = normal.left + width;
+                    normal.bottom = normal.top + height;
+                });
             } else {
                 SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
@@ -346,12 +356,6 @@ void Win32Form::setHeight(float twips) {
         setOuterSize(r.right - r.left, std::clamp(twipsToPixels(twips, tppY_), 0, kLimit));
     }
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
-}
-
-int Win32Form::ownExtent(int screenPixels, int ownPixelsNow, float screenTpp, float ownTpp) {
-    if (screenTpp == ownTpp) return screenPixels;
-    if (screenPixels == twipsToPixels(pixelsToTwips(ownPixelsNow, ownTpp), screenTpp)) return ownPixelsNow;
-    return std::clamp(twipsToPixels(pixelsToTwips(screenPixels, screenTpp), ownTpp), 0, kLimit);
 }
 
 BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -444,22 +448,16 @@ void Win32Form::dpiChanged(int dpiX, int dpiY, const RECT& suggested) {
     const float wasX = tppX_, wasY = tppY_;
     tppX_ = platform::twipsPerPixel(dpiX);
     tppY_ = platform::twipsPerPixel(dpiY);
-    dpi_ = dpiY;
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font, dpi_)), FALSE);
-    for (auto& control : controls_) control->dpiChanged(tppX_, tppY_, dpi_);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font, dpiY)), FALSE);
+    for (auto& control : controls_) control->dpiChanged(tppX_, tppY_, dpiY);
     echo_.whileApplying([&] {
         if (IsIconic(window_) || IsZoomed(window_)) {
             // The rectangle suggested is the minimised or maximised one; the size the window comes back
             // to is the one that takes the new monitor's pixels.
-            WINDOWPLACEMENT placement{};
-            placement.length = sizeof placement;
-            if (!GetWindowPlacement(window_, &placement)) return;
-            RECT& normal = placement.rcNormalPosition;
-            normal.right = normal.left + twipsToPixels(pixelsToTwips(normal.right - normal.left, wasX), tppX_);
-            normal.bottom = normal.top + twipsToPixels(pixelsToTwips(normal.bottom - normal.top, wasY), tppY_);
-            const UINT shown = IsIconic(window_) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
-            placement.showCmd = IsWindowVisible(window_) ? shown : SW_HIDE;
-            SetWindowPlacement(window_, &placement);
+            changeRestoredRect([&](RECT& normal) {
+                normal.right = normal.left + twipsToPixels(pixelsToTwips(normal.right - normal.left, wasX), tppX_);
+                normal.bottom = normal.top + twipsToPixels(pixelsToTwips(normal.bottom - normal.top, wasY), tppY_);
+            });
         } else {
             SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                          suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);

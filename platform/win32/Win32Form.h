@@ -75,8 +75,6 @@ public:
     // WM_DPICHANGED: the window has moved to a monitor of other DPI, and the system suggests its new
     // rectangle there.
     void dpiChanged(int dpiX, int dpiY, const RECT& suggested);
-    // A width or height the core counts in the program's screen's pixels, in the window's own.
-    static int ownExtent(int screenPixels, int ownPixelsNow, float screenTpp, float ownTpp);
     // The system has destroyed the window (its destruction after an unload).
     void windowDestroyed(HWND window);
 
@@ -103,6 +101,8 @@ private:
     DWORD exStyle() const;
     RECT outerRect() const;
     void setOuterSize(int width, int height);
+    template <class Change>
+    void changeRestoredRect(Change&& change);
     platform::WindowShape current() const;
     void userSizeChanged(WPARAM kind);
     void buildControls();
@@ -121,7 +121,6 @@ private:
     // monitor of another DPI.
     float tppX_;
     float tppY_;
-    int dpi_ = 0;  // 0: the program's screen
     HWND window_ = nullptr;
     HWND toolTips_ = nullptr;
     std::uint32_t handle_ = 0;

@@ -175,7 +175,7 @@ HICON Win32Platform::icon(std::uint32_t handle) const {
 }
 
 HFONT Win32Platform::font(const platform::FontDesign& design, int dpi) {
-    if (dpi <= 0) dpi = deviceCaps(LOGPIXELSY);
+    if (dpi <= 0) dpi = static_cast<int>(std::lround(platform::kTwipsPerInch / tppY_));
     const auto key = std::make_tuple(design.name, design.points, design.charset, design.bold, dpi);
     if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     LOGFONTW font{};

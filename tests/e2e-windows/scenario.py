@@ -299,13 +299,13 @@ def click_text_box(wx, wy):
     wait_for("the text box to have the keyboard after a click into it", memo_has_keyboard, 10)
 
 
-def type_into_memo(lines, before=""):
-    """Types the lines as the keyboard does and waits until the text box holds them after `before`."""
+def type_into_memo(lines):
+    """Types the lines into the empty memo as the keyboard does and waits until the text box holds them."""
     for i, line in enumerate(lines):
         if i:
             xdotool("key", "Return")
         xdotool("type", "--delay", "60", line)
-    expected = (before + "\r\n".join(lines)).replace("\r", " ").replace("\n", " ")
+    expected = "\r\n".join(lines).replace("\r", " ").replace("\n", " ")
 
     def holds_them():
         window = probe_window("fennelpad")

@@ -416,23 +416,27 @@ TEST_F(FormTest, AWindowTakenToAMonitorOfOtherDpiAndBackHasItsPixelsAgain) {
     }
 }
 
-TEST_F(FormTest, AMinimisedWindowTakenToAMonitorOfOtherDpiComesBackAtItsSizeThere) {
+TEST_F(FormTest, AMinimisedOrMaximisedWindowTakenToAMonitorOfOtherDpiComesBackAtItsSizeThere) {
     RECT before{};
     GetWindowRect(window(), &before);
     const int width = before.right - before.left, height = before.bottom - before.top;
     const int screenDpi = static_cast<int>(std::lround(1440.0 / platform_.twipsPerPixelX()));
-    form_->setWindowState(vbMinimized);
-    platform_.doEvents();
-    RECT icon{};
-    GetWindowRect(window(), &icon);
-    moveToMonitorOfDpi(window(), screenDpi * 3 / 2, icon);
-    EXPECT_TRUE(IsIconic(window())) << "still minimised";
-    form_->setWindowState(vbNormal);
-    platform_.doEvents();
-    RECT restored{};
-    GetWindowRect(window(), &restored);
-    EXPECT_EQ(restored.right - restored.left, width * 3 / 2);
-    EXPECT_EQ(restored.bottom - restored.top, height * 3 / 2);
+    for (const int state : {vbMinimized, vbMaximized}) {
+        SCOPED_TRACE(state == vbMinimized ? "minimised" : "maximised");
+        form_->setWindowState(state);
+        platform_.doEvents();
+        RECT shown{};
+        GetWindowRect(window(), &shown);
+        moveToMonitorOfDpi(window(), screenDpi * 3 / 2, shown);
+        EXPECT_TRUE(state == vbMinimized ? IsIconic(window()) : IsZoomed(window())) << "still in that state";
+        form_->setWindowState(vbNormal);
+        platform_.doEvents();
+        RECT restored{};
+        GetWindowRect(window(), &restored);
+        EXPECT_EQ(restored.right - restored.left, width * 3 / 2);
+        EXPECT_EQ(restored.bottom - restored.top, height * 3 / 2);
+        moveToMonitorOfDpi(window(), screenDpi, before);
+    }
 }
 
 // The cursor Windows asks for as the mouse moves over a window: what the window procedure sets for it.

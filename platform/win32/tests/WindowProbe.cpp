@@ -41,14 +41,14 @@ BOOL CALLBACK child(HWND window, LPARAM) {
     return TRUE;
 }
 
-}  // namespace
-
 int answered(const wchar_t* title) {
     HWND form = FindWindowW(L"FennelpadForm", title);
     if (!form) return 2;
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) ? 0 : 3;
 }
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--answered") return answered(argv[2]);
