@@ -21,7 +21,9 @@ FrmMain::FrmMain(const Services& port, AppState& state, FrmMenu& frmMenu, FrmOsh
     : port_(port), state_(state), frmMenu_(frmMenu), frmOshirase_(frmOshirase) {}
 
 bool FrmMain::quickSave(QuickSaveReport report) {
-    return QuickSave(port_, ctl(Text1), state_.DataFolder, state_.LastSavedText, report);
+    const bool saved = QuickSave(port_, ctl(Text1), state_.DataFolder, state_.LastSavedText, report);
+    if (saved) recovery_.remove(port_);
+    return saved;
 }
 
 // The three buttons that need text follow it, always set together and in this order. The length is
@@ -31,6 +33,17 @@ void FrmMain::Text1_Change() {
     ctl(Command2).setEnabled(hasText);
     ctl(Command3).setEnabled(hasText);
     ctl(Command5).setEnabled(hasText);
+    // Restarted by every change, so that it ticks once the typing pauses; a stopped timer costs nothing.
+    ctl(RecoveryTimer).setEnabled(false);
+    ctl(RecoveryTimer).setEnabled(true);
+}
+
+void FrmMain::RecoveryTimer_Timer() {
+    ctl(RecoveryTimer).setEnabled(false);
+    if (textIsUnsaved())
+        recovery_.keep(port_, ctl(Text1));
+    else
+        recovery_.remove(port_);
 }
 
 void FrmMain::Command1_Click() { form().close(vbFormCode); }
@@ -46,7 +59,7 @@ void FrmMain::Command2_Click() {
 void FrmMain::Command3_Click() {
     BusyGuard guard(state_.Busy);
     if (!guard) return;
-    SaveAs(port_, ctl(Text1), commonDialog1, state_.LastSavedText);
+    if (SaveAs(port_, ctl(Text1), commonDialog1, state_.LastSavedText)) recovery_.remove(port_);
 }
 
 void FrmMain::Command4_Click() {
@@ -115,6 +128,7 @@ void FrmMain::MouseMove(int control, int, int, float, float) {
 
 void FrmMain::Timer(int control) {
     if (control == Timer1) Timer1_Timer();
+    if (control == RecoveryTimer) RecoveryTimer_Timer();
 }
 
 void FrmMain::KeyDown(int control, int& keyCode, int shift) {

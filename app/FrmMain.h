@@ -7,6 +7,7 @@
 #include "app/Services.h"
 #include "documents/CommonDialog.h"
 #include "documents/QuickSave.h"
+#include "documents/RecoveryCopy.h"
 #include "platform/Form.h"
 
 #include <memory>
@@ -42,8 +43,13 @@ public:
     void Form_Resize() override;
     void Form_MouseMove(int button, int shift, float x, float y) override;
     void Timer1_Timer();
+    void RecoveryTimer_Timer();
     void Text1_KeyDown(int& keyCode, int shift);
     void Text1_MouseUp(int button);
+
+    // The program is ending without its close (Qt ends the process when the display goes away): the
+    // unsaved memo is kept as at a session end, its recovery copy first.
+    void keepMemoAtAbruptEnd();
 
     // Dispatch from the platform's events to the handlers above.
     void Click(int control) override;
@@ -62,6 +68,7 @@ private:
     void closeDown();
     bool textIsUnsaved();
     bool quickSave(QuickSaveReport report);
+    void showWindow();
 
     Services port_;
     AppState& state_;
@@ -71,6 +78,7 @@ private:
     // settings, so such a close leaves the settings file alone.
     bool settingsRead_ = false;
     std::unique_ptr<platform::Form> form_;
+    RecoveryCopy recovery_;
 };
 
 }  // namespace fennelpad

@@ -1,5 +1,7 @@
 #include "app/FrmMainDesign.h"
 
+#include "documents/RecoveryCopy.h"
+
 namespace fennelpad {
 
 namespace {
@@ -42,6 +44,8 @@ FormDesign makeDesign() {
     f.font = FontDesign{u"FixedSys", 13.5f, 128};
     f.hasIcon = true;
     f.startupForm = true;
+    // The memo: keys typed as the window comes up are text, never a press of the first button.
+    f.focusOnShow = Text1;
 
     ControlDesign text;
     text.kind = ControlKind::TextBox;
@@ -59,6 +63,10 @@ FormDesign makeDesign() {
     timer.visible = false;
     timer.interval = 1000;
 
+    ControlDesign recoveryTimer = timer;
+    recoveryTimer.name = "RecoveryTimer";
+    recoveryTimer.interval = kRecoveryPauseMs;
+
     // In the order of FrmMainControl.
     f.controls = {
         text,
@@ -70,6 +78,7 @@ FormDesign makeDesign() {
         button("Command2", u"簡単保存(&K)", u"ボタン一つで簡単に保存します", 7320, 1335, false, 0),
         button("Command1", u"終了(&E)", u"アプリケーションを終了します", 8640, 1215, true, 1),
         timer,
+        recoveryTimer,
     };
     return f;
 }

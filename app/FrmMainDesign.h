@@ -17,6 +17,7 @@ enum FrmMainControl : int {
     Command2,
     Command1,
     Timer1,
+    RecoveryTimer,  // one tick after a pause in typing: the recovery copy is written
 };
 
 const platform::FormDesign& frmMainDesign();

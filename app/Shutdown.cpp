@@ -13,17 +13,22 @@ namespace {
 const std::u16string kQuickSaveQuestion = u"簡単保存しますか？";
 }
 
+// The length is compared first, so that a 100 MB memo is copied only when it may equal the saved text.
 bool FrmMain::textIsUnsaved() {
-    if (ctl(Text1).textLength() == 0) return false;
+    const std::size_t length = ctl(Text1).textLength();
+    if (length == 0) return false;
+    if (length != state_.LastSavedText.size()) return true;
     return ctl(Text1).text() != state_.LastSavedText;
 }
 
 // The memo is never lost: a failed quick save keeps the window open with the text, and a session end,
 // which cannot ask, saves unsaved text without a word. A session end goes on even when that save fails,
-// since the session will not wait.
+// since the session will not wait; the recovery copy then keeps the memo for the next start. The answer
+// No leaves the memo unsaved on purpose, so its copy goes.
 void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
+    bool keepCopy = false;
     if (unloadMode == vbAppWindows) {
-        if (textIsUnsaved()) quickSave(QuickSaveReport::Silent);
+        keepCopy = textIsUnsaved() && !quickSave(QuickSaveReport::Silent);
     } else if (textIsUnsaved()) {
         const int answer = port_.msgBox(kQuickSaveQuestion, vbQuestion);
         const bool goOn = answer == vbNo || (answer == vbYes && quickSave(QuickSaveReport::Boxes));
@@ -32,7 +37,18 @@ void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
             return;
         }
     }
+    ctl(RecoveryTimer).setEnabled(false);
+    if (keepCopy)
+        recovery_.keep(port_, ctl(Text1));
+    else
+        recovery_.remove(port_);
     closeDown();
+}
+
+void FrmMain::keepMemoAtAbruptEnd() {
+    if (!loaded() || !textIsUnsaved()) return;
+    recovery_.keep(port_, ctl(Text1));
+    quickSave(QuickSaveReport::Silent);
 }
 
 // Each step's failure is ignored and the next step runs.

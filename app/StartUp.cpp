@@ -41,6 +41,8 @@ void FrmMain::startUp() {
     TrayIcon = MakeTrayIcon(port_.platform, form());
     settingsRead_ = true;
     LoadSettings(port_, form(), state_);
+    recovery_.choose(port_, state_);
+    recovery_.restore(port_, ctl(Text1), state_.DataFolder);
     if (state_.StayOnTop == StayOnTop::On) Command7_Click();
     if (state_.NoticeState == NoticeState::Due) {
         state_.NoticeState = NoticeState::Shown;

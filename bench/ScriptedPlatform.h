@@ -56,6 +56,7 @@ public:
     std::u16string appPath() override { return appFolder_; }
     std::u16string userConfigFolder() override { return inner_.userConfigFolder(); }
     std::u16string userDataFolder() override { return inner_.userDataFolder(); }
+    std::u16string userStateFolder() override { return inner_.userStateFolder(); }
     // The icon counts as added (above), so the desktop counts as having a notification area.
     bool trayHostPresent() override { return true; }
     void beep() override { inner_.beep(); }
@@ -72,6 +73,7 @@ public:
     std::uint64_t memoryAvailable() override { return inner_.memoryAvailable(); }
     platform::FileSystem& fileSystem() override { return inner_.fileSystem(); }
     std::string toAnsi(std::u16string_view text) override { return inner_.toAnsi(text); }
+    std::optional<std::string> toAnsiExact(std::u16string_view text) override { return inner_.toAnsiExact(text); }
     std::u16string fromAnsi(std::string_view bytes) override { return inner_.fromAnsi(bytes); }
     platform::LocalTime now() override;
 

@@ -1,6 +1,7 @@
 #include "documents/OpenText.h"
 
 #include "app/BusyCursor.h"
+#include "documents/TextFile.h"
 #include "platform/Form.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ const std::u16string kOpenFailed = u"ファイルオープンエラー";
 constexpr std::uint64_t kMemoryPerFileByte = 12;
 }  // namespace
 
+bool TextFitsInMemory(Platform& platform, std::uint64_t fileLength) {
+    return fileLength <= platform.memoryAvailable() / kMemoryPerFileByte;
+}
+
 void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1) {
     const auto chosen = ShowFileDialog(port.platform, commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
     if (!chosen) return;
@@ -28,11 +33,9 @@ void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1)
         BusyCursor busy(port.platform);  // a 100 MB file takes seconds
         const std::uint64_t length = port.files.fileLength(path);
         if (length == 0) return;
-        if (length > port.platform.memoryAvailable() / kMemoryPerFileByte)
-            throw Failure("the text would not fit in memory");
+        if (!TextFitsInMemory(port.platform, length)) throw Failure("the text would not fit in memory");
         // The text is replaced only in this last step, so a failure leaves it as it was.
-        std::u16string text = port.platform.fromAnsi(port.files.readAll(path));
-        text1.setText(text);
+        text1.setText(TextOfFileBytes(port.platform, port.files.readAll(path)));
     } catch (...) {
         port.msgBox(kOpenFailed, vbWarning);
     }

@@ -6,6 +6,7 @@
 #include "platform/Form.h"
 #include "platform/TextReading.h"
 
+#include <functional>
 #include <memory>
 
 namespace fennelpad {
@@ -30,22 +31,31 @@ void appendDigits(std::u16string& out, int value, int width) {
     while (count > 0) out += digits[--count];
 }
 
-// Writes the file under the first free name; a Failure when every name up to the last counter is
-// taken. Each name is tested without following a link and created only if nothing holds it, so a link
-// planted at the name never redirects the memo and a file that another program made in the meantime is
-// never overwritten: the search goes on with the next counter. The search yields once per try and reads
-// the clock afresh for each. Returns the reading of the text it wrote.
+// Reads the text only once a free name is found, so edits made while the search yielded are part of what is
+// saved and remembered. Nothing runs between writing and remembering, so the text read for the file is the
+// text of Text1 after it too, and a 100 MB memo is read once, not twice.
 std::unique_ptr<TextReading> writeUnderFreeName(const Services& port, Control& text1, const std::u16string& prefix) {
+    std::unique_ptr<TextReading> text;
+    PlaceUnderFreeName(port, prefix, [&](const std::u16string& name) {
+        text = text1.readText();
+        port.files.createNewFile(name, TextFileBytes(port.platform, *text));
+    });
+    return text;
+}
+}  // namespace
+
+// Each name is tested without following a link and used only if nothing holds it, so a link planted at the
+// name never redirects the memo and a file that another program made in the meantime is never overwritten:
+// the search goes on with the next counter. The search yields once per try and reads the clock afresh for
+// each.
+void PlaceUnderFreeName(const Services& port, const std::u16string& prefix,
+                        const std::function<void(const std::u16string& name)>& place) {
     std::u16string name = prefix + QuickSaveStamp(port.platform.now()) + u".txt";
     for (int counter = 1;; ++counter) {
         if (port.files.nameKind(name) == EntryKind::None) {
-            // The text is read after the search, so edits made while it yielded are part of what is
-            // saved and remembered. Nothing runs between writing and remembering, so the text read for
-            // the file is the text of Text1 after it too, and a 100 MB memo is read once, not twice.
-            std::unique_ptr<TextReading> text = text1.readText();
             try {
-                port.files.createNewFile(name, TextFileBytes(port.platform, *text));
-                return text;
+                place(name);
+                return;
             } catch (const NameTaken&) {
             }
         }
@@ -54,7 +64,6 @@ std::unique_ptr<TextReading> writeUnderFreeName(const Services& port, Control& t
         name = prefix + QuickSaveStamp(port.platform.now()) + QuickSaveCounter(counter) + u".txt";
     }
 }
-}  // namespace
 
 std::u16string QuickSaveStamp(const LocalTime& t) {
     std::u16string stamp;

@@ -4,6 +4,7 @@
 
 #include "app/Services.h"
 
+#include <functional>
 #include <string>
 
 namespace fennelpad {
@@ -18,6 +19,12 @@ std::u16string QuickSaveStamp(const platform::LocalTime& time);
 
 // The counter with at least four digits: 0001 ... 9999, 10000, 10001.
 std::u16string QuickSaveCounter(int counter);
+
+// Calls `place` with the first free quick-save name below `prefix` (the HozonData folder and its
+// separator): the date and time, then with a counter. `place` makes the file and throws NameTaken when the
+// name was taken after all; a Failure when every name up to the last counter is taken.
+void PlaceUnderFreeName(const Services& port, const std::u16string& prefix,
+                        const std::function<void(const std::u16string& name)>& place);
 
 // Whether the outcome is told by message box. A session end saves without a word, as it cannot wait.
 enum class QuickSaveReport { Boxes, Silent };

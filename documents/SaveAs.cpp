@@ -16,11 +16,11 @@ const std::u16string kSaveFailed = u"新規保存に失敗しました";
 constexpr int kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 2054
 }  // namespace
 
-void SaveAs(const Services& port, Control& text1, CommonDialog& commonDialog1, std::u16string& lastSavedText) {
-    if (text1.textLength() == 0) return;
+bool SaveAs(const Services& port, Control& text1, CommonDialog& commonDialog1, std::u16string& lastSavedText) {
+    if (text1.textLength() == 0) return false;
 
     const auto chosen = ShowFileDialog(port.platform, commonDialog1, FileDialogKind::Save, kSaveFlags);
-    if (!chosen) return;
+    if (!chosen) return false;
 
     try {
         // Replaced in one step, so a save that fails half-way leaves the old file as it was. Nothing runs
@@ -29,8 +29,10 @@ void SaveAs(const Services& port, Control& text1, CommonDialog& commonDialog1, s
         const std::unique_ptr<TextReading> text = text1.readText();
         port.files.replaceFile(*chosen, TextFileBytes(port.platform, *text));
         text->storeIn(lastSavedText);
+        return true;
     } catch (...) {
         port.msgBox(kSaveFailed, vbWarning);
+        return false;
     }
 }
 

@@ -24,9 +24,11 @@ std::vector<BuildStep> buildOrder(const FormDesign& design);
 // design's order where tab indexes are equal.
 std::vector<int> tabOrder(const FormDesign& design);
 
-// The first control in tab order that can take the focus now (enabled and shown), or -1.
+// The control that takes the focus when the window is shown: the design's focusOnShow when it can take
+// it now (enabled and shown), else the first such control in tab order, or -1.
 template <class CanFocus>
 int firstFocus(const FormDesign& design, CanFocus canFocus) {
+    if (design.focusOnShow >= 0 && canFocus(design.focusOnShow)) return design.focusOnShow;
     for (const int control : tabOrder(design))
         if (canFocus(control)) return control;
     return -1;

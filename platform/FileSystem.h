@@ -46,6 +46,15 @@ public:
     // stays and its target gets the bytes. A temporary file left behind by an earlier save that was
     // killed is removed.
     virtual void replaceFile(const std::u16string& path, std::string_view bytes) = 0;
+    // Writes a file that only this user may read or write: the bytes go into a new temporary file beside
+    // the name, are flushed to the disk, and the temporary is then renamed over the name, so the name holds
+    // either the old file or the whole new one, whatever stops the write. Never written in place.
+    virtual void writePrivateFile(const std::u16string& path, std::string_view bytes) = 0;
+    // Removes the file (not a folder); a name that holds nothing is no failure.
+    virtual void removeFile(const std::u16string& path) = 0;
+    // Gives the file at `from` the name `to` in one step, never replacing anything: a name that is taken
+    // by anything throws NameTaken and leaves both as they were.
+    virtual void renameToNewName(const std::u16string& from, const std::u16string& to) = 0;
 };
 
 }  // namespace fennelpad::platform

@@ -72,6 +72,8 @@ public:
     virtual std::u16string text() const = 0;
     // The text once, for a save that writes it and then keeps it (platform/TextReading.h).
     virtual std::unique_ptr<TextReading> readText() const = 0;
+    // Setting the text is one step of the box's undo: the user's undo right after it brings back the text
+    // it replaced.
     virtual void setText(const std::u16string& text) = 0;
     virtual std::size_t textLength() const = 0;  // without copying the text
     virtual std::size_t selStart() const = 0;

@@ -60,8 +60,11 @@ struct FormDesign {
     float clientWidth = 0, clientHeight = 0;
     FontDesign font;
     std::uint32_t backColor = 0xF0F0F0;
-    bool hasIcon = true;                  // the program's window icon
-    bool startupForm = false;             // unloading it ends the program
+    bool hasIcon = true;       // the program's window icon
+    bool startupForm = false;  // unloading it ends the program
+    // The control that has the keyboard focus whenever the window is shown, or -1 for the first in tab
+    // order that can take it; the tab order itself stays.
+    int focusOnShow = -1;
     std::vector<ControlDesign> controls;  // the index is the control's id in events and calls
     std::vector<MenuDesign> menus;        // the index is the menu's id
 };

@@ -65,6 +65,9 @@ public:
     // $XDG_DATA_HOME with their defaults), no trailing separator; empty when there is none.
     virtual std::u16string userConfigFolder() = 0;
     virtual std::u16string userDataFolder() = 0;
+    // Where this desktop keeps a user's state between runs ($XDG_STATE_HOME on Linux, the settings' folder
+    // on Windows), no trailing separator; empty when there is none.
+    virtual std::u16string userStateFolder() = 0;
     virtual void beep() = 0;
     // The pointer over the program's windows shows that work is under way, until set back. The calls
     // nest: the busy pointer goes when every one that set it has set it back.
@@ -89,6 +92,8 @@ public:
 
     // The ANSI code page (932 on Linux); a character it cannot hold becomes "?", decoding never fails.
     virtual std::string toAnsi(std::u16string_view text) = 0;
+    // The text in the ANSI code page when every character of it has a code there, else nothing.
+    virtual std::optional<std::string> toAnsiExact(std::u16string_view text) = 0;
     virtual std::u16string fromAnsi(std::string_view bytes) = 0;
 
     virtual LocalTime now() = 0;

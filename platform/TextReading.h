@@ -4,7 +4,9 @@
 // that a large memo is not copied once more for the file; only what is kept is in the core's form.
 
 #include "platform/Platform.h"
+#include "platform/utf8/Utf8.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,8 +15,11 @@ namespace fennelpad::platform {
 class TextReading {
 public:
     virtual ~TextReading() = default;
-    // The text in the ANSI code page, as Platform::toAnsi gives it for the text in the core's form.
-    virtual std::string toAnsi(Platform& platform) const = 0;
+    // The text in the ANSI code page, as Platform::toAnsiExact gives it for the text in the core's form:
+    // nothing when some character has no code there.
+    virtual std::optional<std::string> toAnsiExact(Platform& platform) const = 0;
+    // The text in UTF-8 (CR LF line breaks), no byte-order mark.
+    virtual std::string toUtf8() const = 0;
     // Replaces what `into` holds with the text (CR LF line breaks). The reading is spent afterwards.
     virtual void storeIn(std::u16string& into) = 0;
 };
@@ -23,7 +28,8 @@ public:
 class CopiedText final : public TextReading {
 public:
     explicit CopiedText(std::u16string text) : text_(std::move(text)) {}
-    std::string toAnsi(Platform& platform) const override { return platform.toAnsi(text_); }
+    std::optional<std::string> toAnsiExact(Platform& platform) const override { return platform.toAnsiExact(text_); }
+    std::string toUtf8() const override { return utf8::toUtf8(text_); }
     void storeIn(std::u16string& into) override { into = std::move(text_); }
 
 private:

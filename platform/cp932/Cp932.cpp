@@ -19,18 +19,23 @@ struct UnitCodes {
     // With `paragraphs`, U+2029 has the two bytes CR LF; the code page has no code for it.
     explicit UnitCodes(bool paragraphs);
     std::uint16_t of[0x10000];
+    bool missing[0x10000];  // the unit has no code and is written as "?"
 };
 
 constexpr char16_t kParagraphSeparator = u'\u2029';
 
 // Filled in place: the table is too big for a stack.
-UnitCodes::UnitCodes(bool paragraphs) : of{} {
+UnitCodes::UnitCodes(bool paragraphs) : of{}, missing{} {
     for (unsigned unit = 0; unit < 0x80; ++unit) of[unit] = static_cast<std::uint16_t>(unit);
     for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
         const std::uint16_t code = tables::encodeBlock[tables::encodePage[unit >> 8]][unit & 0xFF];
+        missing[unit] = code == 0;
         of[unit] = code == 0 ? std::uint16_t{'?'} : code;
     }
-    if (paragraphs) of[kParagraphSeparator] = '\r' << 8 | '\n';
+    if (paragraphs) {
+        of[kParagraphSeparator] = '\r' << 8 | '\n';
+        missing[kParagraphSeparator] = false;
+    }
 }
 
 // Made at the first encode, from the two-level tables: 128 KiB each, of which the hot part fits in the
@@ -79,10 +84,20 @@ std::string encodeWith(const UnitCodes& codes, std::u16string_view text) {
     return bytes;
 }
 
+std::optional<std::string> encodeExactWith(const UnitCodes& codes, std::u16string_view text) {
+    for (const char16_t unit : text)
+        if (codes.missing[unit]) return std::nullopt;
+    return encodeWith(codes, text);
+}
+
 }  // namespace
 
 std::string encode(std::u16string_view text) { return encodeWith(unitCodes(), text); }
 std::string encodeParagraphs(std::u16string_view text) { return encodeWith(paragraphCodes(), text); }
+std::optional<std::string> encodeExact(std::u16string_view text) { return encodeExactWith(unitCodes(), text); }
+std::optional<std::string> encodeParagraphsExact(std::u16string_view text) {
+    return encodeExactWith(paragraphCodes(), text);
+}
 
 std::u16string decode(std::string_view bytes) {
     // Every character takes at least one byte, so the input's length bounds the output.

@@ -1,6 +1,7 @@
 #pragma once
 // Code page 932 (Windows-31J) converted exactly as the Windows conversion functions do it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ std::string encode(std::u16string_view text);
 // The same for a text whose lines are separated by U+2029 PARAGRAPH SEPARATOR, as a Qt document hands
 // its text out: each separator is written as CR LF, as encode writes the text with CR LF in its place.
 std::string encodeParagraphs(std::u16string_view text);
+
+// The same, but nothing when some unit of the text has no code (a surrogate never has one).
+std::optional<std::string> encodeExact(std::u16string_view text);
+std::optional<std::string> encodeParagraphsExact(std::u16string_view text);
 
 // Never fails. A lead byte and the byte after it are one pair, whatever that byte is, unless it is NUL; a
 // pair without a character, and a lead byte at the end or before a NUL, become one U+30FB.

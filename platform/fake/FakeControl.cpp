@@ -89,6 +89,7 @@ void FakeControl::setToolTip(const std::u16string& tip) {
 
 void FakeControl::setText(const std::u16string& text) {
     log("setText(" + quoted(text) + ")");
+    undo_.push_back(text_);
     text_ = withCrLf(text);
     selStart_ = 0;
     selLength_ = 0;
@@ -130,6 +131,7 @@ void FakeControl::tick(std::int64_t now) {
 void FakeControl::userReplaceSelection(std::u16string_view text) {
     const std::u16string inserted = withCrLf(text);
     if (inserted.empty() && selLength_ == 0) return;
+    undo_.push_back(text_);
     text_.replace(selStart_, selLength_, inserted);
     selStart_ += inserted.size();
     selLength_ = 0;
@@ -137,5 +139,15 @@ void FakeControl::userReplaceSelection(std::u16string_view text) {
 }
 
 void FakeControl::userSelect(std::size_t start, std::size_t length) { select(start, length); }
+
+bool FakeControl::userUndo() {
+    if (undo_.empty()) return false;
+    text_ = std::move(undo_.back());
+    undo_.pop_back();
+    selStart_ = text_.size();
+    selLength_ = 0;
+    form_.raise("Change(" + name() + ")", [&](platform::FormEvents& events) { events.Change(index_); });
+    return true;
+}
 
 }  // namespace fennelpad::fake

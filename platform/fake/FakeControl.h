@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fennelpad::fake {
 
@@ -69,6 +70,9 @@ public:
     // new text; Change is raised once when the text changed.
     void userReplaceSelection(std::u16string_view text);
     void userSelect(std::size_t start, std::size_t length);
+    // Ctrl+Z: the text before the last change (a setText or the user's edit) comes back, and Change is
+    // raised. False when there is nothing to undo.
+    bool userUndo();
 
 private:
     void log(const std::string& call);
@@ -85,6 +89,7 @@ private:
     std::u16string caption_;
     std::u16string toolTip_;
     std::u16string text_;
+    std::vector<std::u16string> undo_;  // the texts before each change, the newest last
     std::size_t selStart_ = 0;
     std::size_t selLength_ = 0;
     int timerId_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/fake/FakeFileSystem.h"
 
+#include "platform/utf8/Utf8.h"
+
 namespace fennelpad::fake {
 
 using platform::EntryKind;
@@ -17,6 +19,9 @@ const char* name(FsOp op) {
         case FsOp::ReadAll: return "readAll";
         case FsOp::WriteFile: return "writeFile";
         case FsOp::ReplaceFile: return "replaceFile";
+        case FsOp::WritePrivateFile: return "writePrivateFile";
+        case FsOp::RemoveFile: return "removeFile";
+        case FsOp::RenameToNewName: return "renameToNewName";
     }
     return "?";
 }
@@ -59,8 +64,9 @@ auto FakeFileSystem::run(FsOp op, const std::u16string& path, std::string_view b
     }
     calls_.push_back({op, path, std::string(bytes), failing.has_value()});
     std::string line = std::string(name(op)) + "(" + quoted(path);
-    if (op == FsOp::WriteFile || op == FsOp::CreateNewFile || op == FsOp::ReplaceFile)
+    if (op == FsOp::WriteFile || op == FsOp::CreateNewFile || op == FsOp::ReplaceFile || op == FsOp::WritePrivateFile)
         line += ", " + std::to_string(bytes.size()) + " bytes";
+    if (op == FsOp::RenameToNewName) line += ", from \"" + std::string(bytes) + "\"";
     const std::size_t logIndex = log_.add(line + ")");
     if (failing && failing->takeName) {
         disk_->writeFile(path, "");
@@ -124,6 +130,18 @@ void FakeFileSystem::writeFile(const std::u16string& path, std::string_view byte
 
 void FakeFileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
     run(FsOp::ReplaceFile, path, bytes, [&] { disk_->replaceFile(path, bytes); });
+}
+
+void FakeFileSystem::writePrivateFile(const std::u16string& path, std::string_view bytes) {
+    run(FsOp::WritePrivateFile, path, bytes, [&] { disk_->writePrivateFile(path, bytes); });
+}
+
+void FakeFileSystem::removeFile(const std::u16string& path) {
+    run(FsOp::RemoveFile, path, {}, [&] { disk_->removeFile(path); });
+}
+
+void FakeFileSystem::renameToNewName(const std::u16string& from, const std::u16string& to) {
+    run(FsOp::RenameToNewName, to, utf8::toUtf8(from), [&] { disk_->renameToNewName(from, to); });
 }
 
 }  // namespace fennelpad::fake

@@ -24,7 +24,10 @@ enum class FsOp {
     ReadStart,
     WriteFile,
     CreateNewFile,
-    ReplaceFile
+    ReplaceFile,
+    WritePrivateFile,
+    RemoveFile,
+    RenameToNewName
 };
 
 const char* name(FsOp op);
@@ -32,7 +35,8 @@ const char* name(FsOp op);
 struct FsCall {
     FsOp op;
     std::u16string path;
-    std::string bytes;  // what writeFile, createNewFile and replaceFile were given
+    std::string bytes;  // what writeFile, createNewFile, replaceFile and writePrivateFile were given;
+                        // the path renamed from for renameToNewName (whose path is the new name), as UTF-8
     bool failed = false;
 };
 
@@ -56,6 +60,9 @@ public:
     void writeFile(const std::u16string& path, std::string_view bytes) override;
     void createNewFile(const std::u16string& path, std::string_view bytes) override;
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
+    void writePrivateFile(const std::u16string& path, std::string_view bytes) override;
+    void removeFile(const std::u16string& path) override;
+    void renameToNewName(const std::u16string& from, const std::u16string& to) override;
 
     // The next matching call of `op` fails (one-shot rules are used up in the order they were made).
     void failNext(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");

@@ -1,5 +1,7 @@
 #include "platform/fake/FakeForm.h"
 
+#include "platform/DesignOrder.h"
+
 #include "platform/CloseSequence.h"
 #include "platform/Geometry.h"
 #include "platform/fake/FakePlatform.h"
@@ -58,8 +60,16 @@ void FakeForm::raiseResize() {
 void FakeForm::show() {
     logCall("show");
     if (!loaded_) return;
+    if (!visible_) focusOnShow();
     visible_ = true;
     ++shows_;
+}
+
+void FakeForm::focusOnShow() {
+    focused_ = platform::firstFocus(design_, [this](int index) {
+        const FakeControl& c = control(index);
+        return c.enabled() && c.visible();
+    });
 }
 
 bool FakeForm::close(int unloadMode) {
@@ -88,7 +98,9 @@ bool FakeForm::closeWith(int unloadMode) {
 
 void FakeForm::setVisible(bool on) {
     logCall(std::string("setVisible(") + (on ? "true" : "false") + ")");
-    if (loaded_) visible_ = on;
+    if (!loaded_) return;
+    if (on && !visible_) focusOnShow();
+    visible_ = on;
 }
 
 void FakeForm::setWindowState(int state) {

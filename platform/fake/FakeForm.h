@@ -90,12 +90,17 @@ public:
     // setWidth / setHeight throw platform::Failure for the sizes (as asked, in twips) this matches.
     void refuseWidth(std::function<bool(float twips)> refused) { refuseWidth_ = std::move(refused); }
     void refuseHeight(std::function<bool(float twips)> refused) { refuseHeight_ = std::move(refused); }
+    // The control with the keyboard focus, or -1. Showing the form gives it to the design's first focus
+    // (platform/DesignOrder.h); a click or typing gives it to that control.
+    int focusedControl() const { return focused_; }
     // Port calls made on the form or its controls after it was unloaded.
     int callsWhileUnloaded() const { return callsWhileUnloaded_; }
 
     // The user (FakeUser.cpp). Events they raise run as the toolkit runs them: a failure that escapes a
     // handler is recorded in the event loop, not thrown here.
     bool userClicks(int control);
+    // Ctrl+Z in a text box.
+    bool userUndoes(int control);
     // Key by key: KeyDown, then, unless the key was swallowed, the text goes in in place of the selection
     // and Change follows. "\r\n" (or a lone CR or LF) is the Enter key; letters and digits have their
     // virtual-key codes (Shift for capitals), other characters arrive as from an input method (229).
@@ -135,6 +140,7 @@ private:
     void logEvent(const std::string& event);
     void logUser(const std::string& action);
     void raiseResize();
+    void focusOnShow();
     bool closeWith(int unloadMode);
     bool reachable() const;
     bool reachable(int control) const;
@@ -152,6 +158,7 @@ private:
     bool loaded_ = true;
     bool closing_ = false;
     bool visible_ = false;
+    int focused_ = -1;
     int windowState_ = platform::vbNormal;
     float left_ = 0, top_ = 0;
     float clientWidth_, clientHeight_;

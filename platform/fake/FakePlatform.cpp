@@ -154,6 +154,11 @@ std::u16string FakePlatform::userDataFolder() {
     return userDataFolder_;
 }
 
+std::u16string FakePlatform::userStateFolder() {
+    log_.add("userStateFolder");
+    return userStateFolder_;
+}
+
 void FakePlatform::setBusyCursor(bool busy) {
     log_.add(std::string("setBusyCursor(") + (busy ? "true" : "false") + ")");
     busyCursorDepth_ += busy ? 1 : -1;
@@ -241,6 +246,11 @@ float FakePlatform::twipsPerPixelY() {
 std::string FakePlatform::toAnsi(std::u16string_view text) {
     log_.add("toAnsi(" + quoted(text) + ")");
     return cp932::encode(text);
+}
+
+std::optional<std::string> FakePlatform::toAnsiExact(std::u16string_view text) {
+    log_.add("toAnsiExact(" + quoted(text) + ")");
+    return cp932::encodeExact(text);
 }
 
 std::u16string FakePlatform::fromAnsi(std::string_view bytes) {

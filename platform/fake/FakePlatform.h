@@ -48,6 +48,7 @@ public:
     std::u16string appPath() override;
     std::u16string userConfigFolder() override;
     std::u16string userDataFolder() override;
+    std::u16string userStateFolder() override;
     bool trayHostPresent() override;
     void beep() override;
     void setBusyCursor(bool busy) override;
@@ -63,6 +64,7 @@ public:
     std::uint64_t memoryAvailable() override;
     FakeFileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
+    std::optional<std::string> toAnsiExact(std::u16string_view text) override;
     std::u16string fromAnsi(std::string_view bytes) override;
     platform::LocalTime now() override;
 
@@ -99,9 +101,10 @@ public:
     void setPreviousInstance(bool running) { previousInstance_ = running; }
     void setAppPath(std::u16string path);
     // The user's own folders; empty (none) unless a test sets them.
-    void setUserFolders(std::u16string config, std::u16string data) {
+    void setUserFolders(std::u16string config, std::u16string data, std::u16string state = {}) {
         userConfigFolder_ = std::move(config);
         userDataFolder_ = std::move(data);
+        userStateFolder_ = std::move(state);
     }
     // Whether the desktop has a notification area; it has one unless a test says otherwise.
     void setTrayHost(bool present) { trayHost_ = present; }
@@ -155,6 +158,7 @@ private:
     std::optional<std::string> appPathFailure_;
     std::u16string userConfigFolder_;
     std::u16string userDataFolder_;
+    std::u16string userStateFolder_;
     bool trayHost_ = true;
     int beeps_ = 0;
     int busyCursorDepth_ = 0;

@@ -61,8 +61,18 @@ bool FakeForm::userClicks(int control) {
     if (!reachable(control)) return false;
     const std::string which = this->control(control).name();
     logUser("clicks " + name() + "." + which);
+    focused_ = control;
     platform_.loop().deliver([&] { raise("Click(" + which + ")", [&](FormEvents& e) { e.Click(control); }); });
     return true;
+}
+
+bool FakeForm::userUndoes(int control) {
+    if (!reachable(control) || this->control(control).kind() != ControlKind::TextBox) return false;
+    logUser("undoes in " + name() + "." + this->control(control).name());
+    focused_ = control;
+    bool undone = false;
+    platform_.loop().deliver([&] { undone = this->control(control).userUndo(); });
+    return undone;
 }
 
 void FakeForm::keyStroke(FakeControl& target, int keyCode, int shift, std::u16string_view typed) {
@@ -156,6 +166,7 @@ bool FakeForm::userTypes(int control, std::u16string_view text) {
     if (!reachable(control) || this->control(control).kind() != ControlKind::TextBox) return false;
     FakeControl& box = this->control(control);
     logUser("types " + name() + "." + box.name() + " " + quoted(text));
+    focused_ = control;
     for (std::size_t i = 0; i < text.size();) {
         if (!reachable(control)) break;  // a handler closed, hid or disabled it
         std::size_t length = 1;

@@ -427,4 +427,71 @@ void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view b
     if (dir.valid()) ::fsync(dir.get());
 }
 
+namespace {
+
+void syncFolder(const std::string& folder) {
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void PosixFileSystem::writePrivateFile(const std::u16string& path, std::string_view bytes) {
+    const std::string native = toNative(path);
+    const std::size_t slash = native.rfind('/');
+    const std::string folderPrefix = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    const std::string prefix =
+        temporaryPrefix(folderPrefix.size(), std::string_view(native).substr(folderPrefix.size()));
+    std::string temporary = folderPrefix + prefix + std::string(kRandomLength, 'X');
+    // mkostemp makes the file readable and writable by its owner alone.
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) fail("cannot create a file beside", native, errno);
+    try {
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0) fail("cannot look at", temporary, errno);
+        removeStaleTemporaries(folderOf(native), prefix, std::string_view(temporary).substr(folderPrefix.size()), made);
+        if (::fchmod(fd.get(), 0600) != 0) fail("cannot set the permissions for", temporary, errno);
+        writeAll(fd.get(), bytes, temporary);
+        if (::fsync(fd.get()) != 0 || fd.close() != 0) fail("cannot write", temporary, errno);
+        // A link at the name is replaced, never followed.
+        if (::rename(temporary.c_str(), native.c_str()) != 0) fail("cannot replace", native, errno);
+    } catch (...) {
+        if (fd.valid()) fd.close();
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folderOf(native));
+}
+
+void PosixFileSystem::removeFile(const std::u16string& path) {
+    const std::string native = toNative(path);
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) fail("cannot remove", native, errno);
+}
+
+void PosixFileSystem::renameToNewName(const std::u16string& from, const std::u16string& to) {
+    const std::string source = toNative(from);
+    const std::string target = toNative(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        // A file system without the flag: a second name, made only where none is, then the old one goes.
+        if (error == EINVAL || error == ENOSYS) {
+            if (::link(source.c_str(), target.c_str()) == 0) {
+                ::unlink(source.c_str());
+                syncFolder(folderOf(target));
+                return;
+            }
+            error = errno;
+        }
+        if (error == EEXIST)
+            throw platform::NameTaken("cannot rename to \"" + target + "\": " + std::generic_category().message(error));
+        fail("cannot rename", source, error);
+    }
+    syncFolder(folderOf(target));
+}
+
 }  // namespace fennelpad::posix

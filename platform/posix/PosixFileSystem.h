@@ -26,6 +26,9 @@ public:
     // the target (".memo.fennelpad-" and six letters or digits); on a full disk no file is written in
     // place, since that could cut the old one short.
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
+    void writePrivateFile(const std::u16string& path, std::string_view bytes) override;
+    void removeFile(const std::u16string& path) override;
+    void renameToNewName(const std::u16string& from, const std::u16string& to) override;
 };
 
 }  // namespace fennelpad::posix

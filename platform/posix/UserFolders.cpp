@@ -39,5 +39,6 @@ std::string baseFolder(const char* value, const char* home, const char* fallback
 
 std::u16string userConfigFolder() { return folder("XDG_CONFIG_HOME", ".config"); }
 std::u16string userDataFolder() { return folder("XDG_DATA_HOME", ".local/share"); }
+std::u16string userStateFolder() { return folder("XDG_STATE_HOME", ".local/state"); }
 
 }  // namespace fennelpad::posix

@@ -10,6 +10,8 @@ namespace fennelpad::posix {
 std::u16string userConfigFolder();
 // $XDG_DATA_HOME, or ~/.local/share, in the same way.
 std::u16string userDataFolder();
+// $XDG_STATE_HOME, or ~/.local/state, in the same way.
+std::u16string userStateFolder();
 
 // The rule itself: the variable's value when it is an absolute path, else the home folder and the
 // default below it; empty when neither is known.

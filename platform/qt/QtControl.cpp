@@ -331,14 +331,14 @@ void QtControl::setText(const std::u16string& text) {
     if (!document()) return;
     // The toolkit reports its own change; Change is raised here instead, exactly once, even for equal text.
     const QString documentText = toDocumentText(text);
-    if (QPlainTextEdit* built = edit()) {
-        prepareLongLines(*built, documentText);
-        settingText_ = true;
-        built->setPlainText(documentText);
-        settingText_ = false;
-    } else {
-        pending_->setPlainText(documentText);
-    }
+    QPlainTextEdit* built = edit();
+    if (built) prepareLongLines(*built, documentText);
+    // Through a cursor, as one edit, so that the user's undo brings the text it replaced back.
+    QTextCursor whole(built ? built->document() : pending_.get());
+    whole.select(QTextCursor::Document);
+    settingText_ = true;
+    whole.insertText(documentText);
+    settingText_ = false;
     QTextCursor start = cursor();
     start.setPosition(0);
     setCursor(start);

@@ -150,11 +150,16 @@ void QtForm::buildMenus() {
     }
 }
 
-// The widgets are built here, before the window is mapped. The first enabled control in tab order takes
-// the focus, as a freshly shown window gives it.
+// The widgets are built here, before the window is mapped.
 void QtForm::firstShown() {
     buildWidgets();
     if (!window_ || window_->focusWidget()) return;
+    focusOnShow();
+}
+
+// The design's control, or the first enabled one in tab order, takes the focus, as a freshly shown window
+// gives it.
+void QtForm::focusOnShow() {
     const int first = platform::firstFocus(design_, [this](int index) {
         const QtControl& control = qtControl(index);
         return control.builtWidget() && control.enabled() && control.builtWidget()->isVisibleTo(window_);
@@ -176,6 +181,7 @@ void QtForm::show() {
         echo_.whileApplying([&] { window_->setWindowState(states); });
     }
     window_->show();
+    if (wasHidden && design_.focusOnShow >= 0) focusOnShow();
     // A window shown minimised or maximised gets there through the window manager, later.
     if (wasHidden && (windowState() != platform::vbNormal || leftMinimised)) expectState(windowState());
     if (!(window_->windowState() & Qt::WindowMinimized)) {

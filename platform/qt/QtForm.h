@@ -115,6 +115,7 @@ private:
     void geometryChanged() override;
     void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) override;
     void firstShown() override;
+    void focusOnShow();
 
     void buildWindow();
     void buildControls();

@@ -330,6 +330,7 @@ std::unique_ptr<platform::Form> QtPlatform::createForm(const platform::FormDesig
 }
 
 int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+    if (displayGone_) return platform::vbCancel;
     QPointer<QMessageBox> box = new QMessageBox(dialogParent(*registry_));
     box->setWindowTitle(toQString(title));
     box->setTextFormat(Qt::PlainText);
@@ -557,6 +558,7 @@ std::u16string QtPlatform::appPath() { return posix::programFolder(); }
 
 std::u16string QtPlatform::userConfigFolder() { return posix::userConfigFolder(); }
 std::u16string QtPlatform::userDataFolder() { return posix::userDataFolder(); }
+std::u16string QtPlatform::userStateFolder() { return posix::userStateFolder(); }
 
 // Qt asks the session bus for a StatusNotifierWatcher and the X server for the owner of the XEmbed
 // manager selection _NET_SYSTEM_TRAY_S<screen>.
@@ -566,6 +568,7 @@ void QtPlatform::beep() { QApplication::beep(); }
 
 // Qt keeps a stack of override cursors, so nested calls set back what they set.
 void QtPlatform::setBusyCursor(bool busy) {
+    if (displayGone_) return;
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else if (QApplication::overrideCursor())
@@ -597,6 +600,7 @@ float QtPlatform::twipsPerPixelX() { return screenTwipsPerPixelX(); }
 float QtPlatform::twipsPerPixelY() { return screenTwipsPerPixelY(); }
 
 void QtPlatform::doEvents() {
+    if (displayGone_) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
 }
@@ -605,6 +609,7 @@ void QtPlatform::doEvents() {
 // block, with a timer that ends the block after the longest wait. Either way the events that the first
 // one to arrive brought with it run before the return.
 void QtPlatform::doEventsWaiting(int maxMilliseconds) {
+    if (displayGone_) return;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     const bool ran = !dispatcher || dispatcher->processEvents(QEventLoop::AllEvents);
     if (!ran && maxMilliseconds > 0) {
@@ -621,6 +626,7 @@ std::uint64_t QtPlatform::memoryAvailable() { return posix::memoryAvailable(); }
 
 std::string QtPlatform::toAnsi(std::u16string_view text) { return cp932::encode(text); }
 std::u16string QtPlatform::fromAnsi(std::string_view bytes) { return cp932::decode(bytes); }
+std::optional<std::string> QtPlatform::toAnsiExact(std::u16string_view text) { return cp932::encodeExact(text); }
 
 // std::time reads the kernel's coarse clock, which for a few milliseconds after a second has turned
 // may still give the second before; the quick-save names take the precise clock.

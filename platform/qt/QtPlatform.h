@@ -49,6 +49,7 @@ public:
     std::u16string appPath() override;
     std::u16string userConfigFolder() override;
     std::u16string userDataFolder() override;
+    std::u16string userStateFolder() override;
     bool trayHostPresent() override;
     void beep() override;
     void setBusyCursor(bool busy) override;
@@ -65,6 +66,7 @@ public:
 
     platform::FileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
+    std::optional<std::string> toAnsiExact(std::u16string_view text) override;
     std::u16string fromAnsi(std::string_view bytes) override;
     platform::LocalTime now() override;
 
@@ -76,7 +78,12 @@ public:
     // Where the single-instance lock lives; empty when no folder is private enough for it.
     QString instanceLockPath() const;
 
+    // The display has gone and the process is ending: from now on nothing waits for the window system
+    // (yields return at once, the pointer stays, no box is shown), so the last save runs to its end.
+    void displayGone() { displayGone_ = true; }
+
 private:
+    bool displayGone_ = false;
     std::optional<std::u16string> showFileDialog(const platform::FileDialogRequest& request, bool save);
     SessionEnd::Closed closeStartupForm();
     QSystemTrayIcon* newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback);

@@ -2,6 +2,7 @@
 
 #include "platform/TextReading.h"
 #include "platform/cp932/Cp932.h"
+#include "platform/utf8/Utf8.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -72,7 +73,10 @@ public:
         : raw_(document.toRawText()), separators_(separatorsOf(document)) {}
 
     // The Linux port's ANSI code page is 932 (QtPlatform::toAnsi).
-    std::string toAnsi(platform::Platform&) const override { return cp932::encodeParagraphs(view(raw_)); }
+    std::optional<std::string> toAnsiExact(platform::Platform&) const override {
+        return cp932::encodeParagraphsExact(view(raw_));
+    }
+    std::string toUtf8() const override { return utf8::paragraphsToUtf8(view(raw_)); }
 
     void storeIn(std::u16string& into) override {
         storeWithCrLf(view(raw_), separators_, into);

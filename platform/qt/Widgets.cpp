@@ -14,7 +14,28 @@ bool altWithoutAltGr(const QKeyEvent& e) {
     return (e.modifiers() & Qt::AltModifier) && !(e.modifiers() & Qt::GroupSwitchModifier);
 }
 
+bool spaceWithModifier(const QKeyEvent& e) {
+    return e.key() == Qt::Key_Space &&
+           (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier));
+}
+
 }  // namespace
+
+void ButtonWidget::keyPressEvent(QKeyEvent* e) {
+    if (spaceWithModifier(*e)) {
+        e->ignore();
+        return;
+    }
+    InputWidget<QPushButton>::keyPressEvent(e);
+}
+
+void ButtonWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (spaceWithModifier(*e)) {
+        e->ignore();
+        return;
+    }
+    InputWidget<QPushButton>::keyReleaseEvent(e);
+}
 
 TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent) : QPlainTextEdit(parent), input_(input) {
     setContextMenuPolicy(Qt::NoContextMenu);

@@ -3,6 +3,7 @@
 // turns it into the core's events; none of them calls the core directly.
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -70,7 +71,17 @@ protected:
     ControlInput& input_;
 };
 
-using ButtonWidget = InputWidget<QPushButton>;
+// A button that Space presses only on its own: with Ctrl, Alt or Shift (Ctrl+Space switches the usual
+// Japanese input methods) the key goes by, and the button stays up.
+class ButtonWidget : public InputWidget<QPushButton> {
+public:
+    using InputWidget<QPushButton>::InputWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+};
+
 using LabelWidget = InputWidget<QLabel>;
 using FrameWidget = InputWidget<QGroupBox>;
 

@@ -54,6 +54,17 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     }
 }
 
+fennelpad::App* runningApp = nullptr;
+fennelpad::qt::QtPlatform* runningPlatform = nullptr;
+
+// Qt ends the process through exit() when the connection to the X server or the Wayland compositor
+// breaks. The memo is then kept as at a session end, without the window system.
+void keepMemoAtExit() {
+    if (!runningApp) return;
+    runningPlatform->displayGone();
+    runningApp->frmMain.keepMemoAtAbruptEnd();
+}
+
 void print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -94,5 +105,10 @@ int main(int argc, char** argv) {
     app.start();
     // Start-up may already have closed the main window (its failure path, an unusable folder).
     if (!app.frmMain.loaded()) return 0;
-    return fennelpad::qt::Application::exec();
+    runningApp = &app;
+    runningPlatform = &platform;
+    std::atexit(keepMemoAtExit);
+    const int status = fennelpad::qt::Application::exec();
+    runningApp = nullptr;  // the program and its windows go with this scope
+    return status;
 }

@@ -41,7 +41,8 @@ void appendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-std::string toUtf8(std::u16string_view text) {
+namespace {
+std::string encode(std::u16string_view text, bool paragraphs) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -51,11 +52,47 @@ std::string toUtf8(std::u16string_view text) {
             ++i;
         } else if (isHigh(u) || isLow(u)) {
             appendUtf8(out, kReplacement);
+        } else if (paragraphs && u == u'\u2029') {
+            out += "\r\n";
         } else {
             appendUtf8(out, u);
         }
     }
     return out;
+}
+}  // namespace
+
+std::string toUtf8(std::u16string_view text) { return encode(text, false); }
+std::string paragraphsToUtf8(std::u16string_view text) { return encode(text, true); }
+
+namespace {
+// Whether every sequence is valid, and whether one of them is beyond ASCII.
+struct Scan {
+    bool valid;
+    bool multiByte;
+};
+Scan scan(std::string_view bytes) {
+    bool multiByte = false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Sequence s = firstSequence(bytes.substr(i));
+        if (!s.valid) return {false, multiByte};
+        multiByte = true;
+        i += s.length;
+    }
+    return {true, multiByte};
+}
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) { return scan(bytes).valid; }
+
+bool isMultiByteUtf8(std::string_view bytes) {
+    const Scan result = scan(bytes);
+    return result.valid && result.multiByte;
 }
 
 Sequence firstSequence(std::string_view bytes) {

@@ -11,6 +11,15 @@ namespace fennelpad::utf8 {
 std::string toUtf8(std::u16string_view text);
 // A malformed sequence becomes U+FFFD.
 std::u16string fromUtf8(std::string_view text);
+// As toUtf8, for a text whose lines are separated by U+2029 PARAGRAPH SEPARATOR (as a Qt document hands
+// its text out): each separator is written as CR LF.
+std::string paragraphsToUtf8(std::u16string_view text);
+
+// Whether the bytes are valid UTF-8 throughout.
+bool isValidUtf8(std::string_view bytes);
+// Whether the bytes are valid UTF-8 throughout and hold at least one character beyond ASCII: text that
+// no code page 932 file of ordinary words is.
+bool isMultiByteUtf8(std::string_view bytes);
 
 // The UTF-8 sequence at the start of `bytes` (not empty). Valid: the character and its length. Not
 // valid (malformed, overlong, a surrogate, beyond U+10FFFF, cut short): how many bytes the broken

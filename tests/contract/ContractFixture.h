@@ -26,6 +26,10 @@ public:
     virtual void userCloses(platform::Form& form) = 0;
     // The user clicks a button.
     virtual void userClicks(platform::Form& form, int control) = 0;
+    // The user presses Ctrl+Z in a text box.
+    virtual void userUndoes(platform::Form& form, int control) = 0;
+    // The control that has the keyboard focus in the form, or -1 for none.
+    virtual int focusedControl(platform::Form& form) = 0;
     // In the form's next popup of this menu, the user chooses the item (by the keyboard), or dismisses
     // the menu when there is none. Called right before the popup.
     virtual void userChoosesInNextPopup(platform::Form& form, int menu, std::optional<int> item) = 0;

@@ -17,6 +17,7 @@
 // - control and form geometry round-trip to the pixel; enabled, caption and tooltip round-trip;
 // - clipboard text round-trips, and the ANSI code page is 932 with "?" for what it cannot hold.
 #include "platform/TextReading.h"
+#include "platform/utf8/Utf8.h"
 #include "tests/contract/ContractFixture.h"
 
 #include <gtest/gtest.h>
@@ -194,20 +195,43 @@ TEST_F(Contract, CrLfTextReadsBackExactly) {
     }
 }
 
-// A save reads the text once, writes it in the ANSI code page and keeps it: the bytes must be those of
-// the text as read back, and what is kept must be that text, whatever the string held before.
+// A save reads the text once, writes it in the ANSI code page or in UTF-8 and keeps it: the bytes must be
+// those of the text as read back, and what is kept must be that text, whatever the string held before.
 TEST_F(Contract, AReadingForASaveGivesTheTextsBytesAndKeepsTheText) {
     const std::vector<std::u16string> texts = {
-        u"", u"メモ", u"一行目\r\n二行目", u"空行の後\r\n\r\n\r\n続き\r\n", u"\r\n先頭 é ｱ",
+        u"",
+        u"メモ",
+        u"一行目\r\n二行目",
+        u"空行の後\r\n\r\n\r\n続き\r\n",
+        u"\r\n先頭 é ｱ",
+        u"寿司\U0001F363\r\n𠮷野家 ♡",
     };
     std::u16string kept = std::u16string(200, u'x');
     for (const auto& t : texts) {
         text().setText(t);
         const std::unique_ptr<TextReading> reading = text().readText();
-        EXPECT_EQ(reading->toAnsi(platform()), platform().toAnsi(t));
+        EXPECT_EQ(reading->toAnsiExact(platform()), platform().toAnsiExact(t));
+        EXPECT_EQ(reading->toUtf8(), utf8::toUtf8(t));
         reading->storeIn(kept);
         EXPECT_EQ(kept, t);
     }
+}
+
+// Reset, an open and the edit menu's commands set the text: the user's undo right after brings back what
+// they replaced, with its Change.
+TEST_F(Contract, SettingTheTextIsOneStepTheUsersUndoTakesBack) {
+    fixture_->userTypes(form(), kText, u"typed メモ");
+    text().setText(u"");
+    events_.reset();
+    fixture_->userUndoes(form(), kText);
+    platform().doEvents();
+    EXPECT_EQ(text().text(), u"typed メモ");
+    EXPECT_GE(events_.count(kTextChange), 1);
+    text().setText(u"一行目\r\n二行目");
+    text().setText(u"replaced");
+    fixture_->userUndoes(form(), kText);
+    platform().doEvents();
+    EXPECT_EQ(text().text(), u"一行目\r\n二行目");
 }
 
 TEST_F(Contract, LoneLineBreaksReadBackAsCrLf) {
@@ -514,6 +538,43 @@ TEST_F(Contract, ACloseAskedForWhileOneRunsIsRefusedExceptASessionEnd) {
         EXPECT_EQ(unloadedInside, c.calls.size() == 3) << c.name;
         EXPECT_FALSE(closing->loaded()) << c.name;
     }
+}
+
+// A form whose design names a control to focus gives it the focus at every show, whatever had it before
+// the form was hidden and whatever comes first in tab order.
+TEST_F(Contract, EveryShowFocusesTheDesignsControl) {
+    FormDesign design = contractDesign();
+    design.name = "frmFocus";
+    design.controls[kText].tabIndex = 2;
+    design.controls[kCancel].tabIndex = 0;
+    design.focusOnShow = kText;
+    Recorder events;
+    std::unique_ptr<Form> focusing = platform().createForm(design, events);
+    focusing->show();
+    platform().doEvents();
+    EXPECT_EQ(fixture_->focusedControl(*focusing), kText) << "at the first show";
+    fixture_->userClicks(*focusing, kOk);
+    platform().doEvents();
+    EXPECT_EQ(fixture_->focusedControl(*focusing), kOk) << "a click takes the focus";
+    focusing->setVisible(false);
+    focusing->setVisible(true);
+    platform().doEvents();
+    EXPECT_EQ(fixture_->focusedControl(*focusing), kText) << "shown again";
+    focusing->close(vbFormCode);
+}
+
+// Without one, the first control in tab order that can take the focus gets it.
+TEST_F(Contract, AFirstShowFocusesTheFirstControlInTabOrder) {
+    FormDesign design = contractDesign();
+    design.name = "frmTabOrder";
+    design.controls[kText].tabIndex = 2;
+    design.controls[kCancel].tabIndex = 0;
+    Recorder events;
+    std::unique_ptr<Form> plain = platform().createForm(design, events);
+    plain->show();
+    platform().doEvents();
+    EXPECT_EQ(fixture_->focusedControl(*plain), kCancel);
+    plain->close(vbFormCode);
 }
 
 TEST_F(Contract, TheUserClickingAButtonRaisesClick) {

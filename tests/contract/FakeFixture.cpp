@@ -28,6 +28,10 @@ public:
     void userClicks(platform::Form& form, int control) override {
         require(fake::FakePlatform::of(form).userClicks(control), "click");
     }
+    void userUndoes(platform::Form& form, int control) override {
+        require(fake::FakePlatform::of(form).userUndoes(control), "undo in");
+    }
+    int focusedControl(platform::Form& form) override { return fake::FakePlatform::of(form).focusedControl(); }
     void userChoosesInNextPopup(platform::Form& form, int, std::optional<int> item) override {
         auto& fakeForm = fake::FakePlatform::of(form);
         if (item)

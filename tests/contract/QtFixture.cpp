@@ -152,6 +152,8 @@ public:
     void userClicks(platform::Form& form, int control) override {
         QWidget* widget = usable(form, control, "click");
         if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+            // A click takes the focus, as the pointer's press gives it.
+            button->setFocus(Qt::MouseFocusReason);
             button->click();
             return;
         }
@@ -161,6 +163,21 @@ public:
         QCoreApplication::sendEvent(widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
+    }
+
+    void userUndoes(platform::Form& form, int control) override {
+        QWidget* widget = usable(form, control, "undo in");
+        require(dynamic_cast<QPlainTextEdit*>(widget) != nullptr, "undo in");
+        widget->setFocus(Qt::OtherFocusReason);
+        pressKey(widget, Qt::Key_Z, Qt::ControlModifier, QString(QChar(0x1A)));
+    }
+
+    int focusedControl(platform::Form& form) override {
+        QWidget* focused = windowOf(form, "look at the focus of")->focusWidget();
+        auto& qtForm = dynamic_cast<qt::QtForm&>(form);
+        for (int i = 0; focused && i < static_cast<int>(qtForm.design().controls.size()); ++i)
+            if (qtForm.qtControl(i).builtWidget() == focused) return i;
+        return -1;
     }
 
     void userChoosesInNextPopup(platform::Form& form, int menu, std::optional<int> item) override {

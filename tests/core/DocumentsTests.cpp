@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -160,11 +161,11 @@ TEST_F(DocumentsTest, SaveIntoAFolderThatDoesNotExistFailsWithTheWarning) {
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
-TEST_F(DocumentsTest, OpenLoadsTheBytesAsTheyStandWithTheSavedCrLf) {
+TEST_F(DocumentsTest, OpenTakesOffTheLineBreakASaveAdds) {
     writeBytes(folder / "a.txt", "\x83\x81\x83\x82\r\n");
     fake.fileDialogs().choose(path("a.txt"));
     open();
-    EXPECT_EQ(ctl(Text1).text(), u"メモ\r\n");
+    EXPECT_EQ(ctl(Text1).text(), u"メモ");
     EXPECT_TRUE(ctl(Command2).enabled());  // the Change event followed
     EXPECT_TRUE(fake.msgBoxes().calls().empty() || lastPrompt() != kDiscard);
     EXPECT_EQ(app->state.LastSavedText, u"");
@@ -185,7 +186,7 @@ TEST_F(DocumentsTest, OpenAsksFirstWhenTextIsShown) {
         EXPECT_EQ(lastPrompt(), kDiscard);
         EXPECT_EQ(lastBox().style, vbQuestion);
         EXPECT_EQ(fake.fileDialogs().calls().size(), dialogs + (c.opens ? 1 : 0));
-        EXPECT_EQ(ctl(Text1).text(), c.opens ? u"file\r\n" : u"shown");
+        EXPECT_EQ(ctl(Text1).text(), c.opens ? u"file" : u"shown");
     }
 }
 
@@ -198,16 +199,19 @@ TEST_F(DocumentsTest, OpenYieldsOnceBeforeReading) {
     EXPECT_TRUE(inOrder(fake.log(), {"showOpen", "doEvents", "fileLength"}));
 }
 
-// Files that load as they stand: no byte-order mark is recognised, no byte is lost.
+// Files that load as their text: UTF-8 (valid behind its mark, or valid and beyond ASCII), otherwise code
+// page 932 byte for byte; one final line break is taken off.
 struct OpenCase {
     const char* name;
     std::string bytes;
     std::u16string text;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class OpenCases : public DocumentsTest, public ::testing::WithParamInterface<OpenCase> {};
 
-TEST_P(OpenCases, DecodeAsCodePage932) {
+TEST_P(OpenCases, ReadAsTheirEncoding) {
     writeBytes(folder / "a.txt", GetParam().bytes);
     fake.fileDialogs().choose(path("a.txt"));
     open();
@@ -215,11 +219,16 @@ TEST_P(OpenCases, DecodeAsCodePage932) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OpenCases,
-                         ::testing::Values(OpenCase{"utf8 bom",
+                         ::testing::Values(OpenCase{"utf8 bom", "\xEF\xBB\xBF\xE3\x81\x84\r\n", u"い"},
+                                           OpenCase{"utf8 bom ascii",
                                                     "\xEF\xBB\xBF"
                                                     "a",
-                                                    u"\u30FB\uFF7F"
                                                     u"a"},
+                                           OpenCase{"utf8 no bom", "\xE3\x81\x84\xF0\x9F\x8D\xA3\n", u"い\U0001F363"},
+                                           // Behind a mark, bytes that are not UTF-8 are read as they always were.
+                                           OpenCase{"bom then code page", "\xEF\xBB\xBF\x82\xA0", u"\u30FB\uFF7Fあ"},
+                                           OpenCase{"code page 932", "\x83\x81\x83\x82\r\n\x93\xf1", u"メモ\r\n二"},
+                                           OpenCase{"ascii", "abc", u"abc"},
                                            OpenCase{"utf16 bom",
                                                     std::string("\xFF\xFE"
                                                                 "a\0",
@@ -230,9 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenCases,
                                            OpenCase{"binary", std::string("\x00\x01\x81", 3), u"\0\x01\u30FB"s},
                                            // A lead byte takes the next byte with it; the pair holds no character.
                                            OpenCase{"lead byte then ascii", "\x81!", u"\u30FB"},
-                                           OpenCase{"lead byte before CR LF", "a\x81\r\n",
-                                                    u"a\u30FB\r\n"},  // the LF left over is a line break
-                                           OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n\r\n"}),
+                                           // The LF left over is the final line break.
+                                           OpenCase{"lead byte before CR LF", "a\x81\r\n", u"a\u30FB"},
+                                           OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n"},
+                                           OpenCase{"lf at the end", "abc\n", u"abc"},
+                                           OpenCase{"only a line break", "\r\n", u""}),
                          [](const ::testing::TestParamInfo<OpenCase>& info) {
                              std::string name;
                              for (const char c : std::string(info.param.name))

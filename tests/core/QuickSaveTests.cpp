@@ -216,12 +216,17 @@ TEST_F(QuickSaveTest, WriteFailingHalfWayKeepsWhatWasWritten) {
     EXPECT_EQ(app->state.LastSavedText, u"");
 }
 
-TEST_F(QuickSaveTest, CharacterOutsideTheCodePageIsWrittenAsQuestionMark) {
-    ctl(Text1).setText(u"caf\u00e9");
+// A character without a code in the code page is never written as "?": the whole file is UTF-8 then,
+// behind its mark, and the box says the same as ever.
+TEST_F(QuickSaveTest, CharacterOutsideTheCodePageTurnsTheFileIntoUtf8) {
+    ctl(Text1).setText(u"caf\u00e9\r\n寿司\U0001F363");
     fake.pushTime(k134509);
     press();
-    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"), "caf?\r\n");
-    EXPECT_EQ(app->state.LastSavedText, u"caf\u00e9");
+    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"),
+              "\xEF\xBB\xBF"
+              "caf\xC3\xA9\r\n\xE5\xAF\xBF\xE5\x8F\xB8\xF0\x9F\x8D\xA3\r\n");
+    EXPECT_EQ(app->state.LastSavedText, u"caf\u00e9\r\n寿司\U0001F363");
+    EXPECT_EQ(lastPrompt(), kSaved);
 }
 
 // A name is taken by whatever sits there, a link included, even one that points nowhere: the memo never

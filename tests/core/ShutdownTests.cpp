@@ -171,7 +171,7 @@ TEST_F(ShutdownTest, OpenedFileCountsAsUnsaved) {
     writeBytes(folder / "a.txt", "abc\r\n");
     fake.fileDialogs().choose(u16((folder / "a.txt").string()));
     app->frmMain.Command4_Click();
-    ASSERT_EQ(ctl(Text1).text(), u"abc\r\n");
+    ASSERT_EQ(ctl(Text1).text(), u"abc");
     fake.msgBoxes().answer(vbNo);
     app->frmMain.Command1_Click();
     EXPECT_EQ(questions(), 1);

@@ -11,6 +11,8 @@ from poll import wait_until, WaitTimeout
 TITLE = "fennelpad"
 START_TIMEOUT = 30
 BUTTON_COUNT = 7
+# The copy of an unsaved memo that a portable program keeps beside its settings file.
+RECOVERY_COPY = "fennelpad.recovery.txt"
 
 
 # The settings file of a returning user: notice already shown, a window of 10305 x 6000 twips, not on top.
@@ -35,6 +37,10 @@ class ProgramFolder:
     @property
     def settings_file(self):
         return os.path.join(self.path, "fennelpad.txt")
+
+    @property
+    def recovery_copy(self):
+        return os.path.join(self.path, RECOVERY_COPY)
 
     def entries(self):
         return sorted(os.listdir(self.path))

@@ -549,8 +549,9 @@ def open_dialog_loads_cp932_text(run):
     dialog = dialog_titled(run, program, OPEN_TITLE)
     choose_in_file_dialog(run, program, dialog, first)
     wait_gone(run, dialog, "Enter to accept the open dialog")
+    # The line break that ends the file is the one a save adds: it is not part of the memo.
     shown = memo_text(run, window)
-    assert shown == first_text.replace("\r\n", "\n"), f"the text box shows {shown!r}, not {first_text!r}"
+    assert shown == first_text[:-2].replace("\r\n", "\n"), f"the text box shows {shown!r}, not {first_text!r}"
     # The screen shows it too: the first two lines, read from the top of the text box.
     view = run.view(window)
     reading = read_block(view.image.crop(0, 0, view.image.width, 80), scale=2)
@@ -563,7 +564,7 @@ def open_dialog_loads_cp932_text(run):
     answer(program, box, ASK_DISCARD, "alt+n")
     round_trip(run, program, window, "No to the question before opening")
     assert not run.desktop.windows_named(f"^{OPEN_TITLE}$", pid=program.pid), "No still showed the dialog"
-    assert memo_text(run, window) == first_text.replace("\r\n", "\n"), "No changed the text"
+    assert memo_text(run, window) == first_text[:-2].replace("\r\n", "\n"), "No changed the text"
 
     run.desktop.activate(window)
     run.desktop.key("alt+o")
@@ -572,7 +573,7 @@ def open_dialog_loads_cp932_text(run):
     dialog = dialog_titled(run, program, OPEN_TITLE, exclude={dialog.window})
     choose_in_file_dialog(run, program, dialog, second)
     wait_gone(run, dialog, "Enter to accept the open dialog")
-    wait_until(lambda: memo_text(run, window) == second_text.replace("\r\n", "\n"), 10,
+    wait_until(lambda: memo_text(run, window) == second_text[:-2], 10,
                "the second file's text to replace the first")
 
     # A loaded text was never saved: closing asks.

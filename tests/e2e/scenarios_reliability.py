@@ -19,7 +19,7 @@ import time
 
 from ocr import reads_like
 from poll import WaitTimeout, wait_until
-from program import RETURNING_USER, Fennelpad, ProgramFolder
+from program import RECOVERY_COPY, RETURNING_USER, Fennelpad, ProgramFolder
 from scenarios import ALREADY_RUNNING, scenario
 from scenarios_documents import (ASK_DISCARD, ASK_QUICK_SAVE, ASK_REPLACE, OPEN_TITLE, SAVE_TITLE,
                                  assert_text_file, choose_in_file_dialog, click_close_box, dialog_titled,
@@ -360,8 +360,11 @@ def quick_save_failure_keeps_memo(run):
     for how in ("alt+e", "close box"):
         close_then_fail_quick_save(run, program, window, how, text)
     assert read_bytes(blocker) == b"not a folder\r\n", "the file named HozonData was changed"
-    assert folder.entries() == entries, f"the failed saves left files behind: {folder.entries()}"
+    # The memo is still unsaved, so its recovery copy is the one file more.
+    assert folder.entries() == sorted(entries + [RECOVERY_COPY]), \
+        f"the failed saves left files behind: {folder.entries()}"
     end_without_saving(run, program, window)
+    assert RECOVERY_COPY not in folder.entries(), "No to the close question kept the recovery copy"
 
 
 @scenario

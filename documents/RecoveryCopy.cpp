@@ -1,0 +1,72 @@
+#include "documents/RecoveryCopy.h"
+
+#include "app/Folders.h"
+#include "documents/OpenText.h"
+#include "documents/QuickSave.h"
+#include "documents/TextFile.h"
+#include "platform/TextReading.h"
+
+namespace fennelpad {
+
+using namespace platform;
+
+void RecoveryCopy::choose(const Services& port, const AppState& state) {
+    const char16_t separator = port.files.separator();
+    path_.clear();
+    if (state.SettingsFolder == state.AppFolder) {
+        folder_ = state.AppFolder;
+        makeFolder_ = false;
+    } else {
+        std::u16string base = port.platform.userStateFolder();
+        if (base.empty()) return;
+        if (base.back() != separator) base += separator;
+        folder_ = base + u"fennelpad" + separator;
+        makeFolder_ = true;
+    }
+    path_ = folder_ + kRecoveryFileName;
+}
+
+void RecoveryCopy::restore(const Services& port, Control& text1, const std::u16string& dataFolder) {
+    if (path_.empty()) return;
+    try {
+        if (port.files.nameKind(path_) != EntryKind::File) return;
+        if (!TextFitsInMemory(port.platform, port.files.fileLength(path_))) {
+            moveIntoHozonData(port, dataFolder);
+            return;
+        }
+        text1.setText(TextOfFileBytes(port.platform, port.files.readAll(path_)));
+        return;
+    } catch (...) {
+    }
+    try {
+        moveIntoHozonData(port, dataFolder);
+    } catch (...) {
+        path_.clear();
+    }
+}
+
+void RecoveryCopy::moveIntoHozonData(const Services& port, const std::u16string& dataFolder) {
+    const std::u16string folder = dataFolder + kHozonData;
+    if (port.files.entryKind(folder) == EntryKind::None) CreateFolderPath(port.files, folder);
+    PlaceUnderFreeName(port, folder + port.files.separator(),
+                       [&](const std::u16string& name) { port.files.renameToNewName(path_, name); });
+}
+
+void RecoveryCopy::keep(const Services& port, const Control& text1) {
+    if (path_.empty()) return;
+    try {
+        if (makeFolder_ && port.files.entryKind(folder_) == EntryKind::None) CreateFolderPath(port.files, folder_);
+        port.files.writePrivateFile(path_, Utf8TextFileBytes(*text1.readText()));
+    } catch (...) {
+    }
+}
+
+void RecoveryCopy::remove(const Services& port) {
+    if (path_.empty()) return;
+    try {
+        port.files.removeFile(path_);
+    } catch (...) {
+    }
+}
+
+}  // namespace fennelpad
