@@ -29,6 +29,7 @@ struct AppState {
     std::u16string LastSavedText;   // the memo exactly as the last successful save wrote it
     std::u16string ClipText;        // the clipboard's text at its last reading
     bool Busy = false;              // the re-entrancy guard, see BusyGuard
+    bool Ending = false;            // the session is ending: no command of the user runs any more
     std::u16string SavedWidth;      // outer size in twips as digits, taken by each layout pass
     std::u16string SavedHeight;
     std::int32_t TrayWaitSeconds = 0;  // Timer1 ticks while the tray icon is being added

@@ -16,10 +16,22 @@ std::u16string userFolder(const platform::FileSystem& files, const std::u16strin
     return folder + kOwnFolder + files.separator();
 }
 
+// A folder that every user may write (a sticky one such as /tmp among them) is no place for a memo: another
+// user could put a link or a folder of theirs where it goes. Nor is an entry that another user owns.
+bool usableBeside(platform::FileSystem& files, const std::u16string& appFolder, const std::u16string& entry) {
+    if (files.writableByEveryone(appFolder)) return false;
+    const std::u16string path = appFolder + entry;
+    try {
+        if (files.nameKind(path) != EntryKind::None && !files.ownedByUser(path)) return false;
+    } catch (const platform::Failure&) {
+        return false;  // a name that cannot even be looked at
+    }
+    return files.canWrite(appFolder) || files.canWrite(path);
+}
+
 std::u16string choose(platform::FileSystem& files, const std::u16string& appFolder, const std::u16string& entry,
                       const std::u16string& userBase) {
-    const bool beside = files.canWrite(appFolder) || files.canWrite(appFolder + entry);
-    if (beside || userBase.empty()) return appFolder;
+    if (usableBeside(files, appFolder, entry) || userBase.empty()) return appFolder;
     return userFolder(files, userBase);
 }
 }  // namespace

@@ -102,6 +102,7 @@ void FrmMain::Text1_MouseUp(int button) {
 }
 
 void FrmMain::Click(int control) {
+    if (state_.Ending) return;
     switch (control) {
         case Command1: Command1_Click(); break;
         case Command2: Command2_Click(); break;

@@ -31,6 +31,7 @@ public:
 
     void Form_Load();
     void Form_QueryUnload(bool& cancel, int unloadMode) override;
+    void Form_SessionSave() override;
     void Text1_Change();
     void Command1_Click();
     void Command2_Click();

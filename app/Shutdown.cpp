@@ -28,6 +28,10 @@ bool FrmMain::textIsUnsaved() {
 void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
     bool keepCopy = false;
     if (unloadMode == vbAppWindows) {
+        // The silent quick save yields while it looks for a free name; a command the user gave a moment
+        // before must not run inside it (and show a box that holds the end up).
+        state_.Ending = true;
+        state_.Busy = true;
         keepCopy = textIsUnsaved() && !quickSave(QuickSaveReport::Silent);
     } else if (textIsUnsaved()) {
         const int answer = port_.msgBox(kQuickSaveQuestion, vbQuestion);
@@ -43,6 +47,12 @@ void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
     else
         recovery_.remove(port_);
     closeDown();
+}
+
+// Nothing ends here and nothing is asked: the unsaved memo's copy is brought up to date at once, and the
+// session's real end (its quit, or a signal) quick-saves it as always.
+void FrmMain::Form_SessionSave() {
+    if (textIsUnsaved()) recovery_.keep(port_, ctl(Text1));
 }
 
 void FrmMain::keepMemoAtAbruptEnd() {

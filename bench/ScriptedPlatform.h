@@ -71,6 +71,9 @@ public:
     void doEvents() override { inner_.doEvents(); }
     void doEventsWaiting(int maxMilliseconds) override { inner_.doEventsWaiting(maxMilliseconds); }
     std::uint64_t memoryAvailable() override { return inner_.memoryAvailable(); }
+    std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) override {
+        return inner_.textMemoryCost(units, lineBreaks);
+    }
     platform::FileSystem& fileSystem() override { return inner_.fileSystem(); }
     std::string toAnsi(std::u16string_view text) override { return inner_.toAnsi(text); }
     std::optional<std::string> toAnsiExact(std::u16string_view text) override { return inner_.toAnsiExact(text); }

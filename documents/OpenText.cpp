@@ -1,9 +1,11 @@
 #include "documents/OpenText.h"
 
 #include "app/BusyCursor.h"
+#include "app/MemoryCheck.h"
 #include "documents/TextFile.h"
 #include "platform/Form.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace fennelpad {
@@ -12,15 +14,17 @@ using namespace platform;
 
 namespace {
 const std::u16string kOpenFailed = u"ファイルオープンエラー";
-
-// The toolkit does not survive running out of memory while it takes a text in, so a file whose text
-// would not fit is refused before it is read. Measured on the Qt build: about 12 bytes of memory for
-// each byte of file (the bytes, the UTF-16 text, the CR LF copy and the text box's own layout).
-constexpr std::uint64_t kMemoryPerFileByte = 12;
 }  // namespace
 
-bool TextFitsInMemory(Platform& platform, std::uint64_t fileLength) {
-    return fileLength <= platform.memoryAvailable() / kMemoryPerFileByte;
+std::string ReadTextFile(Platform& platform, FileSystem& files, const std::u16string& path) {
+    // A file whose text would not fit is refused before it is read, and again once its lines are
+    // counted. A file has at most one UTF-16 unit for each of its bytes.
+    const std::uint64_t length = files.fileLength(path);
+    if (!TextFitsInMemory(platform, length, 0)) throw Failure("the text would not fit in memory");
+    std::string bytes = files.readAll(path);
+    const auto lineBreaks = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (!TextFitsInMemory(platform, bytes.size(), lineBreaks)) throw Failure("the text would not fit in memory");
+    return bytes;
 }
 
 void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1) {
@@ -31,11 +35,9 @@ void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1)
     try {
         port.platform.doEvents();
         BusyCursor busy(port.platform);  // a 100 MB file takes seconds
-        const std::uint64_t length = port.files.fileLength(path);
-        if (length == 0) return;
-        if (!TextFitsInMemory(port.platform, length)) throw Failure("the text would not fit in memory");
+        if (port.files.fileLength(path) == 0) return;
         // The text is replaced only in this last step, so a failure leaves it as it was.
-        text1.setText(TextOfFileBytes(port.platform, port.files.readAll(path)));
+        text1.setText(TextOfFileBytes(port.platform, ReadTextFile(port.platform, port.files, path)));
     } catch (...) {
         port.msgBox(kOpenFailed, vbWarning);
     }

@@ -4,11 +4,13 @@
 #include "documents/CommonDialog.h"
 
 #include <cstdint>
+#include <string>
 
 namespace fennelpad {
 
-// Whether the text of a file of this many bytes fits in the memory the program may still take.
-bool TextFitsInMemory(platform::Platform& platform, std::uint64_t fileLength);
+// The bytes of a text file whose text will fit in memory; a Failure, before it is read where that can be
+// told from its length, for one that would not.
+std::string ReadTextFile(platform::Platform& platform, platform::FileSystem& files, const std::u16string& path);
 
 // Loads a file chosen in the open dialog into Text1, read as documents/TextFile.h says.
 void OpenText(const Services& port, platform::Control& text1, CommonDialog& commonDialog1);

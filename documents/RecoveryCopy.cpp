@@ -30,11 +30,14 @@ void RecoveryCopy::restore(const Services& port, Control& text1, const std::u16s
     if (path_.empty()) return;
     try {
         if (port.files.nameKind(path_) != EntryKind::File) return;
-        if (!TextFitsInMemory(port.platform, port.files.fileLength(path_))) {
-            moveIntoHozonData(port, dataFolder);
+        std::string bytes;
+        try {
+            bytes = ReadTextFile(port.platform, port.files, path_);
+        } catch (const Failure&) {
+            moveIntoHozonData(port, dataFolder);  // too large to load
             return;
         }
-        text1.setText(TextOfFileBytes(port.platform, port.files.readAll(path_)));
+        text1.setText(TextOfFileBytes(port.platform, bytes));
         return;
     } catch (...) {
     }

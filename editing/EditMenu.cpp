@@ -1,6 +1,7 @@
 #include "editing/EditMenu.h"
 
 #include "app/BusyGuard.h"
+#include "app/MemoryCheck.h"
 
 namespace fennelpad {
 
@@ -44,7 +45,12 @@ void CtrlVCheck(Platform& platform, std::u16string& clipText, int& keyCode, int 
         // A clipboard that cannot be read counts as holding no text: the key is swallowed.
         clipText.clear();
     }
-    if (clipText.empty()) keyCode = 0;
+    if (clipText.empty()) {
+        keyCode = 0;
+    } else if (!TextFitsInMemory(platform, clipText)) {
+        keyCode = 0;
+        platform.msgBox(kPasteFailed, vbWarning, kAppTitle);
+    }
 }
 
 }  // namespace fennelpad

@@ -2,6 +2,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/FrmMain.h"
+#include "editing/EditMenu.h"
 #include "editing/TextCommands.h"
 #include "window/ZOrder.h"
 
@@ -12,7 +13,6 @@ using namespace platform;
 namespace {
 const std::u16string kCutFailed = u"切り取りに失敗しました。";
 const std::u16string kCopyFailed = u"クリップボードにコピーの際にエラーしました。";
-const std::u16string kPasteFailed = u"貼り付けに失敗しました。";
 const std::u16string kDeleteFailed = u"削除に失敗しました。";
 const std::u16string kSelectAllFailed = u"エラーしました。";
 

@@ -1,5 +1,7 @@
 #include "editing/TextCommands.h"
 
+#include "app/MemoryCheck.h"
+
 #include <algorithm>
 
 namespace fennelpad {
@@ -40,6 +42,9 @@ void PasteClipboard(Platform& platform, Control& text1, std::u16string& clipText
     const std::u16string text = text1.text();
     const std::size_t s = text1.selStart();
     const TextSplit split = SplitAtSelection(text, s, text1.selLength());
+    // The whole text is put in again, so the whole of it must fit.
+    if (!TextFitsInMemory(platform, text.size() + clipText.size(), LineBreaksIn(text) + LineBreaksIn(clipText)))
+        throw Failure("the pasted text would not fit in memory");
     std::u16string result;
     result.reserve(split.head.size() + clipText.size() + split.tail.size());
     result.append(split.head).append(clipText).append(split.tail);

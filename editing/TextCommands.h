@@ -22,7 +22,7 @@ TextSplit SplitAtSelection(std::u16string_view text, std::size_t selStart, std::
 
 // The five commands of the edit menu, on Text1. Cut and copy clear the clipboard and give it the
 // selected text before anything in the text box changes; paste reads the clipboard into ClipText and
-// puts it in place of the selection. A failure stops the command where it is and reaches the caller.
+// puts it in place of the selection, unless the text would then not fit in memory. A failure stops the command where it is and reaches the caller.
 void CutSelection(platform::Platform& platform, platform::Control& text1);
 void CopySelection(platform::Platform& platform, platform::Control& text1);
 void PasteClipboard(platform::Platform& platform, platform::Control& text1, std::u16string& clipText);

@@ -28,6 +28,11 @@ public:
     virtual void createFolder(const std::u16string& path) = 0;
     // Whether this user may write the file or, for a folder, make files in it; false when nothing is there.
     virtual bool canWrite(const std::u16string& path) = 0;
+    // Whether the name itself (a link is not followed) belongs to this user; true when nothing is there
+    // and where the file system keeps no owners.
+    virtual bool ownedByUser(const std::u16string& path) = 0;
+    // Whether every user of the machine may make and replace files in the folder.
+    virtual bool writableByEveryone(const std::u16string& path) = 0;
     virtual std::uint64_t fileLength(const std::u16string& path) = 0;
     // The whole file as bytes, read into a buffer of exactly its length.
     virtual std::string readAll(const std::u16string& path) = 0;
@@ -35,14 +40,17 @@ public:
     virtual std::string readStart(const std::u16string& path, std::size_t maxBytes) = 0;
     // Creates the file or empties it, writes the bytes, closes it. What was written stays on failure.
     virtual void writeFile(const std::u16string& path, std::string_view bytes) = 0;
-    // Makes a new file under a name nothing holds yet and writes the bytes. It never opens an existing
-    // file and never follows a symbolic link at the name: a name that is taken by anything throws
-    // NameTaken. What was written stays on a later failure.
+    // Makes a new file under a name nothing holds yet, whole or not at all: the bytes are written and
+    // flushed to the disk first, and the file takes the name only then, in one step that never replaces
+    // anything, so a full disk, a failure or a kill leaves no file under the name, and nothing else behind.
+    // It never opens an existing file and never follows a symbolic link at the name: a name that is taken
+    // by anything throws NameTaken.
     virtual void createNewFile(const std::u16string& path, std::string_view bytes) = 0;
     // Replaces the file in one step: written beside it, flushed, then moved into place with the old
     // file's permissions; a failure leaves an existing file as it was. Where a rename cannot be used (no
     // temporary file can be made beside the target, the target has several hard links, or the rename
-    // would change its owner or group) the existing file is written in place instead. A symbolic link
+    // would change its owner or group) the existing file is written in place instead: the room for the
+    // new bytes is reserved first, so that a full disk fails before the old file is touched. A symbolic link
     // stays and its target gets the bytes. A temporary file left behind by an earlier save that was
     // killed is removed.
     virtual void replaceFile(const std::u16string& path, std::string_view bytes) = 0;

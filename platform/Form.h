@@ -25,6 +25,9 @@ public:
     virtual ~FormEvents() = default;
     virtual void Form_QueryUnload(bool& cancel, int unloadMode) { (void)cancel, (void)unloadMode; }
     virtual void Form_Unload() {}
+    // The session manager asks the program to keep its data (a checkpoint, or the first step of a logout
+    // that may still be cancelled): the program goes on running. Raised on the start-up form.
+    virtual void Form_SessionSave() {}
     virtual void Form_Resize() {}
     virtual void Form_MouseMove(int button, int shift, float x, float y) {
         (void)button, (void)shift, (void)x, (void)y;

@@ -87,6 +87,10 @@ public:
     // Bytes of memory the program may still take: the smaller of what the system has free and what the
     // process's own limits leave.
     virtual std::uint64_t memoryAvailable() = 0;
+    // Bytes of memory that putting a text of `units` UTF-16 code units and `lineBreaks` line breaks into a
+    // text box takes, with the copies the program makes of it on the way: the toolkit's cost per line
+    // can dwarf its cost per character.
+    virtual std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) = 0;
 
     virtual FileSystem& fileSystem() = 0;
 

@@ -74,7 +74,8 @@ auto FakeFileSystem::run(FsOp op, const std::u16string& path, std::string_view b
         throw platform::NameTaken(failing->message);
     }
     if (failing) {
-        if (failing->partial) disk_->writeFile(path, bytes.substr(0, *failing->partial));
+        // A new file appears whole or not at all; any other write leaves what it had written.
+        if (failing->partial && op != FsOp::CreateNewFile) disk_->writeFile(path, bytes.substr(0, *failing->partial));
         log_.amend(logIndex, " -> Failure (injected)");
         throw Failure(failing->message);
     }
@@ -102,6 +103,24 @@ bool FakeFileSystem::canWrite(const std::u16string& path) {
     } catch (const Failure&) {
         return false;
     }
+}
+
+namespace {
+bool anyMatches(const std::vector<PathMatch>& matches, const std::u16string& path) {
+    for (const PathMatch& match : matches)
+        if (match(path)) return true;
+    return false;
+}
+}  // namespace
+
+bool FakeFileSystem::ownedByUser(const std::u16string& path) {
+    log_.add("ownedByUser(" + quoted(path) + ")");
+    return !anyMatches(ownedByOthers_, path) && disk_->ownedByUser(path);
+}
+
+bool FakeFileSystem::writableByEveryone(const std::u16string& path) {
+    log_.add("writableByEveryone(" + quoted(path) + ")");
+    return anyMatches(writableByEveryone_, path) || disk_->writableByEveryone(path);
 }
 
 void FakeFileSystem::createFolder(const std::u16string& path) {

@@ -54,6 +54,11 @@ public:
     // A failure rule for CanWrite makes the answer false instead of a failure: the user may not write
     // there (the tests run as root, whom the disk never refuses).
     bool canWrite(const std::u16string& path) override;
+    // The disk's answer unless a test says another user owns the path or everyone may write it.
+    bool ownedByUser(const std::u16string& path) override;
+    bool writableByEveryone(const std::u16string& path) override;
+    void ownedByOthers(PathMatch match) { ownedByOthers_.push_back(std::move(match)); }
+    void writableByEveryone(PathMatch match) { writableByEveryone_.push_back(std::move(match)); }
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
@@ -68,8 +73,8 @@ public:
     void failNext(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
     // Every matching call of `op` fails until stopFailures().
     void failEvery(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
-    // The next matching writeFile or createNewFile writes only the first `bytes` bytes, then fails (what
-    // was written stays).
+    // The next matching writeFile or createNewFile writes only the first `bytes` bytes, then fails: what
+    // writeFile wrote stays, and createNewFile leaves no file, as the disk's does.
     void failWriteAfter(std::size_t bytes, PathMatch match = {}, std::string message = "injected failure while writing",
                         FsOp op = FsOp::WriteFile);
     // The next matching createNewFile finds the name taken after all, as when another program made the
@@ -98,6 +103,8 @@ private:
     CallLog& log_;
     std::unique_ptr<platform::FileSystem> disk_;
     std::vector<Rule> rules_;
+    std::vector<PathMatch> ownedByOthers_;
+    std::vector<PathMatch> writableByEveryone_;
     std::vector<FsCall> calls_;
 };
 

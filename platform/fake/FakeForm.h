@@ -123,6 +123,8 @@ public:
     bool userCloses();
     // The desktop session ends: the same with mode 2, hidden forms included.
     bool sessionEnds();
+    // The session manager asks for the data to be kept (Form_SessionSave); the session goes on.
+    void sessionSaves();
 
     // For the fake's own parts.
     float snapX(float twips) const;

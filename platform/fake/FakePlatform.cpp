@@ -233,6 +233,11 @@ std::uint64_t FakePlatform::memoryAvailable() {
     return memoryAvailable_;
 }
 
+std::uint64_t FakePlatform::textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) {
+    log_.add("textMemoryCost(" + std::to_string(units) + ", " + std::to_string(lineBreaks) + ")");
+    return units * costPerUnit_ + (lineBreaks + 1) * costPerLine_;
+}
+
 float FakePlatform::twipsPerPixelX() {
     log_.add("twipsPerPixelX");
     return twipsPerPixelX_;

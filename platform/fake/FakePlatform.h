@@ -62,6 +62,7 @@ public:
     void doEvents() override { loop_.yield(); }
     void doEventsWaiting(int maxMilliseconds) override { loop_.yieldWaiting(maxMilliseconds); }
     std::uint64_t memoryAvailable() override;
+    std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) override;
     FakeFileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
     std::optional<std::string> toAnsiExact(std::u16string_view text) override;
@@ -119,6 +120,11 @@ public:
     void setScreenSize(float widthTwips, float heightTwips);
     void setWorkArea(float widthTwips, float heightTwips);
     void setMemoryAvailable(std::uint64_t bytes) { memoryAvailable_ = bytes; }
+    // What a text costs: 12 bytes a unit and 600 a line unless a test says otherwise.
+    void setTextMemoryCost(std::uint64_t perUnit, std::uint64_t perLine) {
+        costPerUnit_ = perUnit;
+        costPerLine_ = perLine;
+    }
     void setTwipsPerPixel(float x, float y);
     float twipsPerPixelXValue() const { return twipsPerPixelX_; }
     float twipsPerPixelYValue() const { return twipsPerPixelY_; }
@@ -167,6 +173,8 @@ private:
     float screenHeight_ = 10800;
     std::optional<std::pair<float, float>> workArea_;
     std::uint64_t memoryAvailable_ = std::uint64_t{16} << 30;
+    std::uint64_t costPerUnit_ = 12;
+    std::uint64_t costPerLine_ = 600;
     float twipsPerPixelX_ = 15;
     float twipsPerPixelY_ = 15;
 

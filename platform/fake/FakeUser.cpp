@@ -66,6 +66,11 @@ bool FakeForm::userClicks(int control) {
     return true;
 }
 
+void FakeForm::sessionSaves() {
+    logUser("session asks " + name() + " to save");
+    platform_.loop().deliver([&] { raise("Form_SessionSave", [](FormEvents& e) { e.Form_SessionSave(); }); });
+}
+
 bool FakeForm::userUndoes(int control) {
     if (!reachable(control) || this->control(control).kind() != ControlKind::TextBox) return false;
     logUser("undoes in " + name() + "." + this->control(control).name());

@@ -214,10 +214,11 @@ void removeStaleTemporaries(const std::string& folder, std::string_view prefix, 
     ::closedir(dir);
 }
 
-// Every name of the file and its owner, group and permissions stay; a failure half way leaves what
-// was written.
+// Every name of the file and its owner, group and permissions stay. The room for the new bytes is
+// reserved first, without cutting the old file short, so that a full disk refuses the write while the
+// old file is still whole; only then is it written from the start and cut to its new length.
 void writeInPlace(const std::string& target, std::string_view bytes) {
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Descriptor fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
         fail("cannot open", target, errno);
     }
@@ -229,8 +230,14 @@ void writeInPlace(const std::string& target, std::string_view bytes) {
         throw Failure("cannot replace \"" + target + "\": not a regular file");
     }
     clearNonblocking(fd.get(), target);
+    if (!bytes.empty()) {
+        const int reserved = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes.size()));
+        if (reserved != 0) {
+            fail("cannot make room for", target, reserved);
+        }
+    }
     writeAll(fd.get(), bytes, target);
-    if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0 || fd.close() != 0) {
         fail("cannot write", target, errno);
     }
 }
@@ -268,6 +275,19 @@ bool PosixFileSystem::canWrite(const std::u16string& path) {
     return ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool PosixFileSystem::ownedByUser(const std::u16string& path) {
+    const std::string native = toNative(path);
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return info.st_uid == ::geteuid();
+}
+
+bool PosixFileSystem::writableByEveryone(const std::u16string& path) {
+    const std::string native = toNative(path);
+    struct stat info {};
+    return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_IWOTH) != 0;
+}
+
 std::uint64_t PosixFileSystem::fileLength(const std::u16string& path) {
     const std::string native = toNative(path);
     struct stat info {};
@@ -299,25 +319,12 @@ void PosixFileSystem::writeFile(const std::u16string& path, std::string_view byt
     }
 }
 
-void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
-    const std::string native = toNative(path);
-    // O_EXCL refuses any name that is taken, a symbolic link too, whether or not it points anywhere.
-    Descriptor fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (!fd.valid()) {
-        const int error = errno;
-        if (error == EEXIST) {
-            throw platform::NameTaken("cannot create \"" + native + "\": " + std::generic_category().message(error));
-        }
-        fail("cannot create", native, error);
-    }
-    clearNonblocking(fd.get(), native);
-    writeAll(fd.get(), bytes, native);
-    if (fd.close() != 0) {
-        fail("cannot write", native, errno);
-    }
-}
-
 namespace {
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
 
 // What a replace writes to: the file a symbolic link points to, or the name itself.
 struct ReplaceTarget {
@@ -332,6 +339,13 @@ ReplaceTarget resolveTarget(std::string path) {
         if (errno != ENOENT) fail("cannot replace", target.path, errno);
         target.exists = false;
     } else if (S_ISLNK(target.old.st_mode)) {
+        // In a sticky folder that everyone may write, the kernel follows a link only for its owner or the
+        // folder's; resolving the link here first must not get round that.
+        const std::string folder = folderOf(target.path);
+        struct stat place {};
+        if (::stat(folder.c_str(), &place) == 0 && (place.st_mode & S_ISVTX) && (place.st_mode & S_IWOTH) &&
+            target.old.st_uid != ::geteuid() && target.old.st_uid != place.st_uid)
+            fail("cannot replace", target.path, EACCES);
         // Renaming onto the link would put a plain file in its place.
         char* resolved = ::realpath(target.path.c_str(), nullptr);
         if (resolved == nullptr) fail("cannot replace", target.path, errno);
@@ -434,11 +448,6 @@ void syncFolder(const std::string& folder) {
     if (dir.valid()) ::fsync(dir.get());
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 void PosixFileSystem::writePrivateFile(const std::u16string& path, std::string_view bytes) {
@@ -492,6 +501,77 @@ void PosixFileSystem::renameToNewName(const std::u16string& from, const std::u16
         fail("cannot rename", source, error);
     }
     syncFolder(folderOf(target));
+}
+
+namespace {
+
+// The new file's permissions, as open(2) would give it with 0666.
+mode_t newFileMode() { return 0666 & ~currentUmask(); }
+
+// Gives the written file `fd` the name `native`; false where the kernel has no O_TMPFILE link for it.
+bool linkAnonymous(int fd, const std::string& native) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    const int error = errno;
+    if (error == EEXIST)
+        throw platform::NameTaken("cannot create \"" + native + "\": " + std::generic_category().message(error));
+    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return false;
+    fail("cannot create", native, error);
+}
+
+void flushAll(Descriptor& fd, std::string_view bytes, const std::string& native) {
+    writeAll(fd.get(), bytes, native);
+    if (::fsync(fd.get()) != 0) fail("cannot write", native, errno);
+}
+
+}  // namespace
+
+// The bytes go into a file without a name (O_TMPFILE) or, where the file system has none, under a
+// temporary name; the file gets its name only once it is whole and on the disk, and link(2) never takes
+// a name that anything holds, a dangling link included. A failure or a kill leaves no file behind.
+void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
+    const std::string native = toNative(path);
+    const std::string folder = folderOf(native);
+    struct stat existing {};
+    if (::lstat(native.c_str(), &existing) == 0)
+        throw platform::NameTaken("cannot create \"" + native + "\": " + std::generic_category().message(EEXIST));
+    {
+        Descriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd.valid()) {
+            flushAll(fd, bytes, native);
+            if (linkAnonymous(fd.get(), native)) {
+                if (fd.close() != 0) fail("cannot write", native, errno);
+                syncFolder(folder);
+                return;
+            }
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            fail("cannot create", native, errno);
+        }
+    }
+    const std::size_t slash = native.rfind('/');
+    const std::string folderPrefix = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    std::string temporary = folderPrefix +
+                            temporaryPrefix(folderPrefix.size(), std::string_view(native).substr(folderPrefix.size())) +
+                            std::string(kRandomLength, 'X');
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) fail("cannot create", native, errno);
+    try {
+        if (::fchmod(fd.get(), newFileMode()) != 0) fail("cannot set the permissions for", native, errno);
+        flushAll(fd, bytes, native);
+        if (fd.close() != 0) fail("cannot write", native, errno);
+        if (::link(temporary.c_str(), native.c_str()) != 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                throw platform::NameTaken("cannot create \"" + native +
+                                          "\": " + std::generic_category().message(error));
+            fail("cannot create", native, error);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    ::unlink(temporary.c_str());
+    syncFolder(folder);
 }
 
 }  // namespace fennelpad::posix

@@ -16,6 +16,10 @@ public:
     void createFolder(const std::u16string& path) override;
     // access(2) with the effective ids, so root may write everywhere but on a read-only mount.
     bool canWrite(const std::u16string& path) override;
+    // The effective user's; a failure to look counts as another's.
+    bool ownedByUser(const std::u16string& path) override;
+    // A folder that others may write (a sticky one such as /tmp included).
+    bool writableByEveryone(const std::u16string& path) override;
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;

@@ -299,7 +299,8 @@ QtPlatform::QtPlatform() : registry_(std::make_shared<Registry>()) {
     keepStandardIcons();
     registry_->programIcon = programIcon();
     QApplication::setWindowIcon(registry_->programIcon);
-    sessionEnd_ = std::make_unique<SessionEnd>([this] { return closeStartupForm(); }, [this] { endProgram(); });
+    sessionEnd_ = std::make_unique<SessionEnd>([this] { return closeStartupForm(); }, [this] { endProgram(); },
+                                               [this] { keepStartupFormData(); });
 }
 
 QtPlatform::~QtPlatform() {
@@ -322,6 +323,14 @@ SessionEnd::Closed QtPlatform::closeStartupForm() {
         }
     }
     return SessionEnd::Closed::NoStartupForm;
+}
+
+void QtPlatform::keepStartupFormData() {
+    for (const auto& [handle, form] : registry_->windows) {
+        (void)handle;
+        if (form->design().startupForm && form->loaded())
+            form->deliver([](platform::FormEvents& events) { events.Form_SessionSave(); });
+    }
 }
 
 std::unique_ptr<platform::Form> QtPlatform::createForm(const platform::FormDesign& design,
@@ -535,20 +544,9 @@ QString QtPlatform::instanceLockPath() const {
 }
 
 bool QtPlatform::previousInstance() {
-    if (previousInstance_) return *previousInstance_;
-    previousInstance_ = false;
-    // Without a private folder for the lock the program runs unguarded rather than not at all.
-    const QString path = instanceLockPath();
-    if (path.isEmpty()) return false;
-    auto lock = std::make_unique<QLockFile>(path);
-    // Only a live process holds the lock; a lock left by a process that died is taken over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        instanceLock_ = std::move(lock);
-    } else {
-        // A lock that cannot be made at all lets the program run rather than refuse.
-        previousInstance_ = lock->error() == QLockFile::LockFailedError;
-    }
+    // Only a live instance of this user counts; without a folder that only the user controls the program
+    // runs unguarded rather than not at all.
+    if (!previousInstance_) previousInstance_ = takeInstanceLock() == InstanceLockState::HeldByAnother;
     return *previousInstance_;
 }
 
@@ -623,6 +621,15 @@ void QtPlatform::doEventsWaiting(int maxMilliseconds) {
 }
 
 std::uint64_t QtPlatform::memoryAvailable() { return posix::memoryAvailable(); }
+
+// Measured on Qt 6.4 (a shown QPlainTextEdit, the text put in through a cursor): about 550 bytes for each
+// line (its block, its layout and the undo record) beside 2 to 7 bytes for each character; with the
+// program's own copies (the file's bytes, the UTF-16 text, the CR LF text) 12 bytes a unit and 600 a line.
+std::uint64_t QtPlatform::textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) {
+    constexpr std::uint64_t kPerUnit = 12;
+    constexpr std::uint64_t kPerLine = 600;
+    return units * kPerUnit + (lineBreaks + 1) * kPerLine;
+}
 
 std::string QtPlatform::toAnsi(std::u16string_view text) { return cp932::encode(text); }
 std::u16string QtPlatform::fromAnsi(std::string_view bytes) { return cp932::decode(bytes); }

@@ -63,6 +63,7 @@ public:
     void doEvents() override;
     void doEventsWaiting(int maxMilliseconds) override;
     std::uint64_t memoryAvailable() override;
+    std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) override;
 
     platform::FileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
@@ -86,6 +87,7 @@ private:
     bool displayGone_ = false;
     std::optional<std::u16string> showFileDialog(const platform::FileDialogRequest& request, bool save);
     SessionEnd::Closed closeStartupForm();
+    void keepStartupFormData();
     QSystemTrayIcon* newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback);
 
     std::shared_ptr<Registry> registry_;

@@ -23,17 +23,19 @@ extern "C" void onSessionSignal(int) {
 
 }  // namespace
 
-SessionEnd::SessionEnd(std::function<Closed()> closeStartupForm, std::function<void()> endProgram)
+SessionEnd::SessionEnd(std::function<Closed()> closeStartupForm, std::function<void()> endProgram,
+                       std::function<void()> keepData)
     : closeStartupForm_(std::move(closeStartupForm)),
       endProgram_(std::move(endProgram)),
+      keepData_(std::move(keepData)),
       context_(std::make_unique<QObject>()) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app) {
 #if QT_CONFIG(sessionmanager)
+        // A save request is not the end: the memo is kept and the program runs on until the session really
+        // ends (the quit that the manager's Die brings, or a signal).
         QObject::connect(app, &QGuiApplication::commitDataRequest, context_.get(), [this](QSessionManager& manager) {
-            // Closing may ask whether to save; the session manager has to allow that first.
-            manager.allowsInteraction();
-            if (sessionEnds(false) == Closed::Cancelled) manager.cancel();
+            keepData_();
             manager.release();
         });
 #endif

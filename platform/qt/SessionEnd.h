@@ -1,6 +1,6 @@
 #pragma once
-// The end of the desktop session: the session manager's quit request, the application quitting with the
-// start-up form still loaded, and SIGTERM, SIGHUP and SIGINT (the terminal closing, Ctrl+C). Each closes
+// The end of the desktop session: the application quitting with the start-up form still loaded (as the
+// session manager's Die makes it), and SIGTERM, SIGHUP and SIGINT (the terminal closing, Ctrl+C). Each closes
 // the start-up form as the session ending does (unload mode 2), also while a message box or a dialog is
 // open; once the form has unloaded, the program ends at once, so that the handlers that the close
 // interrupted never resume. The signal handler only writes a byte to a pipe; the close runs in the event
@@ -20,8 +20,10 @@ public:
     enum class Closed { NoStartupForm, Cancelled, Unloaded };
 
     // `closeStartupForm` closes the start-up form with mode 2; `endProgram` ends the process and does not
-    // return.
-    SessionEnd(std::function<Closed()> closeStartupForm, std::function<void()> endProgram);
+    // return; `keepData` has the start-up form keep its data without ending (the session manager's save
+    // request, which a checkpoint sends as well as a logout, and a logout may still be cancelled after it).
+    SessionEnd(std::function<Closed()> closeStartupForm, std::function<void()> endProgram,
+               std::function<void()> keepData);
     ~SessionEnd();
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
@@ -36,6 +38,7 @@ private:
 
     std::function<Closed()> closeStartupForm_;
     std::function<void()> endProgram_;
+    std::function<void()> keepData_;
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QSocketNotifier> notifier_;
     struct Caught {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <vector>
 #include <ostream>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -290,26 +291,42 @@ TEST_F(DocumentsTest, UnreadableFilesShowTheWarningAndKeepTheText) {
 
 // The text box does not survive running out of memory, so a file whose text would not fit (twelve
 // bytes of memory for each byte of file) is refused before it is read, and the memo stays.
-TEST_F(DocumentsTest, AFileTooLargeForTheMemoryIsRefusedBeforeItIsRead) {
+// What a text costs grows with its characters and its lines (12 and 600 bytes here): a file that would
+// not fit is refused by its length before it is read, or by its lines once they are counted, and the memo,
+// the text last saved and the buttons stay as they were.
+TEST_F(DocumentsTest, AFileTooLargeForTheMemoryIsRefusedAndChangesNothing) {
     struct Case {
-        std::size_t length;
+        const char* name;
+        std::string bytes;
         bool opens;
+        bool read;
     };
-    fake.setMemoryAvailable(1200);
-    for (const Case c : {Case{100, true}, Case{101, false}, Case{1, true}}) {
-        writeBytes(folder / "a.txt", std::string(c.length, 'x'));
-        ctl(Text1).setText(u"");
+    fake.setMemoryAvailable(100 * 12 + 600);
+    const std::vector<Case> cases = {
+        {"fits", std::string(100, 'x'), true, true},
+        {"one byte too long", std::string(101, 'x'), false, false},
+        {"short but of many lines", std::string(20, '\n'), false, true},
+        {"one line break fits", std::string(49, 'x') + "\n", true, true},
+    };
+    for (const Case& c : cases) {
+        writeBytes(folder / "a.txt", c.bytes);
+        ctl(Text1).setText(u"kept");
+        app->state.LastSavedText = u"saved before";
         fake.fileDialogs().choose(path("a.txt"));
+        fake.msgBoxes().answer(vbYes);
         const int reads = fake.fileSystem().count(fake::FsOp::ReadAll);
         const std::size_t boxes = fake.msgBoxes().calls().size();
         open();
-        EXPECT_EQ(ctl(Text1).text().size(), c.opens ? c.length : 0u) << c.length;
-        EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReadAll), reads + (c.opens ? 1 : 0)) << c.length;
+        EXPECT_EQ(fake.fileSystem().count(fake::FsOp::ReadAll), reads + (c.read ? 1 : 0)) << c.name;
+        EXPECT_EQ(app->state.LastSavedText, u"saved before") << c.name;
         if (c.opens) {
-            EXPECT_EQ(fake.msgBoxes().calls().size(), boxes) << c.length;
+            EXPECT_NE(ctl(Text1).text(), u"kept") << c.name;
+            EXPECT_EQ(fake.msgBoxes().calls().size(), boxes + 1) << c.name << ": only the question";
         } else {
-            ASSERT_EQ(fake.msgBoxes().calls().size(), boxes + 1) << c.length;
-            EXPECT_EQ(lastPrompt(), kOpenFailed);
+            EXPECT_EQ(ctl(Text1).text(), u"kept") << c.name;
+            ASSERT_EQ(fake.msgBoxes().calls().size(), boxes + 2) << c.name;
+            EXPECT_EQ(lastPrompt(), kOpenFailed) << c.name;
+            EXPECT_TRUE(ctl(Command2).enabled()) << c.name;
         }
     }
 }

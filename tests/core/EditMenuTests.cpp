@@ -419,5 +419,37 @@ TEST_F(EditMenuTest, CtrlVWithAnUnreadableClipboardSwallowsTheKeyAndGoesOn) {
     EXPECT_EQ(ctl(Text1).text(), u"xab");
 }
 
+// A paste of many short lines costs far more than its characters: one that would not fit in memory is
+// refused with the paste's warning, by the menu and by Ctrl+V alike, and the memo stays as it was.
+TEST_F(EditMenuTest, APasteThatWouldNotFitIsRefusedWithTheWarning) {
+    ASSERT_TRUE(rightClick());  // the menu's host is made at the first right click
+    fake.setMemoryAvailable(12 * 100 + 600 * 10);
+    const std::u16string lines(20, u'\n');
+    struct Case {
+        const char* name;
+        std::u16string clip;
+        bool pastes;
+    };
+    for (const Case& c : {Case{"few lines", u"x\r\ny", true}, Case{"many lines", lines, false}}) {
+        for (const bool byMenu : {true, false}) {
+            ctl(Text1).setText(u"ab");
+            fake.clipboard().holdText(c.clip);
+            const std::size_t boxes = fake.msgBoxes().calls().size();
+            if (byMenu) {
+                host().choosePopupItem(mnuPaste);
+                ASSERT_TRUE(rightClick());
+            } else {
+                ASSERT_TRUE(main().userPressesKey(Text1, 86, vbCtrlMask));
+            }
+            const char* how = byMenu ? " by the menu" : " by Ctrl+V";
+            EXPECT_EQ(ctl(Text1).text() != u"ab", c.pastes) << c.name << how;
+            EXPECT_EQ(fake.msgBoxes().calls().size(), boxes + (c.pastes ? 0 : 1)) << c.name << how;
+            if (!c.pastes) {
+                EXPECT_EQ(lastPrompt(), "貼り付けに失敗しました。") << c.name << how;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fennelpad::test

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace fennelpad::test {
@@ -85,6 +86,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChooseFoldersCases,
                                                       "/home/.config/fennelpad/", "/home/.local/share/fennelpad/"},
                                            ChooseCase{"NoUserFolders", false, "", false, "/bin/", "/bin/"}),
                          [](const ::testing::TestParamInfo<ChooseCase>& info) { return std::string(info.param.name); });
+
+// Another user's entry beside the program, or a program folder that every user may write, never receives a
+// memo or the settings: the user's folders serve instead, even where the folder could be written.
+struct SharedCase {
+    const char* name;
+    bool everyoneWrites;         // the program's folder
+    std::string othersEntry;     // an entry beside the program that another user owns, or empty
+    std::string settings, data;  // the folders chosen, below the test folder
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedFolderCases : public FoldersTest, public ::testing::WithParamInterface<SharedCase> {};
+
+TEST_P(SharedFolderCases, AnotherUsersPlaceIsNeverUsed) {
+    const SharedCase& c = GetParam();
+    const fs::path program = folder / "bin";
+    const std::string appFolder = program.string() + "/";
+    fs::create_directories(program / "HozonData");
+    writeBytes(program / "fennelpad.txt", "0\r\n");
+    if (c.everyoneWrites) fake.fileSystem().writableByEveryone(is(appFolder));
+    if (!c.othersEntry.empty()) fake.fileSystem().ownedByOthers(is(appFolder + c.othersEntry));
+    const Folders chosen =
+        ChooseFolders(fake.fileSystem(), u16(appFolder), u16(config().string()), u16(data().string() + "/"));
+    EXPECT_EQ(inFolder(chosen.settings), c.settings);
+    EXPECT_EQ(inFolder(chosen.data), c.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedFolderCases,
+    ::testing::Values(SharedCase{"OwnFolder", false, "", "/bin/", "/bin/"},
+                      SharedCase{"FolderEveryoneWrites", true, "", "/home/.config/fennelpad/",
+                                 "/home/.local/share/fennelpad/"},
+                      SharedCase{"OthersHozonData", false, "HozonData", "/bin/", "/home/.local/share/fennelpad/"},
+                      SharedCase{"OthersSettingsFile", false, "fennelpad.txt", "/home/.config/fennelpad/", "/bin/"}),
+    [](const ::testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
 
 // An installed program: every file goes to the user's folders, made when first needed, and read back at
 // the next start.

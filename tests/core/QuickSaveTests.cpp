@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, QuickSaveFailures,
                                            FailCase{"name test", fake::FsOp::NameKind},
                                            FailCase{"writing", fake::FsOp::CreateNewFile}));
 
-TEST_F(QuickSaveTest, WriteFailingHalfWayKeepsWhatWasWritten) {
+TEST_F(QuickSaveTest, WriteFailingHalfWayLeavesNoFile) {
     ctl(Text1).setText(u"abcdef");
     fake.fileSystem().failWriteAfter(3, {}, "no space left", fake::FsOp::CreateNewFile);
     fake.pushTime(k134509);
     press();
     EXPECT_EQ(lastPrompt(), kFailed);
-    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-09.txt"), "abc");
+    EXPECT_TRUE(fs::is_empty(hozon()));
     EXPECT_EQ(app->state.LastSavedText, u"");
 }
 

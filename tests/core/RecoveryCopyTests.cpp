@@ -152,6 +152,28 @@ TEST_F(RecoveryCopyTest, ASessionEndWhoseQuickSaveFailsKeepsTheWholeMemo) {
     EXPECT_EQ(next.text1().text(), u"first and last");
 }
 
+// A save request of the session manager (a checkpoint, or a logout that may still be cancelled) is not an
+// end: the copy holds what was typed a moment before, nothing is saved or asked, and the program runs on.
+TEST_F(RecoveryCopyTest, ASessionSaveRequestKeepsTheMemoAndTheProgramRuns) {
+    typeText(u"typed a moment ago");
+    const std::size_t boxes = fake.msgBoxes().calls().size();
+    main().sessionSaves();
+    EXPECT_EQ(readBytes(copy()),
+              "\xEF\xBB\xBF"
+              "typed a moment ago\r\n");
+    EXPECT_TRUE(main().loaded());
+    EXPECT_FALSE(fake.programEnded());
+    EXPECT_FALSE(fs::exists(hozon()));
+    EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
+}
+
+TEST_F(RecoveryCopyTest, ASessionSaveRequestWithAnEmptyMemoDoesNothing) {
+    main().sessionSaves();
+    EXPECT_FALSE(fs::exists(copy()));
+    EXPECT_FALSE(fs::exists(hozon()));
+    EXPECT_FALSE(fake.programEnded());
+}
+
 TEST_F(RecoveryCopyTest, AWriteThatFailsIsSilentAndTypingGoesOn) {
     fake.fileSystem().failEvery(fake::FsOp::WritePrivateFile);
     const std::size_t boxes = fake.msgBoxes().calls().size();

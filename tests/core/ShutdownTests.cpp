@@ -2,6 +2,7 @@
 
 #include "tests/core/CoreFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -247,6 +248,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxOpenCase{"TheCloseQuestion", vbCancel, [](App& a) { a.frmMain.Command1_Click(); }},
                       BoxOpenCase{"TheOpenQuestion", vbNo, [](App& a) { a.frmMain.Command4_Click(); }}),
     [](const ::testing::TestParamInfo<BoxOpenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fennelpad::test
+
+namespace fennelpad::test {
+namespace {
+
+// The session end's silent quick save yields while it looks past taken names: commands the user gave a
+// moment before (the quick save's access key, Reset, the open) do not run inside it.
+TEST_F(ShutdownTest, NoCommandOfTheUserRunsWhileTheSessionEndSaves) {
+    const LocalTime time{2024, 5, 1, 13, 45, 9};
+    fs::create_directories(hozon());
+    writeBytes(hozon() / "2024-05-01-13-45-09.txt", "taken");
+    writeBytes(hozon() / "2024-05-01-13-45-090001.txt", "taken");
+    fake.pushTime(time);
+    typeText(u"the memo");
+    const std::size_t boxes = fake.msgBoxes().calls().size();
+    fake.atYield(fake.yields() + 1, [&] {
+        main().userClicks(Command2);
+        main().userClicks(Command5);
+        main().userClicks(Command4);
+        main().userReleasesMouse(Text1, vbRightButton);
+    });
+    ASSERT_TRUE(fake.endSession());
+    EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
+    EXPECT_TRUE(fake.fileDialogs().calls().empty());
+    EXPECT_EQ(readBytes(hozon() / "2024-05-01-13-45-090002.txt"), "the memo\r\n");
+    EXPECT_EQ(quickSaves(), 3);
+    const auto& lines = fake.log().lines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("popupMenu") != std::string::npos;
+    })) << "the edit menu came up inside the session end";
+}
 
 }  // namespace
 }  // namespace fennelpad::test

@@ -3,6 +3,7 @@
 
 #include "tests/core/CoreFixture.h"
 
+#include "app/MemoryCheck.h"
 #include "documents/TextFile.h"
 #include "platform/TextReading.h"
 #include "platform/fake/FakePlatform.h"
@@ -83,6 +84,17 @@ TEST_F(TextFileTest, AShiftJisSampleOpensInTheCodePage) {
         GTEST_SKIP() << "the Shift-JIS samples are missing; install Debian's package libpython3.11-testsuite";
     const std::u16string opened = TextOfFileBytes(platform, sample);
     EXPECT_EQ(utf8(opened) + "\n", reference);
+}
+
+// The text box breaks the line at CR LF, a lone CR and a lone LF, once each.
+TEST(LineBreaks, EachBreakCountsOnce) {
+    const struct {
+        std::u16string text;
+        std::uint64_t breaks;
+    } cases[] = {
+        {u"", 0}, {u"a", 0}, {u"a\r\nb", 1}, {u"\r", 1}, {u"\n", 1}, {u"\r\r\n", 2}, {u"\n\r", 2}, {u"\r\n\r\n", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LineBreaksIn(c.text), c.breaks) << utf8(c.text).size();
 }
 
 }  // namespace

@@ -171,6 +171,11 @@ class Desktop:
     def processes(self):
         return list(self._processes)
 
+    def kill_x_server(self):
+        """The display goes away at once, as when the X server crashes."""
+        self._xvfb.kill()
+        self._xvfb.wait()
+
     def _start_x_server(self):
         cookie = secrets.token_hex(16)
         server_auth = os.path.join(self.workdir, "server.auth")

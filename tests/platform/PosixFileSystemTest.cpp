@@ -262,6 +262,20 @@ std::string withFileSizeLimit(rlim_t limit, const std::function<std::string()>& 
     });
 }
 
+// A child that sees a tmpfs of `bytes` mounted on `folder` (made here) and runs `body` there; the mount
+// and everything on it end with the child. "cannot mount: ..." where this machine allows no such mount.
+std::string onSmallDisk(const std::string& folder, std::size_t bytes, const std::function<std::string()>& body) {
+    std::filesystem::create_directory(folder);
+    return inChild([&] {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            return "cannot mount: "s + std::strerror(errno);
+        }
+        return body();
+    });
+}
+
 // ---- entryKind and nameKind ----
 
 TEST_F(PosixFileSystemTest, EntryKindFollowsLinksAndNameKindDoesNot) {
@@ -585,12 +599,38 @@ TEST_F(PosixFileSystemTest, CreateNewFileFailuresOtherThanATakenName) {
     EXPECT_EQ(entries(), (std::set<std::string>{"dangling", "file"}));
 }
 
-TEST_F(PosixFileSystemTest, CreateNewFileKeepsWhatWasWrittenWhenAWriteFails) {
+// A quick save appears whole or not at all: a write that fails half way leaves no file, under the name or
+// any other.
+TEST_F(PosixFileSystemTest, CreateNewFileLeavesNothingWhenAWriteFails) {
     const std::string bytes = bytesOfEveryValue() + std::string(20000, 'z');
-    const std::string said =
-        withFileSizeLimit(4096, [&] { return outcome([&] { fs_.createNewFile(path(u"partial"), bytes); }); });
+    const std::string said = withFileSizeLimit(4096, [&] {
+        return outcome([&] { fs_.createNewFile(path(u"partial"), bytes); }) + "|" + std::to_string(entries().size());
+    });
     EXPECT_TRUE(failsWith(said, reasonOf(EFBIG)));
-    EXPECT_EQ(contents(native("partial")), bytes.substr(0, 4096));
+    EXPECT_EQ(said.substr(said.rfind('|')), "|0");
+    EXPECT_EQ(entries(), std::set<std::string>{});
+}
+
+TEST_F(PosixFileSystemTest, CreateNewFileOnAFullDiskLeavesNothing) {
+    const std::string said = onSmallDisk(native("small"), 64 * 1024, [&] {
+        const std::string result = outcome([&] { fs_.createNewFile(path(u"small/memo"), std::string(1 << 20, 'm')); });
+        return result + "|" + std::to_string(entriesIn(native("small")).size());
+    });
+    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
+    EXPECT_TRUE(failsWith(said, reasonOf(ENOSPC))) << said;
+    EXPECT_EQ(said.substr(said.rfind('|')), "|0") << said;
+}
+
+// Where there is room the file is whole under its name and nothing else is left beside it.
+TEST_F(PosixFileSystemTest, CreateNewFileLeavesOnlyTheNamedFile) {
+    const std::string said = onSmallDisk(native("small"), 256 * 1024, [&] {
+        const std::string bytes(100 * 1024, 'm');
+        const std::string result = outcome([&] { fs_.createNewFile(path(u"small/memo"), bytes); });
+        const bool whole = contents(native("small/memo")) == bytes;
+        return result + "|" + std::to_string(entriesIn(native("small")).size()) + (whole ? " whole" : " cut");
+    });
+    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
+    EXPECT_EQ(said, "no failure|1 whole");
 }
 
 TEST_F(PosixFileSystemUnprivilegedTest, CreateNewFileFailsInAReadOnlyFolder) {
@@ -919,6 +959,114 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileInAReadOnlyFolderWritesAFileI
     EXPECT_TRUE(failsWith(said.substr(split + 1), reasonOf(EACCES)));
     EXPECT_EQ(contents(native("locked/memo")), "new");
     EXPECT_EQ(entriesIn(native("locked")), std::set<std::string>{"memo"});
+}
+
+// Where the old file must be written in place (it has a second name), a full disk refuses the write before
+// the old text is touched, and a shorter text leaves no tail of the old one.
+TEST_F(PosixFileSystemTest, ReplaceFileInPlaceOnAFullDiskLeavesTheOldFileWhole) {
+    const std::string old = std::string(20 * 1024, 'o') + "\r\n";
+    const std::string said = onSmallDisk(native("small"), 64 * 1024, [&] {
+        put(native("small/memo"), old, 0666);
+        if (::link(native("small/memo").c_str(), native("small/second").c_str()) != 0) return "cannot link"s;
+        const std::string full = outcome([&] { fs_.replaceFile(path(u"small/memo"), std::string(200 * 1024, 'n')); });
+        const bool kept = contents(native("small/memo")) == old;
+        const std::string shorter = outcome([&] { fs_.replaceFile(path(u"small/memo"), "short\r\n"); });
+        return full + "|" + (kept ? "kept" : "damaged") + "|" + shorter + "|" + contents(native("small/second"));
+    });
+    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
+    EXPECT_TRUE(failsWith(said.substr(0, said.find('|')), reasonOf(ENOSPC))) << said;
+    EXPECT_EQ(said.substr(said.find('|')), "|kept|no failure|short\r\n");
+}
+
+TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileInAReadOnlyFolderOnAFullDiskLeavesTheOldFileWhole) {
+    if (!canMakeOthersFiles()) GTEST_SKIP() << "only root can mount the small disk";
+    const std::string old = std::string(20 * 1024, 'o');
+    const std::string small = native("small");
+    std::filesystem::create_directory(small);
+    const std::string said = unprivileged(
+        [&] {
+            const std::string result =
+                outcome([&] { fs_.replaceFile(path(u"small/locked/memo"), std::string(200 * 1024, 'n')); });
+            return result + "|" + (contents(native("small/locked/memo")) == old ? "kept" : "damaged");
+        },
+        [&]() -> std::string {
+            const std::string options = "size=65536,mode=0777";
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", small.c_str(), "tmpfs", 0, options.c_str()) != 0)
+                return "cannot mount: "s + std::strerror(errno);
+            std::filesystem::create_directory(small + "/locked");
+            put(small + "/locked/memo", old, 0666);
+            if (::chmod((small + "/locked").c_str(), 0555) != 0) return "cannot lock the folder"s;
+            return "";
+        });
+    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
+    EXPECT_TRUE(failsWith(said.substr(0, said.find('|')), reasonOf(ENOSPC))) << said;
+    EXPECT_EQ(said.substr(said.find('|')), "|kept");
+}
+
+// In a sticky folder that everyone may write, a link is followed only where the kernel would follow it: for
+// its owner or the folder's. Another user's link there never leads a save to the file it points at.
+TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFollowsALinkInASharedStickyFolderOnlyAsTheKernelWould) {
+    if (!canMakeOthersFiles()) GTEST_SKIP() << "links of another owner need root to make";
+    std::filesystem::create_directory(native("shared"));
+    std::filesystem::create_directory(native("target"));
+    put(native("target/file"), "the other user's file", 0666);
+    std::filesystem::create_symlink(native("target/file"), native("shared/others"));
+    std::filesystem::create_symlink(native("target/file"), native("shared/own"));
+    const std::string said = unprivileged(
+        [&] {
+            const std::string others = outcome([&] { fs_.replaceFile(path(u"shared/others"), "planted"); });
+            const std::string afterOthers = contents(native("target/file"));
+            const std::string own = outcome([&] { fs_.replaceFile(path(u"shared/own"), "own link"); });
+            return others + "|" + afterOthers + "|" + own + "|" + contents(native("target/file"));
+        },
+        [&]() -> std::string {
+            // The folder is root's, as /tmp is; one link is a third user's.
+            constexpr uid_t kThirdUser = 4242;
+            if (::chown(native("shared").c_str(), 0, 0) != 0 || ::chmod(native("shared").c_str(), 01777) != 0 ||
+                ::lchown(native("shared/others").c_str(), kThirdUser, kThirdUser) != 0 ||
+                ::chown(native("target/file").c_str(), kThirdUser, kThirdUser) != 0)
+                return "cannot make the shared folder: "s + std::strerror(errno);
+            return "";
+        });
+    const auto parts = [&] {
+        std::vector<std::string> out;
+        std::stringstream in(said);
+        for (std::string part; std::getline(in, part, '|');) out.push_back(part);
+        return out;
+    }();
+    ASSERT_EQ(parts.size(), 4u) << said;
+    EXPECT_TRUE(failsWith(parts[0], reasonOf(EACCES))) << said;
+    EXPECT_EQ(parts[1], "the other user's file");
+    EXPECT_EQ(parts[2], "no failure");
+    EXPECT_EQ(parts[3], "own link");
+}
+
+TEST_F(PosixFileSystemUnprivilegedTest, OwnersAndFoldersEveryoneWrites) {
+    if (!canMakeOthersFiles()) GTEST_SKIP() << "files of another owner need root to make";
+    std::filesystem::create_directory(native("open"));
+    std::filesystem::create_directory(native("private"));
+    put(native("mine"), "x");
+    put(native("theirs"), "x");
+    std::filesystem::create_symlink(native("mine"), native("theirLink"));
+    const std::string said = unprivileged(
+        [&] {
+            std::string out;
+            for (const char* name : {"mine", "theirs", "theirLink", "missing"})
+                out += std::string(fs_.ownedByUser(path(widen(name))) ? "1" : "0");
+            for (const char* name : {"open", "private", "mine", "missing"})
+                out += std::string(fs_.writableByEveryone(path(widen(name))) ? "1" : "0");
+            return out;
+        },
+        [&]() -> std::string {
+            if (::chown(native("theirs").c_str(), 0, 0) != 0 || ::lchown(native("theirLink").c_str(), 0, 0) != 0 ||
+                ::chmod(native("open").c_str(), 01777) != 0 || ::chmod(native("private").c_str(), 0755) != 0)
+                return "cannot set the owners: "s + std::strerror(errno);
+            return "";
+        });
+    EXPECT_EQ(said,
+              "1001"
+              "1000");
 }
 
 // ---- temporary files left behind ----

@@ -1,0 +1,29 @@
+#pragma once
+// Whether a text fits in the memory the program may still take, asked before it goes into the memo: the
+// toolkit does not survive running out of memory while it takes a text in.
+
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace fennelpad {
+
+inline bool TextFitsInMemory(platform::Platform& platform, std::uint64_t units, std::uint64_t lineBreaks) {
+    return platform.textMemoryCost(units, lineBreaks) <= platform.memoryAvailable();
+}
+
+// CR LF, a lone CR and a lone LF each count once, as the text box breaks the line at each.
+inline std::uint64_t LineBreaksIn(std::u16string_view text) {
+    std::uint64_t breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) ++breaks;
+    }
+    return breaks;
+}
+
+inline bool TextFitsInMemory(platform::Platform& platform, std::u16string_view text) {
+    return TextFitsInMemory(platform, text.size(), LineBreaksIn(text));
+}
+
+}  // namespace fennelpad
