@@ -42,6 +42,17 @@ Folders ChooseFolders(platform::FileSystem& files, const std::u16string& appFold
             choose(files, appFolder, kHozonData, userDataFolder)};
 }
 
+void CreateKeptFolder(platform::FileSystem& files, const std::u16string& folder, bool besideProgram) {
+    if (files.entryKind(folder) != EntryKind::None) return;
+    if (!besideProgram) {
+        CreateFolderPath(files, folder);
+        return;
+    }
+    std::u16string own = folder;
+    while (own.size() > 1 && (own.back() == u'/' || own.back() == files.separator())) own.pop_back();
+    files.createFolder(own);
+}
+
 void CreateFolderPath(platform::FileSystem& files, const std::u16string& folder) {
     // Windows takes "/" between names as well as its own separator.
     const std::u16string separators = {u'/', files.separator()};

@@ -24,4 +24,10 @@ Folders ChooseFolders(platform::FileSystem& files, const std::u16string& appFold
 // Makes the folder and every missing folder above it.
 void CreateFolderPath(platform::FileSystem& files, const std::u16string& folder);
 
+// Makes a folder the program keeps files in (HozonData, the folder of the settings or of the recovery copy)
+// where it is missing. Beside the program only that folder itself is made, one level, so that a program
+// folder that was moved or deleted never comes back; among the user's own folders every missing folder
+// above it is made too.
+void CreateKeptFolder(platform::FileSystem& files, const std::u16string& folder, bool besideProgram);
+
 }  // namespace fennelpad

@@ -21,7 +21,7 @@ FrmMain::FrmMain(const Services& port, AppState& state, FrmMenu& frmMenu, FrmOsh
     : port_(port), state_(state), frmMenu_(frmMenu), frmOshirase_(frmOshirase) {}
 
 bool FrmMain::quickSave(QuickSaveReport report) {
-    const bool saved = QuickSave(port_, ctl(Text1), state_.DataFolder, state_.LastSavedText, report);
+    const bool saved = QuickSave(port_, ctl(Text1), state_.DataFolder, state_.AppFolder, state_.LastSavedText, report);
     if (saved) recovery_.remove(port_);
     return saved;
 }
@@ -72,7 +72,7 @@ void FrmMain::Command5_Click() { ctl(Text1).setText(u""); }
 void FrmMain::Command6_Click() {
     BusyGuard guard(state_.Busy);
     if (!guard) return;
-    ShowDataFolder(port_, form(), state_.DataFolder);
+    ShowDataFolder(port_, form(), state_.DataFolder, state_.AppFolder);
 }
 
 void FrmMain::Command7_Click() {
@@ -95,7 +95,16 @@ void FrmMain::Form_MouseMove(int, int, float x, float) {
 
 void FrmMain::Timer1_Timer() { ++state_.TrayWaitSeconds; }
 
-void FrmMain::Text1_KeyDown(int& keyCode, int shift) { CtrlVCheck(port_.platform, state_.ClipText, keyCode, shift); }
+// Ctrl+S is the quick save, the one save that asks nothing, exactly as its button and only while that is
+// enabled; the key itself goes no further.
+void FrmMain::Text1_KeyDown(int& keyCode, int shift) {
+    if (keyCode == kKeyS && shift == vbCtrlMask) {
+        keyCode = 0;
+        if (ctl(Command2).enabled()) Command2_Click();
+        return;
+    }
+    CtrlVCheck(port_.platform, state_.ClipText, keyCode, shift);
+}
 
 void FrmMain::Text1_MouseUp(int button) {
     EditMenuMouseUp(port_, frmMenu_, ctl(Text1), state_.Busy, state_.ClipText, button);

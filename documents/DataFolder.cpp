@@ -18,13 +18,14 @@ void explore(const Services& port, Form& owner, const std::u16string& folder) {
 }
 }  // namespace
 
-void ShowDataFolder(const Services& port, Form& owner, const std::u16string& dataFolder) {
+void ShowDataFolder(const Services& port, Form& owner, const std::u16string& dataFolder,
+                    const std::u16string& appFolder) {
     try {
         const std::u16string folder = dataFolder + kHozonData;
         if (port.files.entryKind(folder) != EntryKind::None) {
             explore(port, owner, folder);
         } else if (port.msgBox(kCreateQuestion, vbQuestion) == vbYes) {
-            CreateFolderPath(port.files, folder);
+            CreateKeptFolder(port.files, folder, dataFolder == appFolder);
             explore(port, owner, folder);
         }
     } catch (...) {

@@ -82,8 +82,8 @@ std::u16string QuickSaveCounter(int counter) {
     return digits;
 }
 
-bool QuickSave(const Services& port, Control& text1, const std::u16string& dataFolder, std::u16string& lastSavedText,
-               QuickSaveReport report) {
+bool QuickSave(const Services& port, Control& text1, const std::u16string& dataFolder, const std::u16string& appFolder,
+               std::u16string& lastSavedText, QuickSaveReport report) {
     if (text1.textLength() == 0) return true;
     const bool boxes = report == QuickSaveReport::Boxes;
     bool saved = false;
@@ -91,7 +91,7 @@ bool QuickSave(const Services& port, Control& text1, const std::u16string& dataF
         {
             BusyCursor busy(port.platform);
             const std::u16string folder = dataFolder + kHozonData;
-            if (port.files.entryKind(folder) == EntryKind::None) CreateFolderPath(port.files, folder);
+            CreateKeptFolder(port.files, folder, dataFolder == appFolder);
             writeUnderFreeName(port, text1, folder + port.files.separator())->storeIn(lastSavedText);
         }
         saved = true;

@@ -33,6 +33,7 @@ enum class QuickSaveReport { Boxes, Silent };
 // outcome (unless silent) and always returns normally: true when the memo is saved or there was nothing
 // to save, false when the save failed and the memo is still unsaved.
 bool QuickSave(const Services& port, platform::Control& text1, const std::u16string& dataFolder,
-               std::u16string& lastSavedText, QuickSaveReport report = QuickSaveReport::Boxes);
+               const std::u16string& appFolder, std::u16string& lastSavedText,
+               QuickSaveReport report = QuickSaveReport::Boxes);
 
 }  // namespace fennelpad

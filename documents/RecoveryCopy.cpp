@@ -13,15 +13,14 @@ using namespace platform;
 void RecoveryCopy::choose(const Services& port, const AppState& state) {
     const char16_t separator = port.files.separator();
     path_.clear();
+    appFolder_ = state.AppFolder;
     if (state.SettingsFolder == state.AppFolder) {
         folder_ = state.AppFolder;
-        makeFolder_ = false;
     } else {
         std::u16string base = port.platform.userStateFolder();
         if (base.empty()) return;
         if (base.back() != separator) base += separator;
         folder_ = base + u"fennelpad" + separator;
-        makeFolder_ = true;
     }
     path_ = folder_ + kRecoveryFileName;
 }
@@ -50,7 +49,7 @@ void RecoveryCopy::restore(const Services& port, Control& text1, const std::u16s
 
 void RecoveryCopy::moveIntoHozonData(const Services& port, const std::u16string& dataFolder) {
     const std::u16string folder = dataFolder + kHozonData;
-    if (port.files.entryKind(folder) == EntryKind::None) CreateFolderPath(port.files, folder);
+    CreateKeptFolder(port.files, folder, dataFolder == appFolder_);
     PlaceUnderFreeName(port, folder + port.files.separator(),
                        [&](const std::u16string& name) { port.files.renameToNewName(path_, name); });
 }
@@ -58,7 +57,7 @@ void RecoveryCopy::moveIntoHozonData(const Services& port, const std::u16string&
 void RecoveryCopy::keep(const Services& port, const Control& text1) {
     if (path_.empty()) return;
     try {
-        if (makeFolder_ && port.files.entryKind(folder_) == EntryKind::None) CreateFolderPath(port.files, folder_);
+        if (folder_ != appFolder_) CreateFolderPath(port.files, folder_);
         port.files.writePrivateFile(path_, Utf8TextFileBytes(*text1.readText()));
     } catch (...) {
     }

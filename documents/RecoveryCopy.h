@@ -42,9 +42,9 @@ public:
 private:
     void moveIntoHozonData(const Services& port, const std::u16string& dataFolder);
 
+    std::u16string appFolder_;
     std::u16string folder_;
     std::u16string path_;
-    bool makeFolder_ = false;  // only a folder among the user's own is made
 };
 
 }  // namespace fennelpad

@@ -9,6 +9,7 @@
 namespace fennelpad {
 
 constexpr int kKeyV = 86;  // the virtual-key code of V
+constexpr int kKeyS = 83;  // the virtual-key code of S
 
 inline const std::u16string kPasteFailed = u"貼り付けに失敗しました。";
 

@@ -73,17 +73,27 @@ std::vector<std::u16string_view> LinesOf(std::u16string_view text) {
 }
 
 float SizeOf(double number, float workArea) {
-    // A size no screen here can show would make a window mostly off screen that costs gigabytes.
-    if (!(number <= workArea)) throw Failure("the size is larger than the screen's work area");
-    return static_cast<float>(number);
+    // A size stored on a larger screen is taken as far as this one allows; one that no screen can show
+    // would make a window mostly off screen that costs gigabytes.
+    if (std::isnan(number)) throw Failure("the size is not a number");
+    return static_cast<float>(std::min(number, static_cast<double>(workArea)));
 }
 
 void LoadSettings(const Services& port, Form& frmMain, AppState& state) {
     try {
-        const std::u16string path = settingsPath(state);
+        std::u16string path = settingsPath(state);
         if (port.files.entryKind(path) == EntryKind::None) {
-            port.msgBox(kSettingsMissing, vbWarning);
-            return;
+            const bool inUserFolders = state.SettingsFolder != state.AppFolder;
+            const std::u16string beside = state.AppFolder + kSettingsFileName;
+            // Until the user's folder holds a file of its own, one beside the program (a portable copy on
+            // read-only media, or one an administrator placed) is read; the close writes the user's.
+            if (inUserFolders && port.files.entryKind(beside) != EntryKind::None) {
+                path = beside;
+            } else {
+                // Among the user's own folders a missing file only means a first start.
+                if (!inUserFolders) port.msgBox(kSettingsMissing, vbWarning);
+                return;
+            }
         }
         const std::u16string text = port.platform.fromAnsi(port.files.readStart(path, kSettingsReadLimit));
         const auto lines = LinesOf(text);
@@ -114,7 +124,8 @@ void SaveSettings(const Services& port, AppState& state) {
     } catch (...) {
     }
     try {
-        CreateFolderPath(port.files, state.SettingsFolder);  // the user's own folder may be new
+        // The user's own folder may be new; the program's folder is never made again.
+        if (state.SettingsFolder != state.AppFolder) CreateFolderPath(port.files, state.SettingsFolder);
         port.files.replaceFile(settingsPath(state), port.platform.toAnsi(text));
     } catch (...) {
     }

@@ -34,8 +34,8 @@ std::uint8_t ByteOf(double number);
 // an ending counts too.
 std::vector<std::u16string_view> LinesOf(std::u16string_view text);
 
-// A size line's number in twips; larger than the work area (or not a number) it is a
-// platform::Failure: the window refuses a size no screen here can show.
+// A size line's number in twips, cut to the work area: a size stored on a larger screen is taken as far as
+// this one allows. Not a number, it is a platform::Failure.
 float SizeOf(double number, float workArea);
 
 }  // namespace fennelpad

@@ -129,7 +129,8 @@ TEST_F(FoldersTest, AReadOnlyProgramFolderKeepsEverythingInTheUsersFolders) {
     readOnlyProgramFolder();
     useUserFolders();
     start();
-    EXPECT_EQ(promptCount(kMissing), 1);  // a first start, as anywhere
+    EXPECT_EQ(promptCount(kMissing), 0);  // among the user's folders a missing file only means a first start
+    EXPECT_TRUE(fake.hasForm("frmOshirase")) << "the notice comes at a first start all the same";
     ctl(Text1).setText(u"メモ");
     fake.pushTime({2024, 5, 1, 13, 45, 9});
     app->frmMain.Command2_Click();
@@ -155,6 +156,78 @@ TEST_F(FoldersTest, AReadOnlyProgramFolderKeepsEverythingInTheUsersFolders) {
     App again(next);
     again.start();
     for (const auto& call : next.msgBoxes().calls()) EXPECT_NE(utf8(call.prompt), kMissing);
+}
+
+// A portable copy on read-only media, or a settings file an administrator put beside the program: read
+// while the user's folder holds none, and the user's written at the close; from then on the user's is read.
+TEST_F(FoldersTest, ASettingsFileBesideAReadOnlyProgramIsReadUntilTheUsersOwnExists) {
+    writeBytes(settingsFile(), "1\r\n12000\r\n7005\r\n1\r\n");
+    readOnlyProgramFolder();
+    fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(settingsFile().string()));
+    useUserFolders();
+    start();
+    EXPECT_TRUE(prompts().empty()) << prompts()[0];
+    EXPECT_FALSE(fake.hasForm("frmOshirase"));
+    EXPECT_FLOAT_EQ(main().width(), 12000);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::On);
+    app->frmMain.Command1_Click();
+    EXPECT_EQ(readBytes(settingsFile()), "1\r\n12000\r\n7005\r\n1\r\n")
+        << "the file beside the program is left as it was";
+    EXPECT_EQ(readBytes(config() / "fennelpad" / "fennelpad.txt"), "1\r\n12000\r\n7005\r\n1\r\n");
+
+    writeBytes(config() / "fennelpad" / "fennelpad.txt", "1\r\n10995\r\n7005\r\n0\r\n");
+    fake::FakePlatform next;
+    next.setAppPath(u16(folder.string()));
+    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder.string()));
+    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(settingsFile().string()));
+    next.setUserFolders(u16(config().generic_string()), u16(data().generic_string()));
+    App again(next);
+    again.start();
+    EXPECT_FLOAT_EQ(next.form("frmMain").width(), 10995);
+    EXPECT_EQ(again.state.StayOnTop, StayOnTop::Off);
+}
+
+// The program's folder is moved or deleted while the program runs: it is never made again. A quick save
+// shows its failure, the close goes on and the settings file fails without a word.
+TEST_F(FoldersTest, AProgramFolderThatIsGoneIsNotMadeAgain) {
+    const fs::path program = folder / "moved" / "bin";
+    fs::create_directories(program);
+    writeBytes(program / "fennelpad.txt", "1\r\n10305\r\n6000\r\n0\r\n");
+    fake.setAppPath(u16(program.string()));
+    start();
+    restore();
+    fs::remove_all(folder / "moved");
+    typeText(u"memo");
+    app->frmMain.Command2_Click();
+    EXPECT_EQ(lastPrompt(), "簡単保存に失敗しました。");
+    EXPECT_FALSE(fs::exists(folder / "moved"));
+    ASSERT_TRUE(fake.endSession());
+    EXPECT_TRUE(fake.programEnded());
+    EXPECT_FALSE(fs::exists(folder / "moved")) << "the session end made the program's folder again";
+}
+
+// Beside the program only HozonData itself is made, one level, as the data-folder button makes it.
+TEST_F(FoldersTest, HozonDataIsMadeBesideTheProgramOneLevelOnly) {
+    startQuietly();
+    restore();
+    typeText(u"memo");
+    fake.pushTime({2024, 5, 1, 13, 45, 9});
+    app->frmMain.Command2_Click();
+    EXPECT_EQ(lastPrompt(), kSaved);
+    EXPECT_EQ(fake.fileSystem().count(fake::FsOp::CreateFolder), 1);
+    EXPECT_TRUE(fs::is_directory(hozon()));
+}
+
+// A deep program folder that may not be written starts: the folders the program writes are the user's.
+TEST_F(FoldersTest, ALongReadOnlyProgramFolderStartsWhenTheUsersFoldersAreShort) {
+    const fs::path deep = folder / std::string(240, 'p');
+    fs::create_directories(deep);
+    fake.setAppPath(u16(deep.string()));
+    fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(deep.string()));
+    useUserFolders();
+    start();
+    EXPECT_EQ(promptCount(kTooLong), 0);
+    EXPECT_TRUE(main().loaded());
 }
 
 // The length rule holds for the folders in use.

@@ -257,5 +257,39 @@ TEST_F(QuickSaveTest, ANameTakenAfterTheTestGoesOnToTheNextCounter) {
     EXPECT_EQ(app->state.LastSavedText, u"メモ");
 }
 
+// Ctrl+S in the memo is the quick save, exactly as its button: while the button is disabled (no text, or
+// nothing typed since the last press) it does nothing, and the key never types.
+TEST_F(QuickSaveTest, CtrlSQuickSavesAsTheButtonDoes) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int shift;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", u"メモ", vbCtrlMask, true},
+        {"empty memo", u"", vbCtrlMask, false},
+        {"Ctrl+Shift+S", u"メモ", vbCtrlMask | vbShiftMask, false},
+        {"Alt+S", u"メモ", vbAltMask, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(hozon());
+        ctl(Text1).setText(c.text);
+        fake.pushTime(k134509);
+        const std::size_t boxes = fake.msgBoxes().calls().size();
+        ASSERT_TRUE(main().userPressesKey(Text1, 'S', c.shift)) << c.name;
+        EXPECT_EQ(fs::exists(hozon() / "2024-05-01-13-45-09.txt"), c.saves) << c.name;
+        EXPECT_EQ(fake.msgBoxes().calls().size(), boxes + (c.saves ? 1 : 0)) << c.name;
+        if (c.saves) {
+            EXPECT_EQ(lastPrompt(), kSaved) << c.name;
+            EXPECT_FALSE(ctl(Command2).enabled()) << c.name;
+            // Pressed again with nothing new typed, as the disabled button: nothing.
+            ASSERT_TRUE(main().userPressesKey(Text1, 'S', vbCtrlMask));
+            EXPECT_EQ(fake.msgBoxes().calls().size(), boxes + 1) << c.name;
+        }
+        EXPECT_EQ(ctl(Text1).text(), c.text) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace fennelpad::test

@@ -74,12 +74,13 @@ TEST(LinesOf, SplitsAtCrLfOnlyAndKeepsALastLineWithoutOne) {
     for (const auto& [text, lines] : cases) EXPECT_EQ(LinesOf(text), lines) << utf8(text);
 }
 
-TEST(SizeOf, RefusesWhatTheWorkAreaCannotShow) {
+TEST(SizeOf, CutsToTheWorkArea) {
     EXPECT_FLOAT_EQ(SizeOf(15000, 15000), 15000);
     EXPECT_FLOAT_EQ(SizeOf(0, 15000), 0);
     EXPECT_FLOAT_EQ(SizeOf(-5, 15000), -5);
-    EXPECT_THROW(SizeOf(15000.5, 15000), Failure);
-    EXPECT_THROW(SizeOf(99999999, 15000), Failure);
+    EXPECT_FLOAT_EQ(SizeOf(15000.5, 15000), 15000);
+    EXPECT_FLOAT_EQ(SizeOf(99999999, 15000), 15000);
+    EXPECT_FLOAT_EQ(SizeOf(1e300, 15000), 15000);
     EXPECT_THROW(SizeOf(std::nan(""), 15000), Failure);
 }
 
@@ -119,36 +120,34 @@ constexpr float kDesignW = 10125, kDesignH = 5955;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadSettingsCases,
-    ::testing::Values(LoadCase{"missing", "<none>", kMissing, 0, kDesignW, kDesignH, 0},
-                      LoadCase{"example", "1\r\n10305\r\n6000\r\n0\r\n", "", 1, 10305, 6000, 0},
-                      LoadCase{"larger", "1\r\n12000\r\n8010\r\n0\r\n", "", 1, 12000, 8010, 0},
-                      LoadCase{"empty sizes give the minimum", "1\r\n\r\n\r\n0\r\n", "", 1, 10305, 6000, 0},
-                      LoadCase{"absurd small", "1\r\n1\r\n0\r\n0\r\n", "", 1, 10305, 6000, 0},
-                      LoadCase{"notice 2 holds for the run", "2\r\n\r\n\r\n0\r\n", "", 2, 10305, 6000, 0},
-                      LoadCase{"last line without CR LF", "1\r\n11010\r\n7005\r\n0", "", 1, 11010, 7005, 0},
-                      LoadCase{"extra lines ignored", "1\r\n11010\r\n7005\r\n0\r\n9\r\nx\r\n", "", 1, 11010, 7005, 0},
-                      LoadCase{"empty file", "", kUnreadable, 0, kDesignW, kDesignH, 0},
-                      LoadCase{"three lines", "1\r\n11010\r\n7005\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
-                      LoadCase{"line 1 is 256", "256\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
-                      LoadCase{"line 1 is -1", "-1\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
-                      LoadCase{"line 1 starts with a larger number", "300abc\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0,
-                               kDesignW, kDesignH, 0},
-                      LoadCase{"line 4 is 256", "1\r\n11010\r\n7005\r\n256\r\n", kUnreadable, 1, 11010, 7005, 0},
-                      LoadCase{"line 4 is 0.5", "1\r\n11010\r\n7005\r\n0.5\r\n", "", 1, 11010, 7005, 0},
-                      LoadCase{"line 4 is 1.5", "1\r\n11010\r\n7005\r\n1.5\r\n", "", 1, 11010, 7005, 2},
-                      LoadCase{"line 4 is 1", "1\r\n11010\r\n7005\r\n1\r\n", "", 1, 11010, 7005, 1},
-                      LoadCase{"text lines read as 0", "abc\r\nx\r\ny\r\nz\r\n", "", 0, 10305, 6000, 0},
-                      LoadCase{"NUL bytes", std::string("1\0\r\n11010\0\r\n7005\r\n0\r\n", 21), "", 1, 11010, 7005, 0},
-                      LoadCase{"CR CR LF endings", "1\r\r\n11010\r\r\n7005\r\r\n1\r\r\n", "", 1, 11010, 7005, 1},
-                      LoadCase{"a lone CR stays in its line", "1\r11010\r\n7005\r\n0\r\n9\r\n", "", 1, 10305, 6000, 9},
-                      LoadCase{"width larger than the work area", "1\r\n99999999\r\n7005\r\n1\r\n", kUnreadable, 1,
-                               kDesignW, kDesignH, 0},
-                      LoadCase{"width one twip over the work area", "1\r\n19201\r\n7005\r\n1\r\n", kUnreadable, 1,
-                               kDesignW, kDesignH, 0},
-                      LoadCase{"width filling the work area", "1\r\n19200\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
-                      LoadCase{"height larger than the work area", "1\r\n11010\r\n10801\r\n1\r\n", kUnreadable, 1,
-                               11010, 6000, 0},
-                      LoadCase{"leading spaces and signs", "  +1\r\n 11010\r\n+7005\r\n 0\r\n", "", 1, 11010, 7005, 0}),
+    ::testing::Values(
+        LoadCase{"missing", "<none>", kMissing, 0, kDesignW, kDesignH, 0},
+        LoadCase{"example", "1\r\n10305\r\n6000\r\n0\r\n", "", 1, 10305, 6000, 0},
+        LoadCase{"larger", "1\r\n12000\r\n8010\r\n0\r\n", "", 1, 12000, 8010, 0},
+        LoadCase{"empty sizes give the minimum", "1\r\n\r\n\r\n0\r\n", "", 1, 10305, 6000, 0},
+        LoadCase{"absurd small", "1\r\n1\r\n0\r\n0\r\n", "", 1, 10305, 6000, 0},
+        LoadCase{"notice 2 holds for the run", "2\r\n\r\n\r\n0\r\n", "", 2, 10305, 6000, 0},
+        LoadCase{"last line without CR LF", "1\r\n11010\r\n7005\r\n0", "", 1, 11010, 7005, 0},
+        LoadCase{"extra lines ignored", "1\r\n11010\r\n7005\r\n0\r\n9\r\nx\r\n", "", 1, 11010, 7005, 0},
+        LoadCase{"empty file", "", kUnreadable, 0, kDesignW, kDesignH, 0},
+        LoadCase{"three lines", "1\r\n11010\r\n7005\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
+        LoadCase{"line 1 is 256", "256\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
+        LoadCase{"line 1 is -1", "-1\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW, kDesignH, 0},
+        LoadCase{"line 1 starts with a larger number", "300abc\r\n11010\r\n7005\r\n1\r\n", kUnreadable, 0, kDesignW,
+                 kDesignH, 0},
+        LoadCase{"line 4 is 256", "1\r\n11010\r\n7005\r\n256\r\n", kUnreadable, 1, 11010, 7005, 0},
+        LoadCase{"line 4 is 0.5", "1\r\n11010\r\n7005\r\n0.5\r\n", "", 1, 11010, 7005, 0},
+        LoadCase{"line 4 is 1.5", "1\r\n11010\r\n7005\r\n1.5\r\n", "", 1, 11010, 7005, 2},
+        LoadCase{"line 4 is 1", "1\r\n11010\r\n7005\r\n1\r\n", "", 1, 11010, 7005, 1},
+        LoadCase{"text lines read as 0", "abc\r\nx\r\ny\r\nz\r\n", "", 0, 10305, 6000, 0},
+        LoadCase{"NUL bytes", std::string("1\0\r\n11010\0\r\n7005\r\n0\r\n", 21), "", 1, 11010, 7005, 0},
+        LoadCase{"CR CR LF endings", "1\r\r\n11010\r\r\n7005\r\r\n1\r\r\n", "", 1, 11010, 7005, 1},
+        LoadCase{"a lone CR stays in its line", "1\r11010\r\n7005\r\n0\r\n9\r\n", "", 1, 10305, 6000, 9},
+        LoadCase{"width larger than the work area", "1\r\n99999999\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
+        LoadCase{"width one twip over the work area", "1\r\n19201\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
+        LoadCase{"width filling the work area", "1\r\n19200\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
+        LoadCase{"height larger than the work area", "1\r\n11010\r\n10801\r\n1\r\n", "", 1, 11010, 10800, 1},
+        LoadCase{"leading spaces and signs", "  +1\r\n 11010\r\n+7005\r\n 0\r\n", "", 1, 11010, 7005, 0}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         std::string name;
         for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -184,29 +183,29 @@ TEST_F(CoreTest, TenMegabyteSingleLineIsAFileOpenErrorNotACrash) {
     EXPECT_EQ(app->state.NoticeState, NoticeState::Shown);  // not applied; the due notice was then shown
 }
 
-// The size lines are checked against the work area, not the whole screen: a task bar takes its part.
-TEST_F(CoreTest, ASizeTheWorkAreaCannotShowIsNeitherAppliedNorStored) {
+// A size stored on a larger screen (a laptop off its dock) is cut to this screen's work area, not the whole
+// screen, since a task bar takes its part; nothing is refused and always on top stays.
+TEST_F(CoreTest, ASizeFromALargerScreenIsCutToTheWorkAreaAndTheRestStays) {
     fake.setWorkArea(19200, 10200);
-    writeBytes(settingsFile(), "1\r\n12000\r\n10500\r\n0\r\n");
+    writeBytes(settingsFile(), "1\r\n12000\r\n10500\r\n1\r\n");
     start();
-    EXPECT_EQ(lastPrompt(), kUnreadable);
+    EXPECT_TRUE(prompts().empty()) << prompts()[0];
     EXPECT_FLOAT_EQ(main().width(), 12000);
-    EXPECT_LT(main().height(), 10500);
+    EXPECT_FLOAT_EQ(main().height(), 10200);
+    EXPECT_EQ(app->state.StayOnTop, StayOnTop::On);
     app->frmMain.Command1_Click();
-    const std::string stored = readBytes(settingsFile());
-    EXPECT_EQ(stored.find("10500"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("12000"), std::string::npos) << stored;
+    EXPECT_EQ(readBytes(settingsFile()), "1\r\n12000\r\n10200\r\n1\r\n");
 }
 
 // A screen narrower than the window's smallest size (a small screen at twice the scale) still takes
-// that size: the program stored it itself, and refusing it would warn at every start.
+// that size: the program stored it itself. Nothing is refused.
 TEST_F(CoreTest, TheSmallestSizeTheLayoutAllowsIsNeverRefused) {
     struct Case {
         const char* file;
         bool refused;
     };
-    for (const Case c : {Case{"1\r\n10305\r\n6000\r\n0\r\n", false}, Case{"1\r\n10306\r\n6000\r\n0\r\n", true},
-                         Case{"1\r\n10305\r\n6001\r\n0\r\n", true}}) {
+    for (const Case c : {Case{"1\r\n10305\r\n6000\r\n0\r\n", false}, Case{"1\r\n10306\r\n6000\r\n0\r\n", false},
+                         Case{"1\r\n10305\r\n6001\r\n0\r\n", false}}) {
         fake::FakePlatform platform;
         platform.setAppPath(u16(folder.string()));
         platform.setWorkArea(9600, 5400);
@@ -312,7 +311,8 @@ TEST_F(CoreTest, SaveSettingsFailureIsSilentAndKeepsTheOldFile) {
 namespace fennelpad::test {
 namespace {
 
-TEST_F(CoreTest, SizesNoScreenCanHoldAreRefusedAndNeverStored) {
+// Absurd sizes cost no memory: they are cut to the screen like any other, with no box.
+TEST_F(CoreTest, SizesNoScreenCanHoldAreCutAndNeverStored) {
     for (const char* file : {"1\r\n100000000\r\n100000000\r\n0\r\n", "1\r\n6006000000305\r\n600\r\n0\r\n",
                              "1\r\n11000\r\n99999999\r\n0\r\n"}) {
         fake::FakePlatform platform;
@@ -321,8 +321,7 @@ TEST_F(CoreTest, SizesNoScreenCanHoldAreRefusedAndNeverStored) {
         App other(platform);
         other.start();
         ASSERT_TRUE(other.frmMain.loaded()) << file;
-        ASSERT_FALSE(platform.msgBoxes().calls().empty()) << file;
-        EXPECT_EQ(utf8(platform.msgBoxes().calls().back().prompt), kUnreadable) << file;
+        EXPECT_TRUE(platform.msgBoxes().calls().empty()) << file;
         EXPECT_LE(other.frmMain.form().width(), 19200) << file;
         EXPECT_LE(other.frmMain.form().height(), 10800) << file;
         platform.form("frmMain").close(vbFormCode);
