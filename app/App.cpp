@@ -9,6 +9,6 @@ App::App(platform::Platform& p)
       frmMenu(Services(p), frmMain, state.ClipText),
       frmOshirase(Services(p), frmMain, state.NoticeState) {}
 
-void App::start() { frmMain.load(); }
+void App::start(const std::optional<std::u16string>& file) { frmMain.load(file); }
 
 }  // namespace fennelpad

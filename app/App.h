@@ -8,14 +8,18 @@
 #include "notice/FrmOshirase.h"
 #include "platform/Platform.h"
 
+#include <optional>
+#include <string>
+
 namespace fennelpad {
 
 class App {
 public:
     explicit App(platform::Platform& platform);
 
-    // Creates the start-up window frmMain and runs its Load, which is the whole start-up.
-    void start();
+    // Creates the start-up window frmMain and runs its Load, which is the whole start-up. A file named on
+    // the command line is opened as the open command opens it, or handed to the instance that runs already.
+    void start(const std::optional<std::u16string>& file = std::nullopt);
 
     AppState state;
     FrmMain frmMain;

@@ -17,12 +17,13 @@ std::u16string userFolder(const platform::FileSystem& files, const std::u16strin
 }
 
 // A folder that every user may write (a sticky one such as /tmp among them) is no place for a memo: another
-// user could put a link or a folder of theirs where it goes. Nor is an entry that another user owns.
+// user could put a link or a folder of theirs where it goes. Nor is a HozonData (or a link by that name)
+// that another user owns; a settings file an administrator put there is still the user's to use.
 bool usableBeside(platform::FileSystem& files, const std::u16string& appFolder, const std::u16string& entry) {
     if (files.writableByEveryone(appFolder)) return false;
     const std::u16string path = appFolder + entry;
     try {
-        if (files.nameKind(path) != EntryKind::None && !files.ownedByUser(path)) return false;
+        if (entry == kHozonData && files.nameKind(path) != EntryKind::None && !files.ownedByUser(path)) return false;
     } catch (const platform::Failure&) {
         return false;  // a name that cannot even be looked at
     }

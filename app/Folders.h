@@ -14,8 +14,8 @@ struct Folders {
 };
 
 // The settings stay beside the program while its folder is writable or a writable fennelpad.txt is
-// already there, HozonData while the folder is writable or a writable HozonData is already there; never in
-// a folder that every user may write, nor in an entry (a link included) that another user owns.
+// already there, HozonData while the folder is writable or a writable HozonData is already there; neither in
+// a folder that every user may write, and never in a HozonData (a link included) that another user owns.
 // Otherwise each goes into a folder "fennelpad" in the user's config or data folder; where the user
 // has no such folder, it stays beside the program (and saving there fails as it must).
 Folders ChooseFolders(platform::FileSystem& files, const std::u16string& appFolder,

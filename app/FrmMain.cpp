@@ -62,9 +62,22 @@ void FrmMain::Command3_Click() {
     if (SaveAs(port_, ctl(Text1), commonDialog1, state_.LastSavedText)) recovery_.remove(port_);
 }
 
+bool FrmMain::mayReplaceText() {
+    return ctl(Text1).textLength() == 0 || port_.msgBox(kDiscardQuestion, vbQuestion) == vbYes;
+}
+
 void FrmMain::Command4_Click() {
-    if (ctl(Text1).textLength() != 0 && port_.msgBox(kDiscardQuestion, vbQuestion) != vbYes) return;
+    if (!mayReplaceText()) return;
     OpenText(port_, ctl(Text1), commonDialog1);
+}
+
+// Another start handed a file over: the window comes back as from the tray icon, then the file opens as a
+// chosen one does, after the open's question when the memo holds text.
+void FrmMain::Form_OpenFile(const std::u16string& path) {
+    if (state_.Ending) return;
+    ShowFromTray(port_.platform, form(), TrayIcon, state_.InTray);
+    if (!mayReplaceText()) return;
+    LoadTextFile(port_, ctl(Text1), path);
 }
 
 void FrmMain::Command5_Click() { ctl(Text1).setText(u""); }

@@ -11,6 +11,8 @@
 #include "platform/Form.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace fennelpad {
 
@@ -23,8 +25,8 @@ public:
     // it works on; the close also closes the other two windows.
     FrmMain(const Services& port, AppState& state, FrmMenu& frmMenu, FrmOshirase& frmOshirase);
 
-    // Creates the window from its design and runs Form_Load.
-    void load();
+    // Creates the window from its design and runs Form_Load; `file` is one named on the command line.
+    void load(const std::optional<std::u16string>& file = std::nullopt);
     platform::Form& form() { return *form_; }
     bool loaded() const { return form_ && form_->loaded(); }
     platform::Control& ctl(FrmMainControl id) { return form_->control(id); }
@@ -32,6 +34,7 @@ public:
     void Form_Load();
     void Form_QueryUnload(bool& cancel, int unloadMode) override;
     void Form_SessionSave() override;
+    void Form_OpenFile(const std::u16string& path) override;
     void Text1_Change();
     void Command1_Click();
     void Command2_Click();
@@ -69,7 +72,8 @@ private:
     void closeDown();
     bool textIsUnsaved();
     bool quickSave(QuickSaveReport report);
-    void showWindow();
+    // The open's question before the memo's text is replaced; true when it may be.
+    bool mayReplaceText();
 
     Services port_;
     AppState& state_;
@@ -80,6 +84,7 @@ private:
     bool settingsRead_ = false;
     std::unique_ptr<platform::Form> form_;
     RecoveryCopy recovery_;
+    std::optional<std::u16string> fileToOpen_;  // named on the command line, opened at the end of start-up
 };
 
 }  // namespace fennelpad

@@ -2,6 +2,7 @@
 
 #include "app/FrmMain.h"
 #include "app/InitAppFolder.h"
+#include "documents/OpenText.h"
 #include "notice/FrmOshirase.h"
 #include "settings/Settings.h"
 #include "window/TrayIcon.h"
@@ -15,14 +16,20 @@ const std::u16string kAlreadyRunning = u"fennelpadはすでに起動していま
 const std::u16string kStartUpFailed = u"メインフォーム起動中にエラーしました、終了します。";
 }  // namespace
 
-void FrmMain::load() {
+void FrmMain::load(const std::optional<std::u16string>& file) {
+    fileToOpen_ = file;
     form_ = port_.platform.createForm(frmMainDesign(), *this);
     Form_Load();
 }
 
-// A second instance ends here at once, without any close handling.
+// A second instance ends here at once, without any close handling. One that names a file hands it to
+// the first and ends without a word.
 void FrmMain::Form_Load() {
     if (port_.platform.previousInstance()) {
+        if (fileToOpen_ && port_.platform.handToPreviousInstance(*fileToOpen_)) {
+            port_.platform.endProgram();
+            return;
+        }
         port_.platform.beep();
         port_.msgBox(kAlreadyRunning, vbWarning);
         port_.platform.endProgram();
@@ -54,6 +61,12 @@ void FrmMain::startUp() {
     const float top = port_.platform.screenHeight() / 2 - form().height() / 2;
     form().move(left, top);
 
+    // A file named on the command line opens in the window, shown.
+    if (fileToOpen_) {
+        if (!frmOshirase_.loaded()) form().setVisible(true);
+        if (mayReplaceText()) LoadTextFile(port_, ctl(Text1), *fileToOpen_);
+        return;
+    }
     // The Resize this raises adds the tray icon and hides the window. A desktop without a notification
     // area shows the window on its task bar instead, unless the notice window has it hidden until it
     // closes.

@@ -71,6 +71,7 @@ public:
     void doEvents() override { inner_.doEvents(); }
     void doEventsWaiting(int maxMilliseconds) override { inner_.doEventsWaiting(maxMilliseconds); }
     std::uint64_t memoryAvailable() override { return inner_.memoryAvailable(); }
+    bool handToPreviousInstance(const std::u16string& path) override { return inner_.handToPreviousInstance(path); }
     std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) override {
         return inner_.textMemoryCost(units, lineBreaks);
     }

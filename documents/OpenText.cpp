@@ -30,10 +30,17 @@ std::string ReadTextFile(Platform& platform, FileSystem& files, const std::u16st
 void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1) {
     const auto chosen = ShowFileDialog(port.platform, commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
     if (!chosen) return;
-    const std::u16string& path = *chosen;
-
     try {
         port.platform.doEvents();
+    } catch (...) {
+        port.msgBox(kOpenFailed, vbWarning);
+        return;
+    }
+    LoadTextFile(port, text1, *chosen);
+}
+
+void LoadTextFile(const Services& port, Control& text1, const std::u16string& path) {
+    try {
         BusyCursor busy(port.platform);  // a 100 MB file takes seconds
         if (port.files.fileLength(path) == 0) return;
         // The text is replaced only in this last step, so a failure leaves it as it was.

@@ -28,6 +28,8 @@ public:
     // The session manager asks the program to keep its data (a checkpoint, or the first step of a logout
     // that may still be cancelled): the program goes on running. Raised on the start-up form.
     virtual void Form_SessionSave() {}
+    // Another start of the program handed this file over to be opened here. Raised on the start-up form.
+    virtual void Form_OpenFile(const std::u16string& path) { (void)path; }
     virtual void Form_Resize() {}
     virtual void Form_MouseMove(int button, int shift, float x, float y) {
         (void)button, (void)shift, (void)x, (void)y;

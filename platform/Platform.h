@@ -60,6 +60,9 @@ public:
 
     // Application and screen.
     virtual bool previousInstance() = 0;
+    // Hands a file to the instance of this user that runs already (previousInstance() was true), over a
+    // channel no other user can reach: it opens the file there. False when that instance took nothing.
+    virtual bool handToPreviousInstance(const std::u16string& path) = 0;
     virtual std::u16string appPath() = 0;  // the program's folder, no trailing separator unless root
     // Where this desktop keeps a user's settings and a user's data (on Linux $XDG_CONFIG_HOME and
     // $XDG_DATA_HOME with their defaults), no trailing separator; empty when there is none.

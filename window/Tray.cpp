@@ -67,6 +67,10 @@ void RestoreFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon,
     const long long twipsPerPixel = std::llrint(platform.twipsPerPixelX());
     if (twipsPerPixel == 0) throw Failure("twips per pixel rounds to 0");
     if (std::llrint(x) / twipsPerPixel != kLeftButtonDown) return;
+    ShowFromTray(platform, form, trayIcon, inTray);
+}
+
+void ShowFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon, bool& inTray) {
     form.setVisible(true);
     // Only a change of state raises Resize: a window already normal is not laid out again here.
     if (form.windowState() != vbNormal) form.setWindowState(vbNormal);

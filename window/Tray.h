@@ -22,4 +22,8 @@ void ResizeEvent(const Services& port, platform::Form& frmMain, platform::Contro
 void RestoreFromTray(platform::Platform& platform, platform::Form& frmMain, const platform::TrayRecord& trayIcon,
                      bool& inTray, float x);
 
+// The window back from the tray icon (or up from the task bar), in the normal state, and the icon gone.
+void ShowFromTray(platform::Platform& platform, platform::Form& frmMain, const platform::TrayRecord& trayIcon,
+                  bool& inTray);
+
 }  // namespace fennelpad

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The program's command line, with no display at all: --version and --help print and end with status 0,
-anything else is refused with the usage on stderr and status 2. --help names the settings file and the
+anything but one file is refused with the usage on stderr and status 2. --help names the settings file and the
 HozonData folder that a start would use: beside the program where its user may write there, otherwise in
 the user's XDG folders. Those cases run the program installed into a scratch DESTDIR (root's, read-only
 for everyone else) as the ordinary user `nobody`, since root may write everywhere."""
@@ -16,8 +16,8 @@ import tempfile
 
 failures = []
 
-USAGE_EN = 'Usage: fennelpad [--help | --version]'
-USAGE_JA = '使い方: fennelpad [--help | --version]'
+USAGE_EN = 'Usage: fennelpad [FILE | --help | --version]'
+USAGE_JA = '使い方: fennelpad [ファイル | --help | --version]'
 SETTINGS_LABEL = 'Settings file / 設定ファイル: '
 DATA_LABEL = 'Quick saves / 簡単保存のフォルダ: '
 
@@ -74,7 +74,9 @@ ENVIRONMENTS = [
 # Each refused command line and the argument that the message names.
 REFUSED = [
     (['--bogus'], '--bogus'),
-    (['memo.txt'], 'memo.txt'),
+    (['a.txt', 'b.txt'], 'b.txt'),
+    (['-x'], '-x'),
+    (['--', 'a.txt', 'b.txt'], 'b.txt'),
     (['-h'], '-h'),
     (['--help='], '--help='),
     ([''], ''),
@@ -177,6 +179,11 @@ def check_folders(cmake, build, program):
         with open(os.path.join(half, 'fennelpad.txt'), 'wb') as out:
             out.write(b'1\r\n\r\n\r\n0\r\n')
         os.chmod(os.path.join(half, 'fennelpad.txt'), 0o666)
+        # A read-only folder of root's with a HozonData of the user's own in it.
+        mine = os.path.join(scratch, 'mine')
+        os.mkdir(mine, 0o755)
+        shutil.copy2(program, os.path.join(mine, 'fennelpad'))
+        user.own(os.path.join(mine, 'HozonData'), 0o755)
         # A copy in a folder of the user's own: portable use.
         portable = user.own(os.path.join(scratch, 'portable'), 0o755)
         shutil.copy2(program, os.path.join(portable, 'fennelpad'))
@@ -194,12 +201,17 @@ def check_folders(cmake, build, program):
              '{home}/.config/fennelpad/fennelpad.txt', '{home}/.local/share/fennelpad/HozonData'),
             ('installed, only the data variable set', installed, {'XDG_DATA_HOME': '{x}/data'},
              '{home}/.config/fennelpad/fennelpad.txt', '{x}/data/fennelpad/HozonData'),
-            ('read-only folder with a writable settings file and HozonData', os.path.join(shared, 'fennelpad'),
-             {'XDG_CONFIG_HOME': '{x}/config', 'XDG_DATA_HOME': '{x}/data'},
-             f'{shared}/fennelpad.txt', f'{shared}/HozonData'),
+            # Another user's HozonData, however writable, never receives the user's memos; a settings file
+            # an administrator put there and made writable is still the user's to use.
+            ('read-only folder with a writable settings file and another user\'s HozonData',
+             os.path.join(shared, 'fennelpad'), {'XDG_CONFIG_HOME': '{x}/config', 'XDG_DATA_HOME': '{x}/data'},
+             f'{shared}/fennelpad.txt', '{x}/data/fennelpad/HozonData'),
             ('read-only folder with only a writable settings file', os.path.join(half, 'fennelpad'),
              {'XDG_CONFIG_HOME': '{x}/config', 'XDG_DATA_HOME': '{x}/data'},
              f'{half}/fennelpad.txt', '{x}/data/fennelpad/HozonData'),
+            ('read-only folder with a HozonData of the user\'s own', os.path.join(mine, 'fennelpad'),
+             {'XDG_CONFIG_HOME': '{x}/config', 'XDG_DATA_HOME': '{x}/data'},
+             '{x}/config/fennelpad/fennelpad.txt', f'{mine}/HozonData'),
             ('a folder of the user\'s own', os.path.join(portable, 'fennelpad'),
              {'XDG_CONFIG_HOME': '{x}/config', 'XDG_DATA_HOME': '{x}/data'},
              f'{portable}/fennelpad.txt', f'{portable}/HozonData'),

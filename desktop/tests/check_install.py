@@ -40,6 +40,7 @@ def expected_files(app_id):
         'usr/share/icons/hicolor/scalable/apps/fennelpad.svg',
         f'usr/share/metainfo/{app_id}.metainfo.xml',
         'usr/share/man/man1/fennelpad.1',
+        'usr/share/man/ja/man1/fennelpad.1',
     }
     files.update(f'usr/share/icons/hicolor/{size}x{size}/apps/fennelpad.png' for size in ICON_SIZES)
     return files
@@ -80,9 +81,10 @@ def check_desktop_entry(path):
     check(keys.get('Comment'), 'desktop entry: no Comment')
     check(keys.get('Comment[ja]', '') and keys['Comment[ja]'] in DESCRIPTION_JA,
           f'desktop entry: Comment[ja] {keys.get("Comment[ja]")!r} is not the program\'s description')
-    # The program takes no file argument, so the entry offers it no files.
-    check(keys.get('Exec') == 'fennelpad', f'desktop entry: Exec is {keys.get("Exec")!r}')
-    check('MimeType' not in keys, 'desktop entry: MimeType offers files the program cannot open')
+    # The program opens one file named on its command line, so the desktop offers it for text files; with
+    # several chosen the desktop starts it once for each, and each later start hands its file over.
+    check(keys.get('Exec') == 'fennelpad %f', f'desktop entry: Exec is {keys.get("Exec")!r}')
+    check(keys.get('MimeType') == 'text/plain;', f'desktop entry: MimeType is {keys.get("MimeType")!r}')
     check(keys.get('Icon') == 'fennelpad', f'desktop entry: Icon is {keys.get("Icon")!r}')
     categories = keys.get('Categories', '').split(';')
     check('Utility' in categories and 'TextEditor' in categories,
@@ -148,11 +150,14 @@ def check_metainfo(path, app_id, version, home_page):
     check(releases[:1] == [version], f'metainfo: latest release is {releases[:1]}, not {version}')
 
 
-def check_man_page(path, version):
+def check_man_page(path, version, must_hold):
     with open(path, encoding='utf-8') as f:
         first = f.readline()
+        rest = f.read()
     check(first.startswith('.TH FENNELPAD 1 ') and f'"fennelpad {version}"' in first,
-          f'man page: title line {first.strip()!r} does not name version {version}')
+          f'man page {path}: title line {first.strip()!r} does not name version {version}')
+    for words in must_hold:
+        check(words in rest, f'man page {path}: does not say {words!r}')
 
 
 def validator(name):
@@ -207,10 +212,12 @@ def main(argv):
         desktop = os.path.join(root, 'usr/share/applications/fennelpad.desktop')
         metainfo = os.path.join(root, f'usr/share/metainfo/{args.app_id}.metainfo.xml')
         man_page = os.path.join(root, 'usr/share/man/man1/fennelpad.1')
+        man_page_ja = os.path.join(root, 'usr/share/man/ja/man1/fennelpad.1')
         check_desktop_entry(desktop)
         check_icons(root, args.resources)
         check_metainfo(metainfo, args.app_id, args.version, args.home_page)
-        check_man_page(man_page, args.version)
+        check_man_page(man_page, args.version, ['.I FILE', 'Ctrl+S'])
+        check_man_page(man_page_ja, args.version, ['.I ファイル', 'Ctrl+S', '使い方: fennelpad [ファイル'])
 
         desktop_file_validate = validator('desktop-file-validate')
         appstreamcli = validator('appstreamcli')
@@ -224,6 +231,7 @@ def main(argv):
                          [appstreamcli, 'validate-tree', '--pedantic', '--no-net', root])
         if groff:
             check_silent('groff', [groff, '-man', '-ww', '-z', man_page])
+            check_silent('groff (ja)', [groff, '-man', '-ww', '-z', '-Kutf8', '-Tutf8', man_page_ja])
 
     if failures:
         print('\n'.join(failures))

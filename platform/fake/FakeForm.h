@@ -125,6 +125,8 @@ public:
     bool sessionEnds();
     // The session manager asks for the data to be kept (Form_SessionSave); the session goes on.
     void sessionSaves();
+    // Another start of the program hands this file over (Form_OpenFile).
+    void fileHandedOver(const std::u16string& path);
 
     // For the fake's own parts.
     float snapX(float twips) const;

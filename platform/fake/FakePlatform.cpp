@@ -144,6 +144,13 @@ bool FakePlatform::previousInstance() {
     return previousInstance_;
 }
 
+bool FakePlatform::handToPreviousInstance(const std::u16string& path) {
+    log_.add("handToPreviousInstance(" + fake::quoted(path) + ")");
+    if (!previousInstance_ || !previousInstanceTakes_) return false;
+    handedFiles_.push_back(path);
+    return true;
+}
+
 std::u16string FakePlatform::userConfigFolder() {
     log_.add("userConfigFolder");
     return userConfigFolder_;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fennelpad::fake {
 
@@ -45,6 +46,7 @@ public:
     std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
                               std::uint32_t flags) override;
     bool previousInstance() override;
+    bool handToPreviousInstance(const std::u16string& path) override;
     std::u16string appPath() override;
     std::u16string userConfigFolder() override;
     std::u16string userDataFolder() override;
@@ -100,6 +102,9 @@ public:
 
     // Application and screen.
     void setPreviousInstance(bool running) { previousInstance_ = running; }
+    // Whether the instance that runs takes a handed file; the paths handed so far.
+    void setPreviousInstanceTakesFiles(bool takes) { previousInstanceTakes_ = takes; }
+    const std::vector<std::u16string>& handedFiles() const { return handedFiles_; }
     void setAppPath(std::u16string path);
     // The user's own folders; empty (none) unless a test sets them.
     void setUserFolders(std::u16string config, std::u16string data, std::u16string state = {}) {
@@ -160,6 +165,8 @@ private:
     Frame frame_;
 
     bool previousInstance_ = false;
+    bool previousInstanceTakes_ = true;
+    std::vector<std::u16string> handedFiles_;
     std::u16string appPath_;
     std::optional<std::string> appPathFailure_;
     std::u16string userConfigFolder_;

@@ -71,6 +71,11 @@ void FakeForm::sessionSaves() {
     platform_.loop().deliver([&] { raise("Form_SessionSave", [](FormEvents& e) { e.Form_SessionSave(); }); });
 }
 
+void FakeForm::fileHandedOver(const std::u16string& path) {
+    logUser("another start hands " + quoted(path) + " to " + name());
+    platform_.loop().deliver([&] { raise("Form_OpenFile", [&](FormEvents& e) { e.Form_OpenFile(path); }); });
+}
+
 bool FakeForm::userUndoes(int control) {
     if (!reachable(control) || this->control(control).kind() != ControlKind::TextBox) return false;
     logUser("undoes in " + name() + "." + this->control(control).name());

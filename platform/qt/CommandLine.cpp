@@ -8,19 +8,27 @@
 #include "platform/utf8/Utf8.h"
 #include "settings/Settings.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace fennelpad::qt {
 
 namespace {
 
 const char kUsage[] =
-    "Usage: fennelpad [--help | --version]\n"
-    "A memo pad that keeps text with one click. It takes no file to open.\n"
+    "Usage: fennelpad [FILE | --help | --version]\n"
+    "A memo pad that keeps text with one click. FILE opens in the memo; when fennelpad runs already, it\n"
+    "opens there. Ctrl+S in the memo quick-saves it.\n"
     "\n"
-    "使い方: fennelpad [--help | --version]\n"
-    "憶えておきたいテキストを簡単に保存できるメモ帳です。開くファイルは指定できません。\n"
+    "使い方: fennelpad [ファイル | --help | --version]\n"
+    "憶えておきたいテキストを簡単に保存できるメモ帳です。ファイルを指定するとメモに開きます。すでに起動\n"
+    "しているときは、そちらで開きます。メモの中で Ctrl+S を押すと簡単保存します。\n"
     "\n"
+    "  FILE       a text file to open / 開くテキストファイル (\"--\" の後なら \"-\" で始まる名前も)\n"
     "  --help     show this help and the folders in use / このヘルプと使うフォルダを表示する\n"
     "  --version  show the version / バージョンを表示する\n";
+
+bool isOption(std::string_view argument) { return argument.size() > 1 && argument.front() == '-'; }
 
 // The path as the file system names it, so that a folder whose name is not UTF-8 prints as it is.
 std::string printable(const std::u16string& path) {
@@ -33,21 +41,35 @@ std::string printable(const std::u16string& path) {
 
 }  // namespace
 
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+    if (arguments.empty()) return {CommandLineRequest::Run, std::nullopt};
+    const std::string_view first = arguments.front();
+    if (arguments.size() == 1) {
+        if (first == "--version") return {CommandLineRequest::Version, std::nullopt};
+        if (first == "--help") return {CommandLineRequest::Help, std::nullopt};
+        if (!isOption(first) && !first.empty()) return {CommandLineRequest::Run, std::string(first)};
+        return {CommandLineRequest::Refused, std::nullopt};
+    }
+    if (arguments.size() == 2 && first == "--" && !arguments[1].empty())
+        return {CommandLineRequest::Run, std::string(arguments[1])};
+    return {CommandLineRequest::Refused, std::nullopt};
+}
+
 CommandLineRequest commandLineRequest(const std::vector<std::string_view>& arguments) {
-    if (arguments.empty()) return CommandLineRequest::Run;
-    if (arguments.size() > 1) return CommandLineRequest::Refused;
-    if (arguments.front() == "--version") return CommandLineRequest::Version;
-    if (arguments.front() == "--help") return CommandLineRequest::Help;
-    return CommandLineRequest::Refused;
+    return parseCommandLine(arguments).request;
 }
 
 std::string versionText(std::string_view version) { return "fennelpad " + std::string(version) + "\n"; }
 
 std::string refusalText(const std::vector<std::string_view>& arguments) {
     if (arguments.empty()) return kUsage;
-    // After an option that is known, the argument refused is the one that follows it.
-    const bool known = commandLineRequest({arguments.front()}) != CommandLineRequest::Refused;
-    const std::string_view refused = known && arguments.size() > 1 ? arguments[1] : arguments.front();
+    // After an option or a file that is taken, the argument refused is the one that follows it.
+    std::size_t at = 0;
+    if (arguments.front() == "--" && arguments.size() > 2)
+        at = 2;
+    else if (commandLineRequest({arguments.front()}) != CommandLineRequest::Refused && arguments.size() > 1)
+        at = 1;
+    const std::string_view refused = arguments[at];
     return "fennelpad: unknown argument \"" + std::string(refused) + "\"\n" + kUsage;
 }
 
@@ -58,6 +80,18 @@ std::string helpText(const std::optional<Folders>& inUse) {
     return std::string(kUsage) + "\n" +
            "Settings file / 設定ファイル: " + printable(inUse->settings + kSettingsFileName) + "\n" +
            "Quick saves / 簡単保存のフォルダ: " + printable(inUse->data + kHozonData) + "\n";
+}
+
+std::u16string absoluteFile(const std::string& file) {
+    if (!file.empty() && file.front() == '/') return posix::fromNative(file);
+    std::string folder(4096, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) return posix::fromNative(file);
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return posix::fromNative(folder + file);
 }
 
 std::optional<Folders> foldersInUse(platform::FileSystem& files) {

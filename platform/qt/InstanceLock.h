@@ -1,18 +1,28 @@
 #pragma once
-// Where the single-instance lock lives: a folder that only this user can write, so that no other user
-// can plant a lock that holds the program off, or take one away. The first that passes of the runtime
-// folder ($XDG_RUNTIME_DIR), a folder of the user's own in the temporary folder, and one in the user's
-// cache folder; none when none passes.
+// The single-instance lock: one for each user of the machine, whatever the environment of a start says.
+// It is a kernel lock (flock) on folders that no other user may open, so only a live instance of this
+// user's holds it, the kernel lets go of it when that process dies however it dies, and nothing that lies
+// in a folder can hold the program off: the folders are only ever locked, never read. They are
+// /run/user/<uid>/fennelpad, while the user has a runtime folder of their own there, and
+// /tmp/fennelpad-<uid>; neither the environment (XDG_RUNTIME_DIR, TMPDIR, HOME) nor the program's folder
+// moves them.
 
 #include <QString>
 
 namespace fennelpad::qt {
 
-// True when the path names a folder itself (not a symbolic link to one) that this user owns and that
-// neither its group nor others may write.
-bool isPrivateFolder(const QString& path);
+enum class InstanceLockState {
+    Taken,          // this process holds it now, until it ends
+    HeldByAnother,  // a live process of this user holds it
+    NotToBeHad,     // no folder that only this user controls: the program runs unguarded
+};
 
-// The folder for the lock, made where it is missing; empty when there is none to be had.
+// Takes this user's instance lock for the rest of the process's life, without waiting. A process that
+// holds it already and asks again is told that another holds it.
+InstanceLockState takeInstanceLock();
+
+// The first of the folders whose locks count for this user, made where they are missing; empty when none
+// can be trusted.
 QString instanceLockFolder();
 
 }  // namespace fennelpad::qt

@@ -4,6 +4,7 @@
 #include "platform/cp932/Cp932.h"
 #include "platform/posix/Memory.h"
 #include "platform/qt/Fonts.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/InstanceLock.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/SessionEnd.h"
@@ -538,16 +539,30 @@ std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAft
 
 QIcon QtPlatform::trayIconPicture() { return trayPicture(); }
 
-QString QtPlatform::instanceLockPath() const {
-    const QString folder = instanceLockFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/fennelpad.lock");
-}
-
 bool QtPlatform::previousInstance() {
     // Only a live instance of this user counts; without a folder that only the user controls the program
     // runs unguarded rather than not at all.
-    if (!previousInstance_) previousInstance_ = takeInstanceLock() == InstanceLockState::HeldByAnother;
+    if (!previousInstance_) {
+        previousInstance_ = takeInstanceLock() == InstanceLockState::HeldByAnother;
+        // The instance that runs takes the files that later starts hand over.
+        if (!*previousInstance_) takeHandedFiles();
+    }
     return *previousInstance_;
+}
+
+bool QtPlatform::handToPreviousInstance(const std::u16string& path) {
+    return HandOver::send(instanceLockFolder(), path);
+}
+
+// Files that later starts hand over open in the start-up form, which the core then has.
+void QtPlatform::takeHandedFiles() {
+    handOver_.listen(instanceLockFolder(), [this](const std::u16string& path) {
+        for (const auto& [handle, form] : registry_->windows) {
+            (void)handle;
+            if (form->design().startupForm && form->loaded())
+                form->deliver([&](platform::FormEvents& events) { events.Form_OpenFile(path); });
+        }
+    });
 }
 
 // The folder as the kernel names it: any name works, also one that is not UTF-8 or that the user may

@@ -3,10 +3,10 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/qt/HandOver.h"
 #include "platform/qt/Registry.h"
 #include "platform/qt/SessionEnd.h"
 
-#include <QLockFile>
 #include <QSystemTrayIcon>
 #include <QTranslator>
 
@@ -46,6 +46,7 @@ public:
                               std::uint32_t flags) override;
 
     bool previousInstance() override;
+    bool handToPreviousInstance(const std::u16string& path) override;
     std::u16string appPath() override;
     std::u16string userConfigFolder() override;
     std::u16string userDataFolder() override;
@@ -76,8 +77,6 @@ public:
     QSystemTrayIcon* trayIcon(std::uint32_t hWnd, std::uint32_t id) const;
     // The picture every tray icon shows.
     static QIcon trayIconPicture();
-    // Where the single-instance lock lives; empty when no folder is private enough for it.
-    QString instanceLockPath() const;
 
     // The display has gone and the process is ending: from now on nothing waits for the window system
     // (yields return at once, the pointer stays, no box is shown), so the last save runs to its end.
@@ -85,15 +84,16 @@ public:
 
 private:
     bool displayGone_ = false;
+    HandOver handOver_;
     std::optional<std::u16string> showFileDialog(const platform::FileDialogRequest& request, bool save);
     SessionEnd::Closed closeStartupForm();
     void keepStartupFormData();
+    void takeHandedFiles();
     QSystemTrayIcon* newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback);
 
     std::shared_ptr<Registry> registry_;
     posix::PosixFileSystem files_;
     std::unique_ptr<QTranslator> translator_;
-    std::unique_ptr<QLockFile> instanceLock_;
     std::optional<bool> previousInstance_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, QSystemTrayIcon*> trayIcons_;
     std::unique_ptr<SessionEnd> sessionEnd_;

@@ -21,6 +21,15 @@ bool spaceWithModifier(const QKeyEvent& e) {
 
 }  // namespace
 
+bool ButtonWidget::event(QEvent* e) {
+    // The focus stays where the user types: letters typed after the key go on into the memo.
+    if (e->type() == QEvent::Shortcut && isEnabled()) {
+        click();
+        return true;
+    }
+    return InputWidget<QPushButton>::event(e);
+}
+
 void ButtonWidget::keyPressEvent(QKeyEvent* e) {
     if (spaceWithModifier(*e)) {
         e->ignore();

@@ -72,12 +72,14 @@ protected:
 };
 
 // A button that Space presses only on its own: with Ctrl, Alt or Shift (Ctrl+Space switches the usual
-// Japanese input methods) the key goes by, and the button stays up.
+// Japanese input methods) the key goes by, and the button stays up. Its access key clicks it at once, as on
+// Windows, not after the toolkit's 100 ms animation of a press.
 class ButtonWidget : public InputWidget<QPushButton> {
 public:
     using InputWidget<QPushButton>::InputWidget;
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     // The options are answered before any window system is asked for, so they work without a display.
     using fennelpad::qt::CommandLineRequest;
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-    switch (fennelpad::qt::commandLineRequest(arguments)) {
+    const fennelpad::qt::CommandLine commandLine = fennelpad::qt::parseCommandLine(arguments);
+    switch (commandLine.request) {
         case CommandLineRequest::Version:
             print(stdout, fennelpad::qt::versionText(FENNELPAD_VERSION));
             return fennelpad::qt::kCommandLineDone;
@@ -96,13 +98,17 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::setApplicationName(QStringLiteral("fennelpad"));
     previousHandler = qInstallMessageHandler(startupMessages);
-    fennelpad::qt::Application application(argc, argv);
+    // The toolkit sees only the program's name: a file named "-style" is a file, not an option of Qt's.
+    static int toolkitArgc = 1;
+    fennelpad::qt::Application application(toolkitArgc, argv);
     qInstallMessageHandler(previousHandler);
     QCoreApplication::setApplicationName(QStringLiteral("fennelpad"));
 
     fennelpad::qt::QtPlatform platform;
     fennelpad::App app(platform);
-    app.start();
+    std::optional<std::u16string> file;
+    if (commandLine.file) file = fennelpad::qt::absoluteFile(*commandLine.file);
+    app.start(file);
     // Start-up may already have closed the main window (its failure path, an unusable folder).
     if (!app.frmMain.loaded()) return 0;
     runningApp = &app;

@@ -114,14 +114,15 @@ TEST_P(SharedFolderCases, AnotherUsersPlaceIsNeverUsed) {
     EXPECT_EQ(inFolder(chosen.data), c.data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SharedFolderCases,
-    ::testing::Values(SharedCase{"OwnFolder", false, "", "/bin/", "/bin/"},
-                      SharedCase{"FolderEveryoneWrites", true, "", "/home/.config/fennelpad/",
-                                 "/home/.local/share/fennelpad/"},
-                      SharedCase{"OthersHozonData", false, "HozonData", "/bin/", "/home/.local/share/fennelpad/"},
-                      SharedCase{"OthersSettingsFile", false, "fennelpad.txt", "/home/.config/fennelpad/", "/bin/"}),
-    [](const ::testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SharedFolderCases,
+                         ::testing::Values(SharedCase{"OwnFolder", false, "", "/bin/", "/bin/"},
+                                           SharedCase{"FolderEveryoneWrites", true, "", "/home/.config/fennelpad/",
+                                                      "/home/.local/share/fennelpad/"},
+                                           SharedCase{"OthersHozonData", false, "HozonData", "/bin/",
+                                                      "/home/.local/share/fennelpad/"},
+                                           // An administrator's settings file is still the user's to use.
+                                           SharedCase{"OthersSettingsFile", false, "fennelpad.txt", "/bin/", "/bin/"}),
+                         [](const ::testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
 
 // An installed program: every file goes to the user's folders, made when first needed, and read back at
 // the next start.

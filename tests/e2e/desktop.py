@@ -6,6 +6,7 @@ those groups in reverse order, so nothing outlives a scenario even when the harn
 
 import ctypes
 import os
+import pwd
 import re
 import secrets
 import select
@@ -25,6 +26,10 @@ TOOL_TIMEOUT = 20
 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
+_CLONE_NEWNS = 0x00020000
+_MS_BIND = 0x1000
+_MS_REC = 0x4000
+_MS_PRIVATE = 0x40000
 
 
 def _child_setup():
@@ -96,6 +101,7 @@ class Desktop:
         if self.workdir is not None:
             raise RuntimeError("a desktop starts once")
         self.workdir = tempfile.mkdtemp(prefix="fennelpad-e2e-")
+        self._machine_of_its_own()
         runtime = os.path.join(self.workdir, "runtime")
         os.mkdir(runtime, 0o700)
         self.runtime_dir = runtime
@@ -106,6 +112,35 @@ class Desktop:
         self._start_window_manager()
         if self.with_tray:
             self._start_tray()
+
+    def _machine_of_its_own(self):
+        """fennelpad lets each user of a machine run one instance, locked in /run/user/UID/fennelpad and
+        /tmp/fennelpad-UID. The harness moves into a mount namespace of its own in which those folders are
+        this desktop's, so that the programs of scenarios running side by side never meet."""
+        machine = os.path.join(self.workdir, "machine")
+        os.mkdir(machine)
+
+        def bind(folder, onto):
+            if _libc.mount(folder.encode(), onto.encode(), None, _MS_BIND, None) != 0:
+                raise OSError(ctypes.get_errno(), f"cannot bind {folder} onto {onto}")
+
+        if _libc.unshare(_CLONE_NEWNS) != 0 or _libc.mount(None, b"/", None, _MS_REC | _MS_PRIVATE, None) != 0:
+            raise OSError(ctypes.get_errno(), "cannot make a mount namespace")
+        # A machine without /run/user gives no user a runtime folder there, so nothing is shared in it.
+        if os.path.isdir("/run/user"):
+            run_user = os.path.join(machine, "run-user")
+            os.mkdir(run_user, 0o755)
+            bind(run_user, "/run/user")
+        for uid in (0, pwd.getpwnam("nobody").pw_uid):
+            own, seen = os.path.join(machine, f"fennelpad-{uid}"), f"/tmp/fennelpad-{uid}"
+            os.mkdir(own, 0o700)
+            os.chown(own, uid, -1)
+            try:  # what the program makes there itself
+                os.mkdir(seen, 0o700)
+                os.chown(seen, uid, -1)
+            except FileExistsError:
+                pass
+            bind(own, seen)
 
     def close(self):
         for name, process in reversed(self._processes):

@@ -66,13 +66,13 @@ def folder_with_length(base, length):
 class Fennelpad:
     """One started copy of the program."""
 
-    def __init__(self, desktop, folder, name="fennelpad"):
+    def __init__(self, desktop, folder, name="fennelpad", args=(), cwd=None):
         self.desktop = desktop
         self.folder = folder
         # The working directory is elsewhere on purpose: the program must find its folder by itself.
-        elsewhere = os.path.join(desktop.workdir, "elsewhere")
+        elsewhere = cwd or os.path.join(desktop.workdir, "elsewhere")
         os.makedirs(elsewhere, exist_ok=True)
-        self.process = desktop.spawn(name, [folder.program], cwd=elsewhere)
+        self.process = desktop.spawn(name, [folder.program, *args], cwd=elsewhere)
         self.pid = self.process.pid
 
     def running(self):

@@ -188,11 +188,9 @@ def installed_run(xdg_variables):
 
         program = Started(desktop, installed, prefix=user.prefix, env=env, cwd=user.cwd)
         if not xdg_variables:
-            # A first start: the settings file is missing, then the notice comes.
-            box = program.message_box()
-            program.assert_message(box, SETTINGS_MISSING)
-            dismiss(program, box)
+            # A first start: among the user's folders a missing settings file says nothing; the notice comes.
             notice = window_titled(run, program, NOTICE_TITLE)
+            assert program.no_message_box(), "a first start of the installed program warned of its settings file"
             desktop.activate(notice)
             desktop.key("alt+b")
             wait_gone(run, notice, "閉じる(&B) to close the notice")

@@ -369,13 +369,15 @@ def quick_save_failure_keeps_memo(run):
 
 @scenario
 def quick_save_failure_in_read_only_data_folder(run):
-    """Run as an ordinary user whose HozonData it may not write: the same warning, the window kept."""
+    """Run as an ordinary user whose own HozonData it may not write: the same warning, the window kept.
+    (Another user's HozonData would not be used at all.)"""
     user = Unprivileged(run.desktop)
     folder = ProgramFolder(run.binary, os.path.join(user.base, "program"))
     os.chown(folder.path, user.uid, user.gid)
     os.chown(folder.settings_file, user.uid, user.gid)
-    os.mkdir(hozon(folder))
-    root_owned(hozon(folder), 0o755)
+    os.mkdir(hozon(folder), 0o555)
+    os.chown(hozon(folder), user.uid, user.gid)
+    os.chmod(hozon(folder), 0o555)
     assert not user.may_write(hozon(folder)), "the user may write HozonData"
     age(folder.settings_file)
     program = Started(run.desktop, folder, prefix=user.prefix, env=user.env, cwd=user.cwd)

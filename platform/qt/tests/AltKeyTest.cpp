@@ -78,15 +78,16 @@ TEST_F(AltKeyTest, AltWithACharacterTypesNothingWhileAltGrAndPlainKeysType) {
     }
 }
 
-// Alt with the access key clicks the enabled button from the text box and puts nothing in the text. A
-// disabled button lets the key through to the text box, which must not type it either.
-TEST_F(AltKeyTest, TheAccessKeyOfAButtonClicksItAndNeverTypes) {
+// Alt with the access key clicks the enabled button from the text box at once, as on Windows (no animated
+// press first), leaves the focus in the text box and puts nothing in the text. A disabled button lets the
+// key through to the text box, which must not type it either.
+TEST_F(AltKeyTest, TheAccessKeyOfAButtonClicksItAtOnceAndNeverTypes) {
     form_->control(kText).setText(u"メモ");
     events_.calls.clear();
     QTest::keyClick(edit(), Qt::Key_H, Qt::AltModifier);
-    EXPECT_TRUE(button(kSecond)->isDown()) << "the access key presses 保存(&H)";
-    for (int i = 0; i < 200 && events_.count("Click(2)") == 0; ++i) QTest::qWait(10);
-    EXPECT_EQ(events_.count("Click(2)"), 1);
+    EXPECT_EQ(events_.count("Click(2)"), 1) << "the access key clicks 保存(&H) before the key returns";
+    EXPECT_FALSE(button(kSecond)->isDown());
+    EXPECT_EQ(QApplication::focusWidget(), edit());
     EXPECT_EQ(events_.count("Change(0)"), 0);
     EXPECT_EQ(form_->control(kText).text(), u"メモ");
 

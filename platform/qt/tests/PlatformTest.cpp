@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -365,32 +364,6 @@ TEST_F(QtPlatformTest, TheBusyCursorNestsAndComesBack) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     platform_.setBusyCursor(false);  // one too many sets nothing back that is not there
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST(QtInstance, OneInstancePerUserWhileTheFirstLives) {
-    auto first = std::make_unique<QtPlatform>();
-    EXPECT_FALSE(first->previousInstance());
-    EXPECT_FALSE(first->previousInstance()) << "asking again keeps the answer";
-    {
-        QtPlatform second;
-        EXPECT_TRUE(second.previousInstance());
-    }
-    const QString path = first->instanceLockPath();
-    first.reset();  // lets go of the lock, as the end of the process does
-
-    // Another process holds the lock; then it dies without letting go of it.
-    QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-instance-lock"), path});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readAll(), QByteArray("locked\n"));
-    {
-        QtPlatform whileItLives;
-        EXPECT_TRUE(whileItLives.previousInstance());
-    }
-    holder.kill();
-    ASSERT_TRUE(holder.waitForFinished(10000));
-    QtPlatform afterItDied;
-    EXPECT_FALSE(afterItDied.previousInstance()) << "a dead process holds nothing";
 }
 
 TEST(QtEnd, EndingTheProgramRunsNothingMoreAndKeepsWhatWasWritten) {

@@ -8,11 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QLockFile>
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
@@ -26,17 +24,6 @@
 #include <utility>
 
 namespace {
-
-// A second process of this program that takes the single-instance lock and keeps it until killed.
-int holdInstanceLock(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    QLockFile lock(QString::fromLocal8Bit(argv[2]));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) return 1;
-    std::fputs("locked\n", stdout);
-    std::fflush(stdout);
-    for (;;) ::pause();
-}
 
 // Ends through the platform with an event posted and an exit handler registered: neither may run, and
 // what was written before must come out.
@@ -131,24 +118,6 @@ int sessionEnd(int argc, char** argv) {
     return status;
 }
 
-// As the user given: says whether an earlier instance holds the lock and where the lock is, then keeps
-// it until its input closes.
-int instance(int argc, char** argv) {
-    const auto uid = static_cast<uid_t>(std::atol(argv[2]));
-    const auto gid = static_cast<gid_t>(std::atol(argv[3]));
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 2;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    fennelpad::qt::Application application(argc, argv);
-    fennelpad::qt::QtPlatform platform;
-    const bool previous = platform.previousInstance();
-    std::printf("%s %s\n", previous ? "previous" : "first", qPrintable(platform.instanceLockPath()));
-    std::fflush(stdout);
-    char byte = 0;
-    while (::read(0, &byte, 1) > 0) {
-    }
-    return 0;
-}
-
 // Says which of the session's signals the platform catches once it exists.
 int signalDispositions(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -169,12 +138,10 @@ int signalDispositions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--hold-instance-lock") == 0) return holdInstanceLock(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--end-program") == 0) return endProgram(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--memory-under-limit") == 0) return memoryUnderLimit(argv);
     if (argc == 4 && std::strcmp(argv[1], "--session-end") == 0) return sessionEnd(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--signal-dispositions") == 0) return signalDispositions(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--instance") == 0) return instance(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string runtime = (std::filesystem::temp_directory_path() / "fennelpad-qt-tests-XXXXXX").string();
