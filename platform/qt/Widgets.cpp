@@ -1,6 +1,8 @@
 #include "platform/qt/Widgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -46,13 +48,53 @@ void ButtonWidget::keyReleaseEvent(QKeyEvent* e) {
     InputWidget<QPushButton>::keyReleaseEvent(e);
 }
 
-TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent) : QPlainTextEdit(parent), input_(input) {
+TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent)
+    : QPlainTextEdit(parent), input_(input), caretRest_(new QTimer(this)) {
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setMouseTracking(true);
     setMouseTracking(true);
+    caretRest_->setObjectName(QStringLiteral("caretRest"));
+    caretRest_->setSingleShot(true);
+    caretRest_->setInterval(kCaretRestMs);
+    QObject::connect(caretRest_, &QTimer::timeout, this, [this] { restCaret(); });
+}
+
+TextBoxWidget::~TextBoxWidget() {
+    if (caretResting_) QApplication::setCursorFlashTime(blinkingFlashTime_);
+}
+
+// The flash time is the application's: the memo is the only text box that has the focus for long.
+void TextBoxWidget::wakeCaret() {
+    if (caretResting_) {
+        caretResting_ = false;
+        QApplication::setCursorFlashTime(blinkingFlashTime_);
+    }
+    caretRest_->start();
+}
+
+void TextBoxWidget::restCaret() {
+    if (!hasFocus() || caretResting_) return;
+    blinkingFlashTime_ = QApplication::cursorFlashTime();
+    caretResting_ = true;
+    QApplication::setCursorFlashTime(0);
+}
+
+void TextBoxWidget::focusInEvent(QFocusEvent* e) {
+    wakeCaret();
+    QPlainTextEdit::focusInEvent(e);
+}
+
+void TextBoxWidget::focusOutEvent(QFocusEvent* e) {
+    caretRest_->stop();
+    if (caretResting_) {
+        caretResting_ = false;
+        QApplication::setCursorFlashTime(blinkingFlashTime_);
+    }
+    QPlainTextEdit::focusOutEvent(e);
 }
 
 void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
+    wakeCaret();
     if (!input_.keyPressed(e->key(), e->modifiers())) {
         e->accept();
         return;
@@ -73,6 +115,7 @@ void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void TextBoxWidget::inputMethodEvent(QInputMethodEvent* e) {
+    wakeCaret();
     const bool changesText = !e->commitString().isEmpty() || e->replacementLength() > 0;
     input_.composing(true, changesText);
     QPlainTextEdit::inputMethodEvent(e);
@@ -90,6 +133,7 @@ void TextBoxWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TextBoxWidget::mousePressEvent(QMouseEvent* e) {
+    wakeCaret();
     QPlainTextEdit::mousePressEvent(e);
     input_.mousePressed(e->button(), e->modifiers(), inEdit(e->position()));
     e->accept();

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace fennelpad::qt {
@@ -89,9 +90,17 @@ using FrameWidget = InputWidget<QGroupBox>;
 
 // The memo text box: a plain text edit without the toolkit's own context menu. Key presses reach the
 // core's KeyDown first; Shift+Enter breaks the line as Enter does (the text holds no soft line breaks).
+//
+// The caret rests after kCaretRestMs without input: it stays shown and stops blinking, so an idle window
+// wakes the processor no more; the next key, click or focus starts it again.
 class TextBoxWidget : public QPlainTextEdit {
 public:
+    static constexpr int kCaretRestMs = 10000;
+
     TextBoxWidget(ControlInput& input, QWidget* parent);
+    ~TextBoxWidget() override;
+    TextBoxWidget(const TextBoxWidget&) = delete;
+    TextBoxWidget& operator=(const TextBoxWidget&) = delete;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -99,11 +108,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     QPointF inEdit(QPointF viewportPosition) const;
+    void wakeCaret();
+    void restCaret();
 
     ControlInput& input_;
+    QTimer* caretRest_;
+    int blinkingFlashTime_ = 0;  // the desktop's flash time while the caret rests
+    bool caretResting_ = false;
 };
 
 // A form's top-level window.
