@@ -72,8 +72,8 @@ exe="$build/bin/fennelpad.exe"
 echo "== checking $exe"
 [[ $(LC_ALL=C x86_64-w64-mingw32-objdump -f "$exe") == *"file format pei-x86-64"* ]] || { echo "not a 64-bit program" >&2; exit 1; }
 imports=$(LC_ALL=C x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
-allowed="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll"
-allowed+=" uxtheme.dll"
+allowed="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll"
+allowed+=" user32.dll uxtheme.dll"
 for dll in $imports; do
     [[ " $allowed " == *" $dll "* ]] || { echo "fennelpad.exe imports $dll, which is not a system DLL" >&2; exit 1; }
 done

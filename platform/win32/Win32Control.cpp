@@ -370,12 +370,13 @@ std::u16string Win32Control::text() const { return fromControlText(controlText()
 void Win32Control::setText(const std::u16string& text) {
     if (!window_ || !isTextBox()) return;
     // The control reports its own change; Change is raised here instead, exactly once, even for equal
-    // text. Replacing the selection takes the text as plain characters, never as RTF.
+    // text. Replacing the selection takes the text as plain characters, never as RTF, and is one step of
+    // the control's undo: the user's undo right after it brings back the text it replaced.
     const std::wstring content = wide(toControlText(text));
     settingText_ = true;
     CHARRANGE all{0, -1};
     SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
-    SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(content.c_str()));
+    SendMessageW(window_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(content.c_str()));
     CHARRANGE start{0, 0};
     SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
     settingText_ = false;
@@ -469,8 +470,25 @@ LRESULT CALLBACK Win32Control::subclassProc(HWND window, UINT message, WPARAM wP
     return reinterpret_cast<Win32Control*>(self)->handle(window, message, wParam, lParam);
 }
 
+// Space presses a button only by itself: with Ctrl (the usual switch of an input method), Alt or Shift it
+// does nothing. A press that Space began ends without a click when Space is let go with one of them down.
+bool Win32Control::modifiedSpace(HWND window, UINT message, WPARAM wParam) {
+    if (design_.kind != ControlKind::CommandButton) return false;
+    if (message == WM_CHAR ? wParam != L' ' : wParam != VK_SPACE) return false;
+    const bool modified = shiftState() != 0;
+    if (message == WM_KEYDOWN && !modified) spacePressed_ = true;
+    if (message == WM_KEYUP) {
+        // Losing the capture ends the button's press without a click.
+        if (modified && spacePressed_ && GetCapture() == window) ReleaseCapture();
+        spacePressed_ = false;
+    }
+    return modified;
+}
+
 LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const ControlKind kind = design_.kind;
+    if ((message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) && modifiedSpace(window, message, wParam))
+        return 0;
     // Labels, pictures and frames take the mouse themselves instead of passing it to their container.
     const bool passive = kind == ControlKind::Label || kind == ControlKind::Image || kind == ControlKind::Frame;
     switch (message) {

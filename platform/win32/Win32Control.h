@@ -75,6 +75,8 @@ private:
     void select(std::size_t textStart, std::size_t textEnd);
     void mouseReleased(int button, WPARAM flags, LPARAM position);
     void pasteText();
+    // A key message of Space on a button while Ctrl, Alt or Shift is down, which the button never sees.
+    bool modifiedSpace(HWND window, UINT message, WPARAM wParam);
 
     Win32Form& form_;
     bool toolAdded_ = false;
@@ -85,6 +87,7 @@ private:
     bool settingText_ = false;
     bool pressed_ = false;
     bool swallowChar_ = false;
+    bool spacePressed_ = false;  // a button's press by Space alone, until Space is let go
 };
 
 }  // namespace fennelpad::win32

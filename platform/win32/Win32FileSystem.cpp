@@ -3,6 +3,7 @@
 #include "platform/win32/Wide.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -173,6 +174,17 @@ void writeInPlace(const std::wstring& name, std::string_view bytes) {
     Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) fail("cannot open", name, GetLastError());
+    // The room for longer bytes is taken before any old byte is overwritten: a full disk fails here.
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file.get(), &length)) fail("cannot look at", name, GetLastError());
+    if (bytes.size() > static_cast<std::uint64_t>(length.QuadPart)) {
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(bytes.size());
+        if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()))
+            fail("cannot write", name, GetLastError());
+        const LARGE_INTEGER start{};
+        if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) fail("cannot write", name, GetLastError());
+    }
     writeAll(file.get(), bytes, name);
     if (!SetEndOfFile(file.get())) fail("cannot write", name, GetLastError());
     if (!FlushFileBuffers(file.get())) fail("cannot write", name, GetLastError());
@@ -243,7 +255,165 @@ void removeStaleTemporaries(const std::wstring& target) {
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// A new temporary beside the target, made only for this call: its name and its open handle, or nothing
+// when the folder takes no new file (the error is then the system's last).
+std::optional<std::pair<std::wstring, HANDLE>> newTemporary(const std::wstring& target) {
+    const std::wstring folder = folderOf(target), name = nameOf(target);
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+        std::wstring temporary = folder + temporaryName(name, GetCurrentProcessId(), ++temporaryCounter);
+        HANDLE created =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created != INVALID_HANDLE_VALUE) return std::pair{std::move(temporary), created};
+        error = GetLastError();
+    }
+    SetLastError(error);
+    return std::nullopt;
+}
+
+// The bytes, whole and flushed to the disk, in the new temporary, whose name is returned; a failure
+// leaves no temporary.
+std::wstring fillTemporary(const std::pair<std::wstring, HANDLE>& made, const std::wstring& target,
+                           std::string_view bytes) {
+    Handle file(made.second);
+    try {
+        writeAll(file.get(), bytes, target);
+        if (!FlushFileBuffers(file.get())) fail("cannot write", target, GetLastError());
+        if (!file.close()) fail("cannot write", target, GetLastError());
+    } catch (...) {
+        if (file.valid()) file.close();
+        DeleteFileW(made.first.c_str());
+        throw;
+    }
+    return made.first;
+}
+
+std::wstring writeTemporary(const std::wstring& target, std::string_view bytes) {
+    const std::optional<std::pair<std::wstring, HANDLE>> made = newTemporary(target);
+    if (!made) fail("cannot create a file beside", target, GetLastError());
+    return fillTemporary(*made, target, bytes);
+}
+
+bool nameTaken(const std::wstring& name, DWORD error) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
+    // A folder of that name is refused with other codes on some systems.
+    return !isMissing(error) && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// What the name itself (a link there not followed) or what it leads to keeps of its security. Read: it was
+// read, or the volume keeps none (FAT); it is no folder when one was asked for.
+class Security {
+public:
+    Security(const std::wstring& name, SECURITY_INFORMATION wanted, bool folder) {
+        Handle file(CreateFileW(name.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | (folder ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+        if (!file.valid()) return;
+        if (folder && !(information(file.get(), name).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        DWORD flags = 0;
+        if (GetVolumeInformationByHandleW(file.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+            !(flags & FILE_PERSISTENT_ACLS)) {
+            read_ = true;
+            return;
+        }
+        read_ = GetSecurityInfo(file.get(), SE_FILE_OBJECT, wanted, &owner_, nullptr, &dacl_, nullptr,
+                                &descriptor_) == ERROR_SUCCESS;
+        kept_ = read_;
+    }
+    ~Security() {
+        if (descriptor_) LocalFree(descriptor_);
+    }
+    Security(const Security&) = delete;
+    Security& operator=(const Security&) = delete;
+    bool read() const { return read_; }
+    bool kept() const { return kept_; }
+    PSID owner() const { return owner_; }
+    PACL dacl() const { return dacl_; }
+
+private:
+    bool read_ = false;
+    bool kept_ = false;
+    PSID owner_ = nullptr;
+    PACL dacl_ = nullptr;
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
 }  // namespace
+
+// The user's own SID, and the owner the user's new files get (the Administrators group for an elevated
+// administrator).
+bool isUsersOwnSid(const void* sid) {
+    const auto owner = const_cast<PSID>(sid);
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    bool own = false;
+    for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+        DWORD size = 0;
+        GetTokenInformation(token, kind, nullptr, 0, &size);
+        std::string buffer(size, '\0');
+        if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size)) continue;
+        const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                           : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+        own = own || EqualSid(owner, sid);
+    }
+    CloseHandle(token);
+    return own;
+}
+
+namespace {
+
+// Whether the list lets every user of the machine (Everyone, the authenticated, the local users, the
+// interactive ones) make a file in the folder: an allowing entry for one of them that no earlier denying
+// entry for it takes back.
+bool letsEveryoneAddFiles(const ACL& dacl) {
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    for (const WELL_KNOWN_SID_TYPE group :
+         {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid, WinInteractiveSid}) {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof sid;
+        BYTE world[SECURITY_MAX_SID_SIZE];
+        DWORD worldSize = sizeof world;
+        if (!CreateWellKnownSid(group, nullptr, sid, &size) ||
+            !CreateWellKnownSid(WinWorldSid, nullptr, world, &worldSize))
+            continue;
+        ACCESS_MASK allowed = 0, denied = 0;
+        for (DWORD i = 0; i < dacl.AceCount; ++i) {
+            void* entry = nullptr;
+            if (!GetAce(const_cast<ACL*>(&dacl), i, &entry)) continue;
+            const auto* header = static_cast<const ACE_HEADER*>(entry);
+            if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+            if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) continue;
+            // Both kinds keep the mask and the SID at the same place.
+            const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+            const PSID whose = const_cast<DWORD*>(&ace->SidStart);
+            if (!EqualSid(whose, sid) && !EqualSid(whose, world)) continue;
+            ACCESS_MASK mask = ace->Mask;
+            MapGenericMask(&mask, &mapping);
+            if (header->AceType == ACCESS_DENIED_ACE_TYPE)
+                denied |= mask & ~allowed;
+            else
+                allowed |= mask & ~denied;
+        }
+        if (allowed & FILE_ADD_FILE) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Win32FileSystem::ownedByUser(const std::u16string& path) {
+    const std::wstring name = native(path);
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return isMissing(GetLastError());
+    const Security security(name, OWNER_SECURITY_INFORMATION, false);
+    if (!security.read()) return false;
+    return !security.kept() || (security.owner() && isUsersOwnSid(security.owner()));
+}
+
+bool Win32FileSystem::writableByEveryone(const std::u16string& path) {
+    const Security security(native(path), DACL_SECURITY_INFORMATION, true);
+    if (!security.kept()) return false;
+    // No list at all lets everyone do anything.
+    return !security.dacl() || letsEveryoneAddFiles(*security.dacl());
+}
 
 platform::EntryKind Win32FileSystem::entryKind(const std::u16string& path) {
     const std::wstring name = native(path);
@@ -326,21 +496,16 @@ void Win32FileSystem::writeFile(const std::u16string& path, std::string_view byt
 
 void Win32FileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
     const std::wstring name = native(path);
-    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid()) {
-        const DWORD error = GetLastError();
-        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-        // A folder of that name is refused with other codes on some systems.
-        if (!taken && !isMissing(error)) {
-            const DWORD attributes = GetFileAttributesW(name.c_str());
-            taken = attributes != INVALID_FILE_ATTRIBUTES;
-        }
-        if (taken) throw platform::NameTaken("cannot create \"" + utf8(name) + "\": " + reason(error));
-        fail("cannot create", name, error);
-    }
-    writeAll(file.get(), bytes, name);
-    if (!file.close()) fail("cannot write", name, GetLastError());
+    // A taken name is told before any byte is written.
+    if (ownAttributes(name)) throw platform::NameTaken("cannot create \"" + utf8(name) + "\": the name is taken");
+    removeStaleTemporaries(name);
+    const std::wstring temporary = writeTemporary(name, bytes);
+    // The whole file takes the name in one step that never replaces anything, nor follows a link there.
+    if (MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    if (nameTaken(name, error)) throw platform::NameTaken("cannot create \"" + utf8(name) + "\": " + reason(error));
+    fail("cannot create", name, error);
 }
 
 void Win32FileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
@@ -375,33 +540,17 @@ void Win32FileSystem::replaceFile(const std::u16string& path, std::string_view b
         }
     }
 
-    const std::wstring folder = folderOf(target), name = nameOf(target);
-    std::wstring temporary;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS; ++attempt) {
-        temporary = folder + temporaryName(name, GetCurrentProcessId(), ++temporaryCounter);
-        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE) error = GetLastError();
-    }
-    if (created == INVALID_HANDLE_VALUE) {
+    const std::optional<std::pair<std::wstring, HANDLE>> made = newTemporary(target);
+    if (!made) {
         // The folder takes no new file (or not one with a longer name): the file itself is written.
+        const DWORD error = GetLastError();
         if (exists) return writeInPlace(target, bytes);
         fail("cannot create a file beside", target, error);
     }
-    Handle file(created);
-    try {
-        writeAll(file.get(), bytes, target);
-        if (!FlushFileBuffers(file.get())) fail("cannot write", target, GetLastError());
-        if (!file.close()) fail("cannot write", target, GetLastError());
-    } catch (...) {
-        if (file.valid()) file.close();
-        DeleteFileW(temporary.c_str());
-        throw;
-    }
+    const std::wstring temporary = fillTemporary(*made, target, bytes);
     if (!exists) {
         if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            error = GetLastError();
+            const DWORD error = GetLastError();
             DeleteFileW(temporary.c_str());
             fail("cannot replace", target, error);
         }
@@ -419,6 +568,36 @@ void Win32FileSystem::replaceFile(const std::u16string& path, std::string_view b
     // Refused, the old file untouched (open without delete sharing, or a folder that lets no file go).
     DeleteFileW(temporary.c_str());
     writeInPlace(target, bytes);
+}
+
+void Win32FileSystem::writePrivateFile(const std::u16string& path, std::string_view bytes) {
+    const std::wstring target = native(path);
+    // The system refuses to replace a read-only file; Wine does not, so the attribute is honoured here.
+    const std::optional<DWORD> attributes = ownAttributes(target);
+    if (attributes && (*attributes & FILE_ATTRIBUTE_READONLY)) fail("cannot replace", target, ERROR_ACCESS_DENIED);
+    removeStaleTemporaries(target);
+    const std::wstring temporary = writeTemporary(target, bytes);
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    fail("cannot replace", target, error);
+}
+
+void Win32FileSystem::removeFile(const std::u16string& path) {
+    const std::wstring name = native(path);
+    if (DeleteFileW(name.c_str())) return;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    fail("cannot remove", name, error);
+}
+
+void Win32FileSystem::renameToNewName(const std::u16string& from, const std::u16string& to) {
+    const std::wstring source = native(from), target = native(to);
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+    const DWORD error = GetLastError();
+    if (nameTaken(target, error))
+        throw platform::NameTaken("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) + "\": " + reason(error));
+    throw Failure("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) + "\": " + reason(error));
 }
 
 }  // namespace fennelpad::win32

@@ -169,17 +169,34 @@ Win32Control* Win32Form::controlOf(HWND child) {
     return nullptr;
 }
 
+HWND Win32Form::focusedChild() const {
+    if (!window_) return nullptr;
+    const HWND focus = GetActiveWindow() == window_ ? GetFocus() : lastFocus_;
+    return focus && IsChild(window_, focus) ? focus : nullptr;
+}
+
 std::uint32_t Win32Form::iconHandle() const { return design_.hasIcon ? platform_.iconHandle() : 0; }
 
 platform::Control& Win32Form::control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
 
-// The first enabled control in tab order takes the focus, as a freshly shown window gives it.
+// The design's control, or the first enabled control in tab order, takes the focus, as a freshly shown
+// window gives it.
 void Win32Form::focusFirstControl() {
     const int first = platform::firstFocus(design_, [this](int index) {
         const Win32Control& control = win32Control(index);
         return control.window() && control.enabled() && IsWindowVisible(control.window());
     });
-    if (first >= 0) SetFocus(win32Control(first).window());
+    if (first < 0) return;
+    // Also where an activation that the system reports later puts the focus back.
+    lastFocus_ = win32Control(first).window();
+    SetFocus(lastFocus_);
+}
+
+// A window shown minimised takes the focus it is due once it is restored, by the core or by the user.
+void Win32Form::focusIfDue() {
+    if (!focusDue_ || !window_ || !IsWindowVisible(window_) || IsIconic(window_)) return;
+    focusDue_ = false;
+    focusFirstControl();
 }
 
 void Win32Form::show() {
@@ -188,6 +205,10 @@ void Win32Form::show() {
 }
 
 void Win32Form::showInState() {
+    // Its first show gives a window's focus to a control; a design that names one gives it every show
+    // from hidden.
+    if (!IsWindowVisible(window_) && (!shownOnce_ || design_.focusOnShow >= 0)) focusDue_ = true;
+    shownOnce_ = true;
     int command = SW_SHOW;
     if (state_ == platform::vbMinimized)
         command = SW_SHOWMINIMIZED;
@@ -200,11 +221,8 @@ void Win32Form::showInState() {
     if (topmost_ && *topmost_ != topmost)
         SetWindowPos(window_, *topmost_ ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (state_ != platform::vbMinimized) {
-        SetForegroundWindow(window_);
-        if (!shownOnce_) focusFirstControl();
-        shownOnce_ = true;
-    }
+    if (state_ != platform::vbMinimized) SetForegroundWindow(window_);
+    focusIfDue();
 }
 
 bool Win32Form::visible() const { return window_ && loaded_ && IsWindowVisible(window_); }
@@ -508,7 +526,12 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam >= kFirstControlId && index < controls_.size()) controls_[index]->tick();
             return 0;
         }
-        case WM_SIZE: userSizeChanged(wParam); return 0;
+        case WM_SIZE:
+            userSizeChanged(wParam);
+            // Restored, by the core or by the user: the focus it is due, unless another window is active,
+            // which it would take from that window.
+            if (GetActiveWindow() == window_) focusIfDue();
+            return 0;
         case WM_CLOSE:
             // The close box runs the program's own close, which may be cancelled; the window never closes
             // itself.
@@ -559,6 +582,18 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETCURSOR:
             if (keepWaitCursor(LOWORD(lParam))) return TRUE;
             break;
+        case WM_SETFOCUS:
+            // The form itself takes no keys: the focus goes on to its control, as a dialog's does (Wine
+            // gives it to a minimised window that is restored). A minimised one keeps it until then.
+            if (IsIconic(window_)) break;
+            if (focusDue_)
+                focusIfDue();
+            else if (lastFocus_ && IsChild(window_, lastFocus_) && IsWindowVisible(lastFocus_) &&
+                     IsWindowEnabled(lastFocus_))
+                SetFocus(lastFocus_);
+            else
+                focusFirstControl();
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();

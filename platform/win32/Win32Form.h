@@ -69,6 +69,9 @@ public:
     BOOL applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     // The control owning a child window, or nullptr.
     Win32Control* controlOf(HWND child);
+    // The child window that has the keyboard focus while the window is active, or that gets it when the
+    // window is activated again (another program's window may be in front); nullptr when none has it.
+    HWND focusedChild() const;
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_SETCURSOR over this window or one of its controls: true when the wait cursor was kept.
     bool keepWaitCursor(WORD hitTest) const;
@@ -108,6 +111,7 @@ private:
     void buildControls();
     void buildMenus();
     void focusFirstControl();
+    void focusIfDue();
     void showInState();
     void unload();
     // Tells the platform that the core has seen an event, which ends a waiting yield.
@@ -129,6 +133,7 @@ private:
     bool loaded_ = true;
     bool closing_ = false;
     bool shownOnce_ = false;
+    bool focusDue_ = false;  // shown, but minimised: a control takes the focus once it is restored
     int state_ = platform::vbNormal;
     platform::ResizeEcho echo_;
     HWND lastFocus_ = nullptr;

@@ -374,6 +374,7 @@ std::u16string knownFolder(REFKNOWNFOLDERID id) {
 
 std::u16string Win32Platform::userConfigFolder() { return knownFolder(FOLDERID_RoamingAppData); }
 std::u16string Win32Platform::userDataFolder() { return knownFolder(FOLDERID_LocalAppData); }
+std::u16string Win32Platform::userStateFolder() { return userConfigFolder(); }
 
 std::u16string Win32Platform::appPath() {
     std::wstring path(MAX_PATH, L'\0');
@@ -445,6 +446,17 @@ std::uint64_t Win32Platform::memoryAvailable() {
     return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
 }
 
+// Measured under Wine 8 (the rich edit control shown, the text set through the port; TextMemoryTest.cpp):
+// about 3.4 KB for each line beside 45 to 60 bytes for each character of a line within the box's width;
+// with the program's own copies on the way (the file's bytes, the text, its CR form and its wide copy),
+// 64 bytes a unit and 4 KB a line. Wine's control takes more for each character of a line that wraps
+// many times.
+std::uint64_t Win32Platform::textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) {
+    constexpr std::uint64_t kPerUnit = 64;
+    constexpr std::uint64_t kPerLine = 4096;
+    return units * kPerUnit + (lineBreaks + 1) * kPerLine;
+}
+
 void Win32Platform::dispatch(MSG& message) {
     // Tab, the arrow keys and the buttons' access keys move within the form the message is for.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
@@ -505,6 +517,35 @@ std::string Win32Platform::toAnsi(std::u16string_view text) {
     if (size <= 0) throw platform::Failure("the text cannot be converted to the ANSI code page");
     std::string bytes(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, length, bytes.data(), size, "?", nullptr);
+    return bytes;
+}
+
+std::optional<std::string> Win32Platform::toAnsiExact(std::u16string_view text) {
+    if (sharedCodePage()) return cp932::encodeExact(text);
+    return systemEncodingExact(CP_ACP, text);
+}
+
+std::optional<std::string> systemEncodingExact(UINT codePage, std::u16string_view text) {
+    if (text.empty()) return std::string();
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) throw platform::Failure("the text is too long to convert");
+    const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    if (codePage == CP_ACP) codePage = GetACP();
+    // UTF-8 holds every character: the system takes no default character for it, and refuses a lone
+    // surrogate when asked to.
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* used = utf8 ? nullptr : &usedDefault;
+    const int size = WideCharToMultiByte(codePage, flags, units, length, nullptr, 0, nullptr, used);
+    if (size <= 0) {
+        if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) return std::nullopt;
+        throw platform::Failure("the text cannot be converted to code page " + std::to_string(codePage));
+    }
+    if (usedDefault) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(codePage, flags, units, length, bytes.data(), size, nullptr, nullptr) != size)
+        throw platform::Failure("the text cannot be converted to code page " + std::to_string(codePage));
     return bytes;
 }
 

@@ -23,6 +23,10 @@ class Win32Form;
 // The sizes of the window's icon images, in pixels.
 constexpr int kLargeIconSize = 32, kSmallIconSize = 16;
 
+// The text in the code page when every character of it has a code there, as the system's conversion
+// decides it (no best fit), else nothing; a lone surrogate never has a code.
+std::optional<std::string> systemEncodingExact(UINT codePage, std::u16string_view text);
+
 class Win32Platform final : public platform::Platform {
 public:
     // `instanceName` names the mutex that tells a previous instance.
@@ -49,9 +53,13 @@ public:
                               std::uint32_t flags) override;
 
     bool previousInstance() override;
+    // The Windows program takes no file from its command line (main.cpp): a second start never has one to
+    // hand over.
+    bool handToPreviousInstance(const std::u16string&) override { return false; }
     std::u16string appPath() override;
     std::u16string userConfigFolder() override;       // the roaming application data folder
     std::u16string userDataFolder() override;         // the local application data folder
+    std::u16string userStateFolder() override;        // the settings' folder: the roaming one
     bool trayHostPresent() override { return true; }  // Explorer's task bar always has one
     void beep() override;
     void setBusyCursor(bool busy) override;
@@ -70,9 +78,11 @@ public:
     void doEventsWaiting(int maxMilliseconds) override;
     // The smaller of the free physical memory and the free part of the process's address space.
     std::uint64_t memoryAvailable() override;
+    std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) override;
 
     platform::FileSystem& fileSystem() override { return files_; }
     std::string toAnsi(std::u16string_view text) override;
+    std::optional<std::string> toAnsiExact(std::u16string_view text) override;
     std::u16string fromAnsi(std::string_view bytes) override;
     platform::LocalTime now() override;
 

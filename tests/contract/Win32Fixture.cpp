@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -157,6 +158,29 @@ public:
     void userClicks(platform::Form& form, int control) override {
         HWND child = usable(form, control, "click");
         SendMessageW(child, BM_CLICK, 0, 0);
+    }
+
+    // Ctrl+Z as the keyboard sends it, with Ctrl down in the keyboard's state.
+    void userUndoes(platform::Form& form, int control) override {
+        HWND edit = usable(form, control, "undo in");
+        SetFocus(edit);
+        BYTE before[256] = {}, held[256] = {};
+        require(GetKeyboardState(before) != FALSE, "undo in");
+        std::copy(std::begin(before), std::end(before), std::begin(held));
+        held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+        SetKeyboardState(held);
+        key(edit, 'Z', L'\x1A');
+        SetKeyboardState(before);
+    }
+
+    // While another test's window is in front, the control that gets the focus when the form is active.
+    int focusedControl(platform::Form& form) override {
+        windowOf(form, "look at the focus of");
+        auto& native = dynamic_cast<win32::Win32Form&>(form);
+        const HWND focus = native.focusedChild();
+        for (int i = 0; focus && i < static_cast<int>(native.design().controls.size()); ++i)
+            if (native.win32Control(i).window() == focus) return i;
+        return -1;
     }
 
     // The keys wait in the queue; the menu's own loop takes them when it starts.

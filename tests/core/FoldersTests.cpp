@@ -164,7 +164,7 @@ TEST_F(FoldersTest, AReadOnlyProgramFolderKeepsEverythingInTheUsersFolders) {
 TEST_F(FoldersTest, ASettingsFileBesideAReadOnlyProgramIsReadUntilTheUsersOwnExists) {
     writeBytes(settingsFile(), "1\r\n12000\r\n7005\r\n1\r\n");
     readOnlyProgramFolder();
-    fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(settingsFile().string()));
+    fake.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder.string() + "/fennelpad.txt"));
     useUserFolders();
     start();
     EXPECT_TRUE(prompts().empty()) << prompts()[0];
@@ -180,7 +180,7 @@ TEST_F(FoldersTest, ASettingsFileBesideAReadOnlyProgramIsReadUntilTheUsersOwnExi
     fake::FakePlatform next;
     next.setAppPath(u16(folder.string()));
     next.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder.string()));
-    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(settingsFile().string()));
+    next.fileSystem().failEvery(fake::FsOp::CanWrite, is(folder.string() + "/fennelpad.txt"));
     next.setUserFolders(u16(config().generic_string()), u16(data().generic_string()));
     App again(next);
     again.start();

@@ -5,7 +5,9 @@ click on 常に手前(&T) puts the window on top at once and the next takes it b
 quick-saved in code page 932 with CR LF, closing with unsaved text asks "簡単保存しますか？", and the
 settings file written at the end is what the Linux build writes for the same session. Started again, it is
 in the middle of that question when the session ends (wineboot --end-session): the memo is quick-saved
-without a word and the program ends at once. A first start shows the notice window with all three
+without a word and the program ends at once. Typed text that no save has written sits in a recovery copy
+beside the program once the typing pauses; after the process is ended by TerminateProcess, the next start
+has it in the memo, with the keyboard. A first start shows the notice window with all three
 sentences of its advertising text on screen. At 192 dpi, a click on the icon still brings the window back.
 
 Runs in the environment scripts/test-windows.sh sets up (DISPLAY, WINEPREFIX, LANG=ja_JP.UTF-8, no window
@@ -37,6 +39,10 @@ SETTINGS_OUT = b"1\r\n10500\r\n6600\r\n0\r\n"
 TYPED_LINES = ["メモ日本語テスト", "abc"]
 MEMO = "\r\n".join(TYPED_LINES)
 SESSION_MEMO = "session end memo"
+# ♡ has no code in code page 932: the copy, like the save, holds it in UTF-8.
+RECOVERY_LINES = ["復元メモ♡", "abc"]
+RECOVERY_MEMO = "\r\n".join(RECOVERY_LINES)
+RECOVERY_COPY = "fennelpad.recovery.txt"
 # The notice is due at this start; and a window that fits a screen at 192 dpi (1280 pixels are 9600 twips).
 SETTINGS_NOTICE_DUE = b"0\r\n10305\r\n6000\r\n0\r\n"
 SETTINGS_SMALL = b"1\r\n6000\r\n4500\r\n0\r\n"
@@ -234,6 +240,7 @@ def no_visual_style():
 def main():
     app = app_folder("app", SETTINGS_IN)
     phases = ((app, run, "fennelpad.log", None), (app, session_end, "fennelpad-session-end.log", None),
+              (app_folder("recovery", SETTINGS_IN), recovery_after_kill, "fennelpad-recovery.log", None),
               (app_folder("notice", SETTINGS_NOTICE_DUE), notice, "fennelpad-notice.log", None),
               (app_folder("classic", SETTINGS_IN), classic_look, "fennelpad-classic.log", no_visual_style),
               (app_folder("dpi192", SETTINGS_SMALL), tray_at_192_dpi, "fennelpad-192dpi.log",
@@ -288,15 +295,22 @@ def click_button(wx, wy, ww, wh, from_right):
     xdotool("click", "1")
 
 
+def memo_has_keyboard():
+    window = probe_window("fennelpad")
+    return window is not None and (window.focus or "").lower() == TEXT_BOX_CLASS
+
+
 def click_text_box(wx, wy):
     """Clicks into the memo and waits until it has the keyboard."""
     xdotool("mousemove", str(wx + 80), str(wy + 80))
     xdotool("click", "1")
-
-    def memo_has_keyboard():
-        window = probe_window("fennelpad")
-        return window is not None and (window.focus or "").lower() == TEXT_BOX_CLASS
     wait_for("the text box to have the keyboard after a click into it", memo_has_keyboard, 10)
+
+
+def memo_holds(text):
+    """Whether the text box holds the text, as window_probe.exe reads it: CR and LF each a space."""
+    window = probe_window("fennelpad")
+    return window is not None and window.memo() == text.replace("\r", " ").replace("\n", " ")
 
 
 def type_into_memo(lines):
@@ -305,12 +319,8 @@ def type_into_memo(lines):
         if i:
             xdotool("key", "Return")
         xdotool("type", "--delay", "60", line)
-    expected = "\r\n".join(lines).replace("\r", " ").replace("\n", " ")
-
-    def holds_them():
-        window = probe_window("fennelpad")
-        return window is not None and window.memo() == expected
-    wait_for(f"the text box to hold {expected!r}", holds_them, 20)
+    expected = "\r\n".join(lines)
+    wait_for(f"the text box to hold {expected!r}", lambda: memo_holds(expected), 20)
 
 
 def button_looks(shot, button):
@@ -427,6 +437,75 @@ def session_end(app, program):
     if written != SESSION_MEMO.encode("cp932") + b"\r\n":
         raise RuntimeError(f"the session end saved {written!r}")
     log(f"the session end quick-saved HozonData/{added[0]} without asking")
+
+
+def recovery_after_kill(app, program):
+    """Typed text, not saved, is in the recovery copy beside the program once the typing pauses; the process
+    ended from outside by TerminateProcess (taskkill /F) keeps it, and the next start has it in the memo."""
+    wx, wy, ww, wh = restore_from_tray(program)
+    # The window came back with the memo ready for keys, without a click into it.
+    wait_for("the memo to have the keyboard once the window is back", memo_has_keyboard, 10)
+    # The first key press after xdotool maps a character without a key of its own can be lost: one goes
+    # into the memo and is taken back.
+    xdotool("type", "--delay", "60", "ア")
+    xdotool("key", "BackSpace")
+    wait_for("the memo to be empty again", lambda: memo_holds(""), 10)
+    type_into_memo(RECOVERY_LINES)
+
+    copy = os.path.join(app, RECOVERY_COPY)
+    expected = b"\xef\xbb\xbf" + RECOVERY_MEMO.encode("utf-8") + b"\r\n"
+
+    def copy_holds_memo():
+        with contextlib.suppress(OSError):
+            with open(copy, "rb") as f:
+                return f.read() == expected
+        return False
+    wait_for("the recovery copy of the typed memo beside the program", copy_holds_memo, 30)
+    beside = sorted(os.listdir(app))
+    if beside != sorted(["fennelpad.exe", "fennelpad.txt", RECOVERY_COPY]):
+        raise RuntimeError(f"beside the program: {beside}")
+    log(f"the recovery copy {RECOVERY_COPY} holds the memo in UTF-8 behind its mark, with CR LF")
+
+    # taskkill /F ends the process with TerminateProcess: no close runs, nothing is asked or removed.
+    killer = subprocess.run([WINE, "taskkill", "/F", "/IM", "fennelpad.exe"], capture_output=True, timeout=60)
+    if killer.returncode != 0:
+        raise RuntimeError(f"taskkill /F failed ({killer.returncode}): {killer.stdout!r} {killer.stderr!r}")
+    status = program.wait(timeout=30)
+    log(f"TerminateProcess ended the program (status {status})")
+    clear_tray()
+    if not copy_holds_memo():
+        raise RuntimeError("the recovery copy did not outlive the process")
+
+    again = start(app, "fennelpad-recovery-again.log")
+    try:
+        wx, wy, ww, wh = restore_from_tray(again)
+        wait_for(f"the memo to hold {RECOVERY_MEMO!r} again", lambda: memo_holds(RECOVERY_MEMO), 10)
+        wait_for("the memo to have the keyboard", memo_has_keyboard, 10)
+        log("started again, the memo holds what was typed before the kill, and has the keyboard")
+
+        # It is unsaved text: a quick save writes it, every character, and the copy goes.
+        click_button(wx, wy, ww, wh, 81 + 44)
+        saved_text = answer_box(MB_OK)
+        if saved_text != "日付と時間、分、秒のファイル名で簡単保存しました。":
+            raise RuntimeError(f"the quick save answered {saved_text!r}")
+        hozon = os.path.join(app, "HozonData")
+        files = wait_for("the quick-save file", lambda: os.listdir(hozon) if os.path.isdir(hozon) else None, 10)
+        with open(os.path.join(hozon, files[0]), "rb") as f:
+            written = f.read()
+        if len(files) != 1 or written != expected:
+            raise RuntimeError(f"HozonData holds {files}, the first {written!r}, not {expected!r}")
+        wait_for("the recovery copy to go after the quick save", lambda: not os.path.exists(copy), 10)
+        log(f"quick save wrote HozonData/{files[0]} in UTF-8 and the recovery copy went")
+
+        click_button(wx, wy, ww, wh, 40)
+        status = again.wait(timeout=30)
+        if status != 0:
+            raise RuntimeError(f"the exit button ended the program with status {status}")
+        if os.path.exists(copy):
+            raise RuntimeError("a recovery copy is left after the saved memo's exit")
+        log("the exit button ended the saved memo's program without a question")
+    finally:
+        stop(again)
 
 
 def notice(app, program):

@@ -3,12 +3,15 @@
 #include "platform/win32/Wide.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fennelpad::win32 {
@@ -302,6 +305,239 @@ TEST_F(FileSystem, ASavesTemporaryLeftByAProcessThatEndedIsRemovedByTheNextSave)
         EXPECT_EQ(files_.readAll(path(u"fennelpad.txt")), "1\r\n");
         EXPECT_EQ(sortedEntries(), expected) << (exists ? "replacing" : "creating");
     }
+}
+
+// The recovery copy's file: a new file takes the name in one step, so that another name of the old file (a
+// hard link) keeps the old bytes; a temporary left by a process that ended goes, as replaceFile's do.
+TEST_F(FileSystem, WritePrivateFilePutsANewFileInPlaceOfTheNameAndLeavesNothingBeside) {
+    const std::u16string copy = path(u"fennelpad.recovery.txt"), other = path(u"old-name.txt");
+    const std::string memo = "\xEF\xBB\xBF\xE3\x83\xA1\xE3\x83\xA2\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {{"a new name", memo}, {"over the file", "second\r\n"}, {"empty", ""},
+                                     {"over the empty file", std::string(100000, 'x') + "\r\n"}};
+    for (const Case& c : cases) {
+        files_.writePrivateFile(copy, c.bytes);
+        EXPECT_EQ(files_.readAll(copy), c.bytes) << c.what;
+        EXPECT_EQ(sortedEntries(), std::vector<std::wstring>{L"fennelpad.recovery.txt"}) << c.what;
+    }
+
+    ASSERT_TRUE(CreateHardLinkW(wide(other).c_str(), wide(copy).c_str(), nullptr));
+    files_.writeFile(utf16(folder_ + L"\\fennelpad.recovery.txt.~999999999-1.tmp"), "left over");
+    files_.writePrivateFile(copy, memo);
+    EXPECT_EQ(files_.readAll(copy), memo);
+    EXPECT_EQ(files_.readAll(other), cases.back().bytes) << "the old file was not written in place";
+    EXPECT_EQ(sortedEntries(), (std::vector<std::wstring>{L"fennelpad.recovery.txt", L"old-name.txt"}));
+}
+
+// Whatever stops the write, the name keeps what it held and no temporary is left.
+TEST_F(FileSystem, AFailedWritePrivateFileLeavesTheOldFileWholeAndNoTemporary) {
+    files_.writeFile(path(u"held.txt"), "old held");
+    files_.writeFile(path(u"locked.txt"), "old locked");
+    ASSERT_TRUE(SetFileAttributesW(wide(path(u"locked.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
+    files_.createFolder(path(u"folder"));
+    // Another program has the file open and does not let its name go.
+    HANDLE holder = CreateFileW(wide(path(u"held.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::u16string name;
+        std::string before;  // what readBack finds there afterwards
+    };
+    const std::vector<Case> cases = {
+        {u"held.txt", "old held"},
+        {u"locked.txt", "old locked"},
+        {u"folder", "<missing>"},  // a folder is no file to read
+        {u"missing\\copy.txt", "<missing>"},
+    };
+    const std::vector<std::wstring> entries = sortedEntries();
+    for (const Case& c : cases) {
+        EXPECT_THROW(files_.writePrivateFile(path(c.name), "new bytes"), platform::Failure)
+            << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(readBack(path(c.name)), c.before) << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(sortedEntries(), entries) << "no temporary is left beside "
+                                            << std::string(c.name.begin(), c.name.end());
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
+}
+
+TEST_F(FileSystem, RemoveFileRemovesAFileAndTakesANameThatHoldsNothingAsDone) {
+    files_.writeFile(path(u"fennelpad.recovery.txt"), "copy");
+    files_.createFolder(path(u"folder"));
+    files_.removeFile(path(u"fennelpad.recovery.txt"));
+    EXPECT_EQ(files_.nameKind(path(u"fennelpad.recovery.txt")), EntryKind::None);
+    for (const auto& [name, what] : {std::pair{u"fennelpad.recovery.txt", "no file"},
+                                     std::pair{u"missing\\fennelpad.recovery.txt", "no folder"}})
+        EXPECT_NO_THROW(files_.removeFile(path(name))) << what;
+    EXPECT_THROW(files_.removeFile(path(u"folder")), platform::Failure) << "a folder is not a file";
+    EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
+}
+
+TEST_F(FileSystem, RenameToNewNameNeverReplacesWhatTheNameHolds) {
+    const std::u16string copy = path(u"fennelpad.recovery.txt"), saved = path(u"2024-01-02-03-04-05.txt");
+    files_.writeFile(copy, "copy");
+    files_.writeFile(path(u"taken.txt"), "taken");
+    files_.createFolder(path(u"folder"));
+    for (const std::u16string name : {u"taken.txt", u"folder"}) {
+        EXPECT_THROW(files_.renameToNewName(copy, path(name)), platform::NameTaken)
+            << std::string(name.begin(), name.end());
+    }
+    EXPECT_EQ(files_.readAll(copy), "copy") << "both stay as they were";
+    EXPECT_EQ(files_.readAll(path(u"taken.txt")), "taken");
+    EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
+
+    files_.renameToNewName(copy, saved);
+    EXPECT_EQ(files_.nameKind(copy), EntryKind::None);
+    EXPECT_EQ(files_.readAll(saved), "copy");
+
+    // Nothing to rename, or no folder to rename into: failures, but no taken name.
+    for (const auto& [from, to] : {std::pair{copy, path(u"other.txt")}, std::pair{saved, path(u"missing\\x.txt")}}) {
+        try {
+            files_.renameToNewName(from, to);
+            ADD_FAILURE() << "renamed " << std::string(to.begin(), to.end());
+        } catch (const platform::NameTaken&) {
+            ADD_FAILURE() << "not a taken name: " << std::string(to.begin(), to.end());
+        } catch (const platform::Failure&) {
+        }
+    }
+    EXPECT_EQ(files_.readAll(saved), "copy");
+}
+
+// A quick save's file appears whole under its name or not at all: it is written beside the name first,
+// nothing is left beside it, and a taken name is refused before anything is written.
+TEST_F(FileSystem, CreateNewFileLeavesNothingButTheWholeFile) {
+    const std::u16string saved = path(u"2024-01-02-03-04-05.txt");
+    files_.writeFile(utf16(folder_ + L"\\2024-01-02-03-04-05.txt.~999999999-1.tmp"), "left over");
+    const std::string memo = std::string(300000, 'x') + "\r\n";
+    files_.createNewFile(saved, memo);
+    EXPECT_EQ(files_.readAll(saved), memo);
+    EXPECT_EQ(sortedEntries(), std::vector<std::wstring>{L"2024-01-02-03-04-05.txt"});
+    EXPECT_THROW(files_.createNewFile(saved, "other"), platform::NameTaken);
+    EXPECT_THROW(files_.createNewFile(path(u"missing\\x.txt"), "x"), platform::Failure);
+    EXPECT_EQ(sortedEntries(), std::vector<std::wstring>{L"2024-01-02-03-04-05.txt"});
+}
+
+// Whether a temporary of the name is in the folder.
+bool temporaryOf(const std::wstring& folder, const std::wstring& name) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\" + name + L".~*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+// Watched while it is written: the name holds nothing until it holds the whole file. A name another
+// program takes meanwhile keeps that program's file, and the save's bytes go.
+TEST_F(FileSystem, WhileCreateNewFileWritesTheNameHoldsNothingOrTheWholeFile) {
+    const std::string memo(64u << 20, 'm');
+    for (const bool takenMeanwhile : {false, true}) {
+        const std::wstring name = takenMeanwhile ? L"taken.txt" : L"saved.txt";
+        const std::u16string target = path(utf16(name));
+        bool taken = false, failed = false;
+        std::atomic<bool> finished{false};
+        std::thread save([&] {
+            try {
+                files_.createNewFile(target, memo);
+            } catch (const platform::NameTaken&) {
+                taken = true;
+            } catch (const platform::Failure&) {
+                failed = true;
+            }
+            finished = true;
+        });
+        bool cut = false, sawTemporary = false;
+        for (bool done = false; !done;) {
+            done = finished;
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            if (!takenMeanwhile && GetFileAttributesExW(wide(target).c_str(), GetFileExInfoStandard, &data))
+                cut = cut || data.nFileSizeLow != memo.size() || data.nFileSizeHigh != 0;
+            if (takenMeanwhile && !sawTemporary && temporaryOf(folder_, name)) {
+                sawTemporary = true;
+                files_.createNewFile(target, "theirs");
+            }
+        }
+        save.join();
+        EXPECT_FALSE(cut) << "the name held a part of the file";
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(taken, takenMeanwhile);
+        if (takenMeanwhile) {
+            EXPECT_TRUE(sawTemporary);
+            EXPECT_EQ(files_.readAll(target), "theirs");
+        } else {
+            EXPECT_EQ(files_.fileLength(target), memo.size());
+        }
+        EXPECT_FALSE(temporaryOf(folder_, name)) << "nothing is left beside";
+    }
+}
+
+// The owner of a name against this user; what everyone may do in a folder, from its access list (Wine
+// keeps only the entries for Everyone, as the Unix folder's permissions for others).
+TEST_F(FileSystem, OwnedByUserAndWritableByEveryoneReadTheNamesSecurity) {
+    files_.writeFile(path(u"mine.txt"), "x");
+    EXPECT_TRUE(files_.ownedByUser(path(u"mine.txt")));
+    EXPECT_TRUE(files_.ownedByUser(path(u"nothing.txt"))) << "nothing there";
+    EXPECT_FALSE(files_.writableByEveryone(utf16(folder_)));
+    EXPECT_FALSE(files_.writableByEveryone(utf16(folder_) + u"\\")) << "with the separator the core ends it with";
+
+    // Another user's SID, as a file another user made has for its owner (Wine, which keeps the owner of
+    // the Unix file, sets none other).
+    for (const WELL_KNOWN_SID_TYPE other : {WinLocalSystemSid, WinAnonymousSid, WinBuiltinUsersSid}) {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof sid;
+        ASSERT_TRUE(CreateWellKnownSid(other, nullptr, sid, &size));
+        EXPECT_FALSE(isUsersOwnSid(sid)) << other;
+    }
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    BYTE user[256];
+    DWORD size = sizeof user;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, size, &size));
+    CloseHandle(token);
+    EXPECT_TRUE(isUsersOwnSid(reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+
+    // A folder whose list lets every user add files, and one that lets them read only.
+    struct Case {
+        const wchar_t* name;
+        WELL_KNOWN_SID_TYPE group;
+        DWORD rights;
+        bool everyone;
+    };
+    const std::vector<Case> cases = {
+        {L"shared", WinWorldSid, FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE, true},
+        {L"all", WinWorldSid, GENERIC_ALL, true},
+        {L"readable", WinWorldSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, false},
+    };
+    for (const Case& c : cases) {
+        std::wstring folder = folder_ + L"\\" + c.name;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        BYTE group[SECURITY_MAX_SID_SIZE];
+        DWORD groupSize = sizeof group;
+        ASSERT_TRUE(CreateWellKnownSid(c.group, nullptr, group, &groupSize));
+        EXPLICIT_ACCESSW access{};
+        access.grfAccessPermissions = c.rights;
+        access.grfAccessMode = GRANT_ACCESS;
+        access.grfInheritance = NO_INHERITANCE;
+        access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(group);
+        PACL before = nullptr, after = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        &before, nullptr, &descriptor),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_EQ(SetEntriesInAclW(1, &access, before, &after), static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_EQ(SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        after, nullptr),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        LocalFree(after);
+        LocalFree(descriptor);
+        EXPECT_EQ(files_.writableByEveryone(utf16(folder)), c.everyone) << std::string(c.name, c.name + 3);
+    }
+    for (const char16_t* name : {u"missing", u"mine.txt", u"missing\\deeper"})
+        EXPECT_FALSE(files_.writableByEveryone(path(name))) << "no folder";
+    EXPECT_TRUE(files_.ownedByUser(path(u"missing\\deeper"))) << "nothing there";
 }
 
 }  // namespace

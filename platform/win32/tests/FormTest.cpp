@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,8 @@ TEST_F(FormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus) {
         Win32Form form(platform_, d, events);
         form.show();
         const HWND text = form.win32Control(kText).window(), button = form.win32Control(kButton).window();
-        EXPECT_EQ(GetFocus(), form.win32Control(c.focused).window()) << c.textTab << c.buttonTab << c.buttonEnabled;
+        EXPECT_EQ(form.focusedChild(), form.win32Control(c.focused).window())
+            << c.textTab << c.buttonTab << c.buttonEnabled;
         if (!c.buttonEnabled) continue;
         const HWND first = c.textTab == 0 ? text : button, second = c.textTab == 0 ? button : text;
         EXPECT_EQ(GetNextDlgTabItem(form.window(), first, FALSE), second) << "Tab goes on in tab order";
@@ -206,6 +208,177 @@ TEST_F(FormTest, AKeyTheCoreSwallowsNeverReachesTheTextBox) {
     }
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
+}
+
+// The keys held down while `act` runs, as the keyboard's state that the window procedures read.
+template <class Act>
+void holding(const std::vector<BYTE>& keys, Act&& act) {
+    BYTE before[256] = {}, held[256] = {};
+    ASSERT_TRUE(GetKeyboardState(before));
+    std::copy(std::begin(before), std::end(before), std::begin(held));
+    for (const BYTE key : keys) held[key] = 0x80;
+    ASSERT_TRUE(SetKeyboardState(held));
+    act();
+    SetKeyboardState(before);
+}
+
+// What the keyboard sends for a key, through the program's own loop (its dialog keys, then the characters
+// the key makes).
+void press(Win32Platform& platform, HWND window, WPARAM key, bool down = true, bool up = true) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16;
+    if (down) PostMessageW(window, WM_KEYDOWN, key, scan | 1);
+    if (up) PostMessageW(window, WM_KEYUP, key, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+    platform.doEvents();
+}
+
+// The core's setting of the memo is one step of the box's undo: Ctrl+Z right after it brings back what it
+// replaced, typing before it included, which is a step of its own.
+TEST_F(FormTest, SettingTheTextIsOneStepOfTheUndoThatCtrlZTakesBack) {
+    Control& text = form_->control(kText);
+    struct Case {
+        const char* what;
+        std::u16string before;
+        bool typed;  // the text before was typed rather than set
+        std::u16string set;
+    };
+    const std::vector<Case> cases = {
+        {"set over set", u"abc", false, u""},
+        {"set over typing", u"xy", true, u"new\r\ntext"},
+        {"lines set over lines", u"a\r\nb\r\n", false, u"c"},
+        {"the same text", u"abc", false, u"abc"},
+    };
+    for (const Case& c : cases) {
+        text.setText(u"");
+        if (c.typed) {
+            for (const char16_t unit : c.before) SendMessageW(child(kText), WM_CHAR, unit, 1);
+        } else {
+            text.setText(c.before);
+        }
+        ASSERT_EQ(text.text(), c.before) << c.what;
+        events_.calls.clear();
+        text.setText(c.set);
+        EXPECT_EQ(events_.calls, std::vector<std::string>{"Change(0)"}) << "Change once: " << c.what;
+        ASSERT_EQ(text.text(), c.set) << c.what;
+        holding({VK_CONTROL}, [&] { press(platform_, child(kText), 'Z'); });
+        EXPECT_EQ(text.text(), c.before) << "after Ctrl+Z: " << c.what;
+    }
+}
+
+// A design that names the memo gives it the focus at every show, wherever the focus was before and
+// however the window comes back: frmMain's keys typed as it appears are text. Without one, the first show
+// focuses the first control in tab order and a later show the control that had the focus.
+TEST_F(FormTest, TheDesignsControlHasTheFocusWheneverTheWindowIsShown) {
+    struct Case {
+        const char* what;
+        bool memoOnShow;
+        std::function<void(Win32Form& form, HWND button)> steps;
+        int focused;
+    };
+    const auto hidden = [](Win32Form& form, HWND button) {
+        form.show();
+        SetFocus(button);
+        form.setVisible(false);
+    };
+    const std::vector<Case> cases = {
+        {"the first show", true, [](Win32Form& form, HWND) { form.show(); }, kText},
+        {"a show from hidden", true,
+         [&](Win32Form& form, HWND button) {
+             hidden(form, button);
+             form.setVisible(true);
+         },
+         kText},
+        {"back from the tray", true,
+         [&](Win32Form& form, HWND button) {
+             form.show();
+             SetFocus(button);
+             form.setWindowState(vbMinimized);
+             form.setVisible(false);
+             form.setVisible(true);
+             form.setWindowState(vbNormal);
+         },
+         kText},
+        {"from the tray at start", true,
+         [](Win32Form& form, HWND) {
+             form.setWindowState(vbMinimized);
+             form.setVisible(true);
+             form.setWindowState(vbNormal);
+         },
+         kText},
+        {"shown minimised, restored by the user", true,
+         [&](Win32Form& form, HWND button) {
+             hidden(form, button);
+             form.setWindowState(vbMinimized);
+             form.setVisible(true);
+             SendMessageW(form.window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+         },
+         kText},
+        // Under Wine this restore gives the focus to the window itself.
+        {"restored while another window is active", true,
+         [&](Win32Form& form, HWND button) {
+             hidden(form, button);
+             form.setWindowState(vbMinimized);
+             form.setVisible(true);
+             SetActiveWindow(window());
+             ShowWindow(form.window(), SW_SHOWNOACTIVATE);
+             SetActiveWindow(form.window());
+         },
+         kText},
+        {"the first show, no control named", false, [](Win32Form& form, HWND) { form.show(); }, kButton},
+        {"a show from hidden, no control named", false,
+         [&](Win32Form& form, HWND button) {
+             hidden(form, button);
+             SetFocus(form.win32Control(kText).window());
+             form.setVisible(false);
+             form.setVisible(true);
+         },
+         kText},
+    };
+    for (const Case& c : cases) {
+        FormDesign d = design(false);
+        d.controls[kText].tabIndex = 1;
+        d.controls[kButton].tabIndex = 0;
+        d.focusOnShow = c.memoOnShow ? kText : -1;
+        Recorder events;
+        Win32Form form(platform_, d, events);
+        c.steps(form, form.win32Control(kButton).window());
+        platform_.doEvents();
+        EXPECT_TRUE(IsWindowVisible(form.window()) && !IsIconic(form.window())) << c.what;
+        EXPECT_EQ(form.focusedChild(), form.win32Control(c.focused).window()) << c.what;
+    }
+}
+
+// Ctrl+Space is the usual switch of an input method; with Ctrl, Alt or Shift, Space never presses the
+// focused button, and a press that Space began ends without a click when it is let go with one of them.
+TEST_F(FormTest, SpaceWithCtrlAltOrShiftNeverPressesAButton) {
+    const HWND button = child(kButton);
+    struct Case {
+        const char* what;
+        std::vector<BYTE> held;
+        int clicks;
+    };
+    const std::vector<Case> cases = {
+        {"Space", {}, 1},
+        {"Ctrl+Space", {VK_CONTROL}, 0},
+        {"Alt+Space", {VK_MENU}, 0},
+        {"Shift+Space", {VK_SHIFT}, 0},
+        {"Ctrl+Shift+Space", {VK_CONTROL, VK_SHIFT}, 0},
+    };
+    for (const Case& c : cases) {
+        SetFocus(button);
+        events_.calls.clear();
+        holding(c.held, [&] { press(platform_, button, VK_SPACE); });
+        EXPECT_EQ(events_.count("Click(1)"), c.clicks) << c.what;
+        EXPECT_EQ(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << c.what;
+    }
+
+    events_.calls.clear();
+    press(platform_, button, VK_SPACE, true, false);
+    EXPECT_NE(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "Space alone holds the button down";
+    holding({VK_SHIFT}, [&] { press(platform_, button, VK_SPACE, false, true); });
+    press(platform_, button, VK_SPACE, false, true);
+    EXPECT_EQ(events_.count("Click(1)"), 0) << "let go with Shift down";
+    EXPECT_EQ(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the button is up again";
+    EXPECT_NE(GetCapture(), button);
 }
 
 // The start-up form's own session end is in SessionEndTest.cpp: it ends the process.

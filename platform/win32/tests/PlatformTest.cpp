@@ -1,11 +1,13 @@
-// The platform's calls beyond the contract: the single instance, the program folder, the code page's
-// refusals, the clipboard without text, the message boxes as the user sees them.
+// The platform's calls beyond the contract: the single instance, the program folder and the user's folders,
+// the code page's refusals, the clipboard without text, the message boxes as the user sees them.
 #include "platform/cp932/Cp932.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,6 +67,67 @@ TEST(Platform, TheCodePageRefusesLookAlikesAndLoneSurrogates) {
     };
     for (const auto& c : cases) EXPECT_EQ(platform.toAnsi(c.text), c.bytes);
     EXPECT_EQ(platform.fromAnsi("\x8A\xC8\x92\x50"), u"簡単");
+}
+
+// A save writes the code page only when the memo fits it whole: a character without a code there, however
+// close a look-alike, and a lone surrogate give nothing. The system's own conversion decides alike.
+TEST(Platform, TheExactConversionGivesTheCodePagesBytesOnlyWhenEveryCharacterHasACode) {
+    Win32Platform platform(L"Local\\fennelpad.test-ansi-exact");
+    ASSERT_EQ(GetACP(), 932u);
+    struct Case {
+        std::u16string text;
+        std::optional<std::string> bytes;
+    };
+    const std::vector<Case> cases = {
+        {u"簡単", "\x8A\xC8\x92\x50"},
+        {u"?", "?"},  // a question mark of the text's own
+        {u"", ""},
+        {u"～①ｶﾅ\r\nabc", "\x81\x60\x87\x40\xB6\xC5\r\nabc"},
+        {u"🍣", std::nullopt},
+        {u"𠮷", std::nullopt},
+        {u"♡", std::nullopt},
+        {u"\u00E9", std::nullopt},  // no best fit to "e"
+        {u"簡単保存🍣", std::nullopt},
+        {u"a\xD800"
+         "b",
+         std::nullopt},
+        {u"\xDFB7", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform.toAnsiExact(c.text), c.bytes) << c.text.size() << " units";
+        EXPECT_EQ(systemEncodingExact(932, c.text), c.bytes) << "the system: " << c.text.size() << " units";
+    }
+}
+
+// Where the code page is not 932 the system's conversion is the program's.
+TEST(Platform, TheSystemsExactConversionRefusesBestFitsInEveryCodePage) {
+    struct Case {
+        UINT codePage;
+        std::u16string text;
+        std::optional<std::string> bytes;
+    };
+    const std::vector<Case> cases = {
+        {1252, u"caf\u00E9 \u20AC?", "caf\xE9 \x80?"},
+        {1252, u"\u0100", std::nullopt},  // best fit: "A"
+        {1252, u"簡単", std::nullopt},
+        {1252, u"🍣", std::nullopt},
+        {65001, u"簡単🍣", "\xE7\xB0\xA1\xE5\x8D\x98\xF0\x9F\x8D\xA3"},
+        {65001, u"a\xD83C", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(systemEncodingExact(c.codePage, c.text), c.bytes) << c.codePage << ", " << c.text.size() << " units";
+}
+
+TEST(Platform, TheUserStateFolderIsTheRoamingFolderOfTheSettings) {
+    Win32Platform platform(L"Local\\fennelpad.test-state");
+    PWSTR roaming = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming)));
+    const std::u16string expected = utf16(std::wstring_view(roaming));
+    CoTaskMemFree(roaming);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(platform.userStateFolder(), expected);
+    EXPECT_EQ(platform.userConfigFolder(), expected);
+    EXPECT_NE(platform.userDataFolder(), expected) << "the local folder is another";
 }
 
 // Every input of one byte, then of two: one line each, the bytes and the units they decode to, in hex, as
@@ -139,6 +203,13 @@ TEST(Platform, EveryUnitEncodesAsTheLinuxBuildAndTheSystemEncodeIt) {
         const std::string program = platform.toAnsi(text), system = systemEncoding(static_cast<char16_t>(unit));
         if (program != shared || system != shared) {
             if (++differences <= 10) ADD_FAILURE() << "U+" << std::hex << unit << " differs";
+        }
+        // A unit fits exactly when it has a code of its own, which only "?" itself encodes to "?".
+        const std::optional<std::string> exact = platform.toAnsiExact(text);
+        const bool fits = shared != "?" || unit == u'?';
+        if (exact != (fits ? std::optional<std::string>(shared) : std::nullopt) ||
+            systemEncodingExact(932, text) != exact) {
+            if (++differences <= 10) ADD_FAILURE() << "U+" << std::hex << unit << " fits otherwise";
         }
     }
     EXPECT_EQ(differences, 0);
