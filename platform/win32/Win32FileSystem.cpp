@@ -315,8 +315,8 @@ public:
             read_ = true;
             return;
         }
-        read_ = GetSecurityInfo(file.get(), SE_FILE_OBJECT, wanted, &owner_, nullptr, &dacl_, nullptr,
-                                &descriptor_) == ERROR_SUCCESS;
+        read_ = GetSecurityInfo(file.get(), SE_FILE_OBJECT, wanted, &owner_, nullptr, &dacl_, nullptr, &descriptor_) ==
+                ERROR_SUCCESS;
         kept_ = read_;
     }
     ~Security() {
@@ -596,7 +596,8 @@ void Win32FileSystem::renameToNewName(const std::u16string& from, const std::u16
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return;
     const DWORD error = GetLastError();
     if (nameTaken(target, error))
-        throw platform::NameTaken("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) + "\": " + reason(error));
+        throw platform::NameTaken("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) +
+                                  "\": " + reason(error));
     throw Failure("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) + "\": " + reason(error));
 }
 
