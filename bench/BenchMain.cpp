@@ -367,6 +367,45 @@ public:
         ::unlink(path.c_str());
     }
 
+    // ---- the recovery copy ----
+
+    // The copy of an unsaved 100 MB memo, written once typing pauses: the tick of the recovery timer.
+    void recoveryCopyFennelpad(benchmark::State& state) {
+        keepOrSetMemo(bigText_);
+        app_->state.LastSavedText.clear();
+        const std::string path = appFolder_ + "/fennelpad.recovery.txt";
+        for (auto _ : state) {
+            ::unlink(path.c_str());
+            ::sync();
+            const auto start = Clock::now();
+            app_->frmMain.RecoveryTimer_Timer();
+            state.SetIterationTime(seconds(start));
+            if (::access(path.c_str(), F_OK) != 0) die("no recovery copy was written");
+        }
+        ::unlink(path.c_str());
+    }
+
+    // The floor: the widget's text in UTF-8, written and flushed under a new name.
+    void recoveryCopyFloor(benchmark::State& state) {
+        keepOrSetMemo(bigText_);
+        const std::string path = appFolder_ + "/floor-recovery.txt";
+        for (auto _ : state) {
+            ::unlink(path.c_str());
+            ::sync();
+            const auto start = Clock::now();
+            {
+                const QString raw = memo_->document()->toRawText();
+                const QByteArray bytes = raw.toUtf8();
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (fd < 0 || ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) != bytes.size() ||
+                    ::fsync(fd) != 0 || ::close(fd) != 0)
+                    die("the floor could not write its copy");
+            }
+            state.SetIterationTime(seconds(start));
+        }
+        ::unlink(path.c_str());
+    }
+
     // ---- keystroke ----
 
     const std::u16string& textOfSize(int megabytes) { return megabytes == 1 ? text1MB_ : bigText_; }
@@ -924,6 +963,8 @@ void registerAll(Bench& b) {
     manual(RegisterBenchmark("quick_save_100MB/fennelpad", [&b](State& s) { b.quickSaveFennelpad(s); }), 5);
     manual(RegisterBenchmark("quick_save_100MB/floor", [&b](State& s) { b.quickSaveFloor(s); }), 5);
     manual(RegisterBenchmark("quick_save_100MB/floor-widget", [&b](State& s) { b.quickSaveFloorWidget(s); }), 5);
+    manual(RegisterBenchmark("recovery_copy_100MB/fennelpad", [&b](State& s) { b.recoveryCopyFennelpad(s); }), 3);
+    manual(RegisterBenchmark("recovery_copy_100MB/floor", [&b](State& s) { b.recoveryCopyFloor(s); }), 3);
     perKey(RegisterBenchmark("keystroke/fennelpad", [&b](State& s) { b.keystrokeHandlers(s); }));
     perKey(RegisterBenchmark("keystroke/info-total", [&b](State& s) { b.keystrokeTotal(s); }))->Iterations(400);
     perKey(RegisterBenchmark("keystroke/info-widget", [&b](State& s) { b.keystrokeWidget(s); }))->Iterations(400);

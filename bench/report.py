@@ -116,6 +116,9 @@ def main():
     if "quick_save_100MB/floor-widget" in b:
         timed("quick save of a 100 MB memo, the floor taking the text out of the memo (toRawText)",
               "quick_save_100MB", 1.2, "floor-widget")
+    if "recovery_copy_100MB/fennelpad" in b:
+        timed("recovery copy of an unsaved 100 MB memo, once typing pauses (off the keystroke path)",
+              "recovery_copy_100MB", 1.5)
     small, large = b["keystroke/fennelpad/1"], b["keystroke/fennelpad/100"]
     row("one keystroke, program's own work, 1 MB memo", us(small), "—", "—", "≤ 0.1 ms", small <= 1e-4)
     same = large / small

@@ -16,8 +16,9 @@ std::string TextFileBytes(platform::Platform& platform, const platform::TextRead
 }
 
 std::string Utf8TextFileBytes(const platform::TextReading& text) {
-    std::string bytes(kUtf8Mark);
-    bytes += text.toUtf8();
+    // The encoder leaves room for the mark and the line break, so a 100 MB memo is not copied again.
+    std::string bytes = text.toUtf8();
+    bytes.insert(0, kUtf8Mark);
     bytes += "\r\n";
     return bytes;
 }

@@ -42,12 +42,16 @@ void appendUtf16(std::u16string& out, char32_t c) {
 }
 
 namespace {
+// Three bytes a unit at most, and room for a byte-order mark and a final CR LF, so that a text file is made
+// from the result without a second copy; pages of the room that stay unused are never touched.
 std::string encode(std::u16string_view text, bool paragraphs) {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(3 * text.size() + 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (isHigh(u) && i + 1 < text.size() && isLow(text[i + 1])) {
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (isHigh(u) && i + 1 < text.size() && isLow(text[i + 1])) {
             appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (isHigh(u) || isLow(u)) {
