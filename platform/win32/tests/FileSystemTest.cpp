@@ -316,7 +316,9 @@ TEST_F(FileSystem, WritePrivateFilePutsANewFileInPlaceOfTheNameAndLeavesNothingB
         const char* what;
         std::string bytes;
     };
-    const std::vector<Case> cases = {{"a new name", memo}, {"over the file", "second\r\n"}, {"empty", ""},
+    const std::vector<Case> cases = {{"a new name", memo},
+                                     {"over the file", "second\r\n"},
+                                     {"empty", ""},
                                      {"over the empty file", std::string(100000, 'x') + "\r\n"}};
     for (const Case& c : cases) {
         files_.writePrivateFile(copy, c.bytes);
@@ -357,8 +359,8 @@ TEST_F(FileSystem, AFailedWritePrivateFileLeavesTheOldFileWholeAndNoTemporary) {
         EXPECT_THROW(files_.writePrivateFile(path(c.name), "new bytes"), platform::Failure)
             << std::string(c.name.begin(), c.name.end());
         EXPECT_EQ(readBack(path(c.name)), c.before) << std::string(c.name.begin(), c.name.end());
-        EXPECT_EQ(sortedEntries(), entries) << "no temporary is left beside "
-                                            << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(sortedEntries(), entries)
+            << "no temporary is left beside " << std::string(c.name.begin(), c.name.end());
     }
     CloseHandle(holder);
     EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
@@ -369,8 +371,8 @@ TEST_F(FileSystem, RemoveFileRemovesAFileAndTakesANameThatHoldsNothingAsDone) {
     files_.createFolder(path(u"folder"));
     files_.removeFile(path(u"fennelpad.recovery.txt"));
     EXPECT_EQ(files_.nameKind(path(u"fennelpad.recovery.txt")), EntryKind::None);
-    for (const auto& [name, what] : {std::pair{u"fennelpad.recovery.txt", "no file"},
-                                     std::pair{u"missing\\fennelpad.recovery.txt", "no folder"}})
+    for (const auto& [name, what] :
+         {std::pair{u"fennelpad.recovery.txt", "no file"}, std::pair{u"missing\\fennelpad.recovery.txt", "no folder"}})
         EXPECT_NO_THROW(files_.removeFile(path(name))) << what;
     EXPECT_THROW(files_.removeFile(path(u"folder")), platform::Failure) << "a folder is not a file";
     EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
