@@ -214,6 +214,63 @@ void removeStaleTemporaries(const std::string& folder, std::string_view prefix, 
     ::closedir(dir);
 }
 
+void syncFolder(const std::string& folder) {
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+}
+
+[[noreturn]] void nameTaken(const char* what, const std::string& path, int error) {
+    throw platform::NameTaken(std::string(what) + " \"" + path + "\": " + std::generic_category().message(error));
+}
+
+// A new file beside a target, under the temporary name that marks it as ours (mkostemp makes it readable
+// and writable by its owner alone). It goes with this object unless it took the target's name.
+class Temporary {
+public:
+    explicit Temporary(const std::string& target)
+        : folderPrefix_(target.substr(0, target.rfind('/') + 1)),
+          prefix_(temporaryPrefix(folderPrefix_.size(), std::string_view(target).substr(folderPrefix_.size()))),
+          path_(folderPrefix_ + prefix_ + std::string(kRandomLength, 'X')),
+          fd_(::mkostemp(path_.data(), O_CLOEXEC)),
+          created_(fd_.valid()),
+          error_(created_ ? 0 : errno) {}
+    ~Temporary() { discard(); }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    bool made() const { return created_; }
+    int error() const { return error_; }  // why it could not be made
+    Descriptor& fd() { return fd_; }
+    const std::string& path() const { return path_; }
+    std::string folder() const { return folderPrefix_.empty() ? std::string(".") : folderPrefix_; }
+
+    // Removes what killed saves of the same target left; returns this file's status, which tells whose
+    // and how old those may be.
+    struct stat removeStale() {
+        struct stat made {};
+        if (::fstat(fd_.get(), &made) != 0) fail("cannot look at", path_, errno);
+        removeStaleTemporaries(folder(), prefix_, std::string_view(path_).substr(folderPrefix_.size()), made);
+        return made;
+    }
+    // It has taken the target's name.
+    void keep() { kept_ = true; }
+    void discard() {
+        if (fd_.valid()) fd_.close();
+        if (created_ && !kept_ && !discarded_) ::unlink(path_.c_str());
+        discarded_ = true;
+    }
+
+private:
+    std::string folderPrefix_;
+    std::string prefix_;
+    std::string path_;
+    Descriptor fd_;
+    bool created_;
+    int error_;
+    bool kept_ = false;
+    bool discarded_ = false;
+};
+
 // Every name of the file and its owner, group and permissions stay. The room for the new bytes is
 // reserved first, without cutting the old file short, so that a full disk refuses the write while the
 // old file is still whole; only then is it written from the start and cut to its new length.
@@ -398,83 +455,42 @@ void PosixFileSystem::replaceFile(const std::u16string& path, std::string_view b
     const ReplaceTarget target = resolveTarget(toNative(path));
     const mode_t mode = replacementMode(target);
 
-    const std::size_t slash = target.path.rfind('/');
-    const std::string folderPrefix = slash == std::string::npos ? std::string() : target.path.substr(0, slash + 1);
-    const std::string folder = folderPrefix.empty() ? std::string(".") : folderPrefix;
-    const std::string prefix =
-        temporaryPrefix(folderPrefix.size(), std::string_view(target.path).substr(folderPrefix.size()));
-    std::string temporary = folderPrefix + prefix + std::string(kRandomLength, 'X');
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        const int error = errno;
+    Temporary temporary(target.path);
+    if (!temporary.made()) {
         // A folder we may not write can still hold a file we may. On a full disk, though, writing in
         // place could cut the old file short and then fail.
+        const int error = temporary.error();
         if (!target.exists || error == ENOSPC || error == EDQUOT)
             fail("cannot create a file beside", target.path, error);
         writeInPlace(target.path, bytes);
         return;
     }
-
-    bool renamed = false;
-    try {
-        struct stat made {};
-        if (::fstat(fd.get(), &made) != 0) fail("cannot look at", temporary, errno);
-        removeStaleTemporaries(folder, prefix, std::string_view(temporary).substr(folderPrefix.size()), made);
-        renamed =
-            !renameWouldChangeTheFile(target, fd.get(), made) && writeAndRename(fd, temporary, target, mode, bytes);
-    } catch (...) {
-        if (fd.valid()) fd.close();
-        ::unlink(temporary.c_str());
-        throw;
-    }
-
-    if (!renamed) {
-        if (fd.valid()) fd.close();
-        ::unlink(temporary.c_str());
+    const struct stat made = temporary.removeStale();
+    if (renameWouldChangeTheFile(target, temporary.fd().get(), made) ||
+        !writeAndRename(temporary.fd(), temporary.path(), target, mode, bytes)) {
+        temporary.discard();
         writeInPlace(target.path, bytes);
         return;
     }
-
+    temporary.keep();
     // The rename is done and the data is safe in the file; syncing the folder only hastens the new
     // name to the disk, and some file systems cannot sync a folder at all.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
+    syncFolder(temporary.folder());
 }
-
-namespace {
-
-void syncFolder(const std::string& folder) {
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
-}
-
-}  // namespace
 
 void PosixFileSystem::writePrivateFile(const std::u16string& path, std::string_view bytes) {
     const std::string native = toNative(path);
-    const std::size_t slash = native.rfind('/');
-    const std::string folderPrefix = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-    const std::string prefix =
-        temporaryPrefix(folderPrefix.size(), std::string_view(native).substr(folderPrefix.size()));
-    std::string temporary = folderPrefix + prefix + std::string(kRandomLength, 'X');
-    // mkostemp makes the file readable and writable by its owner alone.
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) fail("cannot create a file beside", native, errno);
-    try {
-        struct stat made {};
-        if (::fstat(fd.get(), &made) != 0) fail("cannot look at", temporary, errno);
-        removeStaleTemporaries(folderOf(native), prefix, std::string_view(temporary).substr(folderPrefix.size()), made);
-        if (::fchmod(fd.get(), 0600) != 0) fail("cannot set the permissions for", temporary, errno);
-        writeAll(fd.get(), bytes, temporary);
-        if (::fsync(fd.get()) != 0 || fd.close() != 0) fail("cannot write", temporary, errno);
-        // A link at the name is replaced, never followed.
-        if (::rename(temporary.c_str(), native.c_str()) != 0) fail("cannot replace", native, errno);
-    } catch (...) {
-        if (fd.valid()) fd.close();
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    syncFolder(folderOf(native));
+    Temporary temporary(native);
+    if (!temporary.made()) fail("cannot create a file beside", native, temporary.error());
+    temporary.removeStale();
+    Descriptor& fd = temporary.fd();
+    if (::fchmod(fd.get(), 0600) != 0) fail("cannot set the permissions for", temporary.path(), errno);
+    writeAll(fd.get(), bytes, temporary.path());
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) fail("cannot write", temporary.path(), errno);
+    // A link at the name is replaced, never followed.
+    if (::rename(temporary.path().c_str(), native.c_str()) != 0) fail("cannot replace", native, errno);
+    temporary.keep();
+    syncFolder(temporary.folder());
 }
 
 void PosixFileSystem::removeFile(const std::u16string& path) {
@@ -496,8 +512,7 @@ void PosixFileSystem::renameToNewName(const std::u16string& from, const std::u16
             }
             error = errno;
         }
-        if (error == EEXIST)
-            throw platform::NameTaken("cannot rename to \"" + target + "\": " + std::generic_category().message(error));
+        if (error == EEXIST) nameTaken("cannot rename to", target, error);
         fail("cannot rename", source, error);
     }
     syncFolder(folderOf(target));
@@ -513,8 +528,7 @@ bool linkAnonymous(int fd, const std::string& native) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     const int error = errno;
-    if (error == EEXIST)
-        throw platform::NameTaken("cannot create \"" + native + "\": " + std::generic_category().message(error));
+    if (error == EEXIST) nameTaken("cannot create", native, error);
     if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return false;
     fail("cannot create", native, error);
 }
@@ -533,8 +547,7 @@ void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view
     const std::string native = toNative(path);
     const std::string folder = folderOf(native);
     struct stat existing {};
-    if (::lstat(native.c_str(), &existing) == 0)
-        throw platform::NameTaken("cannot create \"" + native + "\": " + std::generic_category().message(EEXIST));
+    if (::lstat(native.c_str(), &existing) == 0) nameTaken("cannot create", native, EEXIST);
     {
         Descriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (fd.valid()) {
@@ -548,29 +561,18 @@ void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view
             fail("cannot create", native, errno);
         }
     }
-    const std::size_t slash = native.rfind('/');
-    const std::string folderPrefix = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-    std::string temporary = folderPrefix +
-                            temporaryPrefix(folderPrefix.size(), std::string_view(native).substr(folderPrefix.size())) +
-                            std::string(kRandomLength, 'X');
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) fail("cannot create", native, errno);
-    try {
-        if (::fchmod(fd.get(), newFileMode()) != 0) fail("cannot set the permissions for", native, errno);
-        flushAll(fd, bytes, native);
-        if (fd.close() != 0) fail("cannot write", native, errno);
-        if (::link(temporary.c_str(), native.c_str()) != 0) {
-            const int error = errno;
-            if (error == EEXIST)
-                throw platform::NameTaken("cannot create \"" + native +
-                                          "\": " + std::generic_category().message(error));
-            fail("cannot create", native, error);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+    Temporary temporary(native);
+    if (!temporary.made()) fail("cannot create", native, temporary.error());
+    temporary.removeStale();
+    if (::fchmod(temporary.fd().get(), newFileMode()) != 0) fail("cannot set the permissions for", native, errno);
+    flushAll(temporary.fd(), bytes, native);
+    if (temporary.fd().close() != 0) fail("cannot write", native, errno);
+    // The temporary name goes with `temporary` either way: the file keeps the new one.
+    if (::link(temporary.path().c_str(), native.c_str()) != 0) {
+        if (errno == EEXIST) nameTaken("cannot create", native, errno);
+        fail("cannot create", native, errno);
     }
-    ::unlink(temporary.c_str());
+    temporary.discard();
     syncFolder(folder);
 }
 

@@ -313,25 +313,27 @@ QtPlatform::~QtPlatform() {
     QCoreApplication::removeTranslator(translator_.get());
 }
 
-SessionEnd::Closed QtPlatform::closeStartupForm() {
-    for (const auto& [handle, form] : registry_->windows) {
+QtForm* Registry::startupForm() const {
+    for (const auto& [handle, form] : windows) {
         (void)handle;
-        if (!form->design().startupForm) continue;
-        try {
-            return form->close(platform::vbAppWindows) ? SessionEnd::Closed::Unloaded : SessionEnd::Closed::Cancelled;
-        } catch (...) {
-            return SessionEnd::Closed::Cancelled;
-        }
+        if (form->design().startupForm && form->loaded()) return form;
     }
-    return SessionEnd::Closed::NoStartupForm;
+    return nullptr;
+}
+
+SessionEnd::Closed QtPlatform::closeStartupForm() {
+    QtForm* form = registry_->startupForm();
+    if (!form) return SessionEnd::Closed::NoStartupForm;
+    try {
+        return form->close(platform::vbAppWindows) ? SessionEnd::Closed::Unloaded : SessionEnd::Closed::Cancelled;
+    } catch (...) {
+        return SessionEnd::Closed::Cancelled;
+    }
 }
 
 void QtPlatform::keepStartupFormData() {
-    for (const auto& [handle, form] : registry_->windows) {
-        (void)handle;
-        if (form->design().startupForm && form->loaded())
-            form->deliver([](platform::FormEvents& events) { events.Form_SessionSave(); });
-    }
+    if (QtForm* form = registry_->startupForm())
+        form->deliver([](platform::FormEvents& events) { events.Form_SessionSave(); });
 }
 
 std::unique_ptr<platform::Form> QtPlatform::createForm(const platform::FormDesign& design,
@@ -557,11 +559,8 @@ bool QtPlatform::handToPreviousInstance(const std::u16string& path) {
 // Files that later starts hand over open in the start-up form, which the core then has.
 void QtPlatform::takeHandedFiles() {
     handOver_.listen(instanceLockFolder(), [this](const std::u16string& path) {
-        for (const auto& [handle, form] : registry_->windows) {
-            (void)handle;
-            if (form->design().startupForm && form->loaded())
-                form->deliver([&](platform::FormEvents& events) { events.Form_OpenFile(path); });
-        }
+        if (QtForm* form = registry_->startupForm())
+            form->deliver([&](platform::FormEvents& events) { events.Form_OpenFile(path); });
     });
 }
 

@@ -23,6 +23,8 @@ struct Registry {
         const auto found = windows.find(handle);
         return found == windows.end() ? nullptr : found->second;
     }
+    // The loaded form whose unloading ends the program, if any.
+    QtForm* startupForm() const;
     QtForm* iconOwner(std::uint32_t handle) const {
         const auto found = icons.find(handle);
         return found == icons.end() ? nullptr : found->second;

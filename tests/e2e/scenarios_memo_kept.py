@@ -29,14 +29,19 @@ def wait_recovery_copy(folder, text):
     assert mode == 0o600, f"the recovery copy is readable by others (mode {mode:o})"
 
 
+def unsaved_memo(run, typed, pasted):
+    """A started program whose memo holds text that no save wrote, once its recovery copy holds it."""
+    folder = run.folder()
+    program = run.start(folder)
+    text = enter_text(run, program.main_window(), typed, pasted)
+    wait_recovery_copy(folder, text)
+    return folder, program, text
+
+
 @scenario
 def recovery_copy_brings_the_memo_back_after_kill(run):
     """Typed, paused, killed with SIGKILL: the next start shows the text, unsaved, asking nothing."""
-    folder = run.folder()
-    program = run.start(folder)
-    window = program.main_window()
-    text = enter_text(run, window, "after kill ", "消えないメモ🍣")
-    wait_recovery_copy(folder, text)
+    folder, program, text = unsaved_memo(run, "after kill ", "消えないメモ🍣")
     os.kill(program.pid, signal.SIGKILL)
     program.wait_exit()
 
@@ -51,11 +56,7 @@ def recovery_copy_brings_the_memo_back_after_kill(run):
 @scenario
 def lost_display_quick_saves_the_memo(run):
     """The X server goes away under the program: Qt ends it, and the memo is quick-saved on the way out."""
-    folder = run.folder()
-    program = run.start(folder)
-    window = program.main_window()
-    text = enter_text(run, window, "lost display ", "画面が消えた♡")
-    wait_recovery_copy(folder, text)
+    folder, program, text = unsaved_memo(run, "lost display ", "画面が消えた♡")
     run.desktop.kill_x_server()
     program.wait_exit()
     saved = sorted(quick_save_files(folder))

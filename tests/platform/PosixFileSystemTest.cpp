@@ -916,6 +916,23 @@ TEST_F(PosixFileSystemTest, ReplaceFileFailuresLeaveEverythingAsItWas) {
     EXPECT_TRUE(std::filesystem::is_fifo(native("fifo")));
 }
 
+// The recovery copy: the name holds the old copy or the whole new one, readable by the user alone, and a
+// write that fails half way leaves nothing beside it.
+TEST_F(PosixFileSystemTest, WritePrivateFileReplacesWholeOrNotAtAll) {
+    put(native("copy"), "the old copy", 0644);
+    fs_.writePrivateFile(path(u"copy"), "the new copy");
+    EXPECT_EQ(contents(native("copy")), "the new copy");
+    EXPECT_EQ(modeOf(native("copy")), 0600u);
+    const std::string said = withFileSizeLimit(4096, [&] {
+        return outcome([&] { fs_.writePrivateFile(path(u"copy"), std::string(65536, 'n')); }) + "|" +
+               std::to_string(entries().size());
+    });
+    EXPECT_TRUE(failsWith(said, reasonOf(EFBIG)));
+    EXPECT_EQ(said.substr(said.rfind('|')), "|1");
+    EXPECT_EQ(contents(native("copy")), "the new copy");
+    EXPECT_EQ(entries(), std::set<std::string>{"copy"});
+}
+
 TEST_F(PosixFileSystemTest, ReplaceFileLeavesTheOldFileWhenAWriteFailsHalfWay) {
     put(native("memo"), "the old memo\r\n", 0640);
     const std::string said = withFileSizeLimit(
