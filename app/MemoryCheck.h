@@ -13,11 +13,14 @@ inline bool TextFitsInMemory(platform::Platform& platform, std::uint64_t units, 
     return platform.textMemoryCost(units, lineBreaks) <= platform.memoryAvailable();
 }
 
-// CR LF, a lone CR and a lone LF each count once, as the text box breaks the line at each.
-inline std::uint64_t LineBreaksIn(std::u16string_view text) {
+// CR LF, a lone CR and a lone LF each count once, as the text box breaks the line at each; in a text or in
+// the bytes of a file (in code page 932 and in UTF-8 neither byte is ever part of another character).
+template <class Char>
+std::uint64_t LineBreaksIn(std::basic_string_view<Char> text) {
     std::uint64_t breaks = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) ++breaks;
+        if (text[i] == Char('\n') || (text[i] == Char('\r') && (i + 1 == text.size() || text[i + 1] != Char('\n'))))
+            ++breaks;
     }
     return breaks;
 }

@@ -11,6 +11,7 @@
 #include "bench/MemoText.h"
 #include "bench/ScriptedPlatform.h"
 #include "documents/QuickSave.h"
+#include "documents/TextFile.h"
 #include "platform/cp932/Cp932.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/QtForm.h"
@@ -205,6 +206,8 @@ public:
         }
 
         qtPlatform_ = std::make_unique<qt::QtPlatform>();
+        // An open takes the line break that ends the file off, as a save adds it again.
+        openedUnits_ = TextOfFileBytes(*qtPlatform_, bigBytes_).size();
         platform_ = std::make_unique<ScriptedPlatform>(*qtPlatform_, qt::fromQString(folder_.path()));
         app_ = std::make_unique<App>(*platform_);
         app_->start();
@@ -279,7 +282,7 @@ public:
             app_->frmMain.Command4_Click();
             settle();
             state.SetIterationTime(seconds(start));
-            if (text().textLength() != bigText_.size()) die("the open did not load the whole file");
+            if (text().textLength() != openedUnits_) die("the open did not load the whole file");
             memoHolds_ = &bigText_;
         }
         state.counters["bytes"] = static_cast<double>(bigBytes_.size());
@@ -902,6 +905,7 @@ private:
     std::string bigFile_;
     std::string bigBytes_;
     std::u16string bigText_;
+    std::size_t openedUnits_ = 0;  // what an open of bigFile_ puts into the memo
     std::u16string text1MB_;
     std::u16string text10MB_;
     const std::u16string empty_;

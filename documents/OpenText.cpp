@@ -5,7 +5,6 @@
 #include "documents/TextFile.h"
 #include "platform/Form.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace fennelpad {
@@ -22,8 +21,8 @@ std::string ReadTextFile(Platform& platform, FileSystem& files, const std::u16st
     const std::uint64_t length = files.fileLength(path);
     if (!TextFitsInMemory(platform, length, 0)) throw Failure("the text would not fit in memory");
     std::string bytes = files.readAll(path);
-    const auto lineBreaks = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    if (!TextFitsInMemory(platform, bytes.size(), lineBreaks)) throw Failure("the text would not fit in memory");
+    if (!TextFitsInMemory(platform, bytes.size(), LineBreaksIn(std::string_view(bytes))))
+        throw Failure("the text would not fit in memory");
     return bytes;
 }
 

@@ -43,7 +43,9 @@ void PasteClipboard(Platform& platform, Control& text1, std::u16string& clipText
     const std::size_t s = text1.selStart();
     const TextSplit split = SplitAtSelection(text, s, text1.selLength());
     // The whole text is put in again, so the whole of it must fit.
-    if (!TextFitsInMemory(platform, text.size() + clipText.size(), LineBreaksIn(text) + LineBreaksIn(clipText)))
+    const std::u16string_view clip = clipText;
+    if (!TextFitsInMemory(platform, text.size() + clip.size(),
+                          LineBreaksIn(std::u16string_view(text)) + LineBreaksIn(clip)))
         throw Failure("the pasted text would not fit in memory");
     std::u16string result;
     result.reserve(split.head.size() + clipText.size() + split.tail.size());

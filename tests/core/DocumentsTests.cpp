@@ -306,6 +306,7 @@ TEST_F(DocumentsTest, AFileTooLargeForTheMemoryIsRefusedAndChangesNothing) {
         {"fits", std::string(100, 'x'), true, true},
         {"one byte too long", std::string(101, 'x'), false, false},
         {"short but of many lines", std::string(20, '\n'), false, true},
+        {"short but of many lines ended by CR alone", std::string(20, '\r'), false, true},
         {"one line break fits", std::string(49, 'x') + "\n", true, true},
     };
     for (const Case& c : cases) {

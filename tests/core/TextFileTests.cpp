@@ -94,7 +94,10 @@ TEST(LineBreaks, EachBreakCountsOnce) {
     } cases[] = {
         {u"", 0}, {u"a", 0}, {u"a\r\nb", 1}, {u"\r", 1}, {u"\n", 1}, {u"\r\r\n", 2}, {u"\n\r", 2}, {u"\r\n\r\n", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(LineBreaksIn(c.text), c.breaks) << utf8(c.text).size();
+    for (const auto& c : cases) {
+        EXPECT_EQ(LineBreaksIn(std::u16string_view(c.text)), c.breaks) << utf8(c.text).size();
+        EXPECT_EQ(LineBreaksIn(std::string_view(utf8(c.text))), c.breaks) << "as the bytes of a file";
+    }
 }
 
 }  // namespace
