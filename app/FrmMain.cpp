@@ -80,6 +80,12 @@ void FrmMain::Form_OpenFile(const std::u16string& path) {
     LoadTextFile(port_, ctl(Text1), path);
 }
 
+// A notification area came or went; window/Tray.cpp decides what that does to the window.
+void FrmMain::Form_TrayHostChanged(bool present) {
+    if (state_.Ending) return;
+    TrayHostChanged(port_, form(), TrayIcon, state_, trayHostWait_, present);
+}
+
 void FrmMain::Command5_Click() { ctl(Text1).setText(u""); }
 
 void FrmMain::Command6_Click() {

@@ -9,6 +9,7 @@
 #include "documents/QuickSave.h"
 #include "documents/RecoveryCopy.h"
 #include "platform/Form.h"
+#include "window/Tray.h"
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ public:
     void Form_QueryUnload(bool& cancel, int unloadMode) override;
     void Form_SessionSave() override;
     void Form_OpenFile(const std::u16string& path) override;
+    void Form_TrayHostChanged(bool present) override;
     void Text1_Change();
     void Command1_Click();
     void Command2_Click();
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<platform::Form> form_;
     RecoveryCopy recovery_;
     std::optional<std::u16string> fileToOpen_;  // named on the command line, opened at the end of start-up
+    TrayHostWait trayHostWait_;                 // a start-up without a notification area waits for one
 };
 
 }  // namespace fennelpad

@@ -31,7 +31,8 @@ void FrmMain::Form_Load() {
             return;
         }
         port_.platform.beep();
-        port_.msgBox(kAlreadyRunning, vbWarning);
+        // Above every window, the running instance's own when it stays on top.
+        port_.msgBox(kAlreadyRunning, vbWarning | vbMsgBoxTopmost);
         port_.platform.endProgram();
         return;
     }
@@ -69,11 +70,13 @@ void FrmMain::startUp() {
     }
     // The Resize this raises adds the tray icon and hides the window. A desktop without a notification
     // area shows the window on its task bar instead, unless the notice window has it hidden until it
-    // closes.
-    if (port_.platform.trayHostPresent())
+    // closes, and a host that appears soon after takes it then (window/Tray.cpp).
+    if (port_.platform.trayHostPresent()) {
         form().setWindowState(vbMinimized);
-    else if (!frmOshirase_.loaded())
-        form().setVisible(true);
+        return;
+    }
+    if (!frmOshirase_.loaded()) form().setVisible(true);
+    AwaitTrayHost(port_.platform, trayHostWait_);
 }
 
 }  // namespace fennelpad

@@ -59,6 +59,7 @@ public:
     std::u16string userStateFolder() override { return inner_.userStateFolder(); }
     // The icon counts as added (above), so the desktop counts as having a notification area.
     bool trayHostPresent() override { return true; }
+    bool userTouchedWindow(std::uint32_t hWnd) override { return inner_.userTouchedWindow(hWnd); }
     void beep() override { inner_.beep(); }
     void setBusyCursor(bool busy) override { inner_.setBusyCursor(busy); }
     void endProgram() override { inner_.endProgram(); }

@@ -30,6 +30,9 @@ public:
     virtual void Form_SessionSave() {}
     // Another start of the program handed this file over to be opened here. Raised on the start-up form.
     virtual void Form_OpenFile(const std::u16string& path) { (void)path; }
+    // A notification area that the program can put its icon in appeared (present) or went away, taking
+    // any icon shown in it. Raised on the start-up form, once for each change, in the order they happened.
+    virtual void Form_TrayHostChanged(bool present) { (void)present; }
     virtual void Form_Resize() {}
     virtual void Form_MouseMove(int button, int shift, float x, float y) {
         (void)button, (void)shift, (void)x, (void)y;

@@ -14,6 +14,10 @@
 
 namespace fennelpad::platform {
 
+// A message-box style flag: the box stays above every other window (the value of Windows' MB_TOPMOST, a
+// name that <windows.h> takes for a macro).
+constexpr int vbMsgBoxTopmost = 0x40000;
+
 // Open/save dialog flags as Windows counts them.
 enum DialogFlags : int {
     OFN_OVERWRITEPROMPT = 2,
@@ -35,7 +39,8 @@ public:
     // Forms. The window is created hidden; the caller runs the form's Load handler itself.
     virtual std::unique_ptr<Form> createForm(const FormDesign& design, FormEvents& events) = 0;
 
-    // Modal message box; returns a MsgBoxAnswer.
+    // Modal message box; returns a MsgBoxAnswer. `style` is a MsgBoxStyle, with vbMsgBoxTopmost added for a box
+    // that must be seen above every window of every program.
     virtual int msgBox(const std::u16string& prompt, int style, const std::u16string& title) = 0;
 
     // Modal file dialogs; nullopt when cancelled. A failure to show them is a Failure.
@@ -50,6 +55,10 @@ public:
     // Whether the desktop has a notification area at all. One that is merely slow to start counts: its
     // refusals are what the retries of an add are for.
     virtual bool trayHostPresent() = 0;
+    // Whether the user has touched this window since it was created: pressed a key or a mouse button in
+    // it, moved its keyboard focus, or minimised, maximised or restored it. What the program does to it,
+    // and the focus the desktop gives a window as it appears, do not count.
+    virtual bool userTouchedWindow(std::uint32_t hWnd) = 0;
 
     // The three Windows calls.
     virtual std::int32_t shellNotifyIcon(std::uint32_t message, const TrayRecord& record) = 0;

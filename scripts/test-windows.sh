@@ -6,7 +6,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build-windows"
+# FENNELPAD_WINDOWS_BUILD names another build folder (a work tree shared by several people, each with a
+# build of their own).
+build="${FENNELPAD_WINDOWS_BUILD:-$root/build-windows}"
 
 # --- what the build and the tests need -------------------------------------------------------------
 packages=(cmake make python3 g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
@@ -34,6 +36,7 @@ cleanup() {
     set +e
     [[ -n $anchor_pid ]] && kill "$anchor_pid" 2>/dev/null
     [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null
+    [[ -n ${tester_prefix:-} ]] && as_tester wineserver -k 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -58,15 +61,33 @@ wineserver -p
 wine wineboot -i >"$work/wineboot.log" 2>&1
 # No window manager runs: Wine places and decorates the windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >"$work/reg.log" 2>&1
+# A program that ends by a fault (as one test's program does) gets Wine's debugger report, not its window.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$work/reg.log" 2>&1
 if ! wine cmd /c "echo %SystemRoot%" 2>/dev/null | grep -qi windows; then
     echo "Wine does not run 64-bit programs here" >&2
     exit 1
 fi
 
+# --- an ordinary user's own Wine session, for what permissions decide -----------------------------
+# Root may write every folder; what a user may not write is tried as this user, in a prefix of theirs.
+tester=fennelpad-tester
+id -u "$tester" >/dev/null 2>&1 || useradd --create-home --shell /usr/sbin/nologin "$tester"
+chmod 711 "$work"
+mkdir -p "$work/tester" "$work/read-only"
+chown "$tester": "$work/tester"
+tester_prefix="$work/tester/prefix"
+as_tester() {
+    runuser -u "$tester" -- env WINEPREFIX="$tester_prefix" WINEARCH=win64 DISPLAY="$DISPLAY" LANG="$LANG" \
+        LC_ALL="$LC_ALL" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" "$@"
+}
+echo "== preparing $tester's Wine prefix"
+as_tester wine wineboot -i >"$work/tester-wineboot.log" 2>&1
+as_tester wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$work/tester-wineboot.log" 2>&1
+
 # --- build -----------------------------------------------------------------------------------------
 echo "== configure and build (preset windows)"
-cmake --preset windows -S "$root" -DFENNELPAD_WERROR=ON >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
-cmake --build --preset windows -j"$(nproc)"
+cmake --preset windows -S "$root" -B "$build" -DFENNELPAD_WERROR=ON >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)"
 
 exe="$build/bin/fennelpad.exe"
 echo "== checking $exe"
@@ -94,7 +115,8 @@ grep -q ready "$work/anchor.log" || { echo "the Wine session did not start" >&2;
 
 failed=0
 echo "== ctest (under Wine)"
-ctest --preset windows -j"$(nproc)" || failed=1
+# What the preset "windows" asks of ctest, for any build folder.
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 -j"$(nproc)" || failed=1
 
 # One reading of code page 932 on both builds: the table of what each decodes for every input of one or
 # two bytes, from the Linux build's decoder, the same decoder built for Windows, and the Windows program's
@@ -122,8 +144,16 @@ else
     failed=1
 fi
 
+echo "== a folder that an ordinary user may only read (as $tester)"
+as_tester env FENNELPAD_READ_ONLY_FOLDER="Z:${work//\//\\}\\read-only" \
+    wine "$build/platform/win32/tests/win32_adapter_tests.exe" --gtest_filter='FileSystem.CanWrite*' \
+    >"$work/tester-tests.log" 2>&1 || { cat "$work/tester-tests.log"; failed=1; }
+tail -1 "$work/tester-tests.log"
+as_tester wineserver -k 2>/dev/null || true
+
 echo "== end to end under Wine"
 mkdir -p "$work/e2e"
+FENNELPAD_E2E_USER="$tester" FENNELPAD_E2E_USER_PREFIX="$tester_prefix" \
 python3 "$root/tests/e2e-windows/scenario.py" "$exe" "$build/platform/win32/tests/dialog_probe.exe" "$work/e2e" ||
     { failed=1; cp "$work"/e2e/*.png "$build/" 2>/dev/null && echo "screenshot kept in $build"; }
 

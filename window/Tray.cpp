@@ -70,6 +70,51 @@ void RestoreFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon,
     ShowFromTray(platform, form, trayIcon, inTray);
 }
 
+namespace {
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long daysFromCivil(long long year, long long month, long long day) {
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+long long secondsOf(const LocalTime& t) {
+    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+// Whole seconds from one reading of the clock to a later one; negative when the clock was set back.
+long long secondsBetween(const LocalTime& from, const LocalTime& to) { return secondsOf(to) - secondsOf(from); }
+}  // namespace
+
+void AwaitTrayHost(Platform& platform, TrayHostWait& wait) {
+    wait.since = platform.now();
+    wait.waiting = true;
+}
+
+void TrayHostChanged(const Services& port, Form& form, const TrayRecord& trayIcon, AppState& state, TrayHostWait& wait,
+                     bool present) {
+    if (!present) {
+        // The icon went with its host: without the window nothing would be left to reach the memo by.
+        if (state.InTray) ShowFromTray(port.platform, form, trayIcon, state.InTray);
+        return;
+    }
+    if (!wait.waiting) return;
+    // A host gone again before this arrival was handled is no arrival; the wait goes on for another.
+    if (!port.platform.trayHostPresent()) return;
+    wait.waiting = false;
+    // A clock set back meanwhile counts as no time passed.
+    if (secondsBetween(wait.since, port.platform.now()) > kTrayWaitLimit) return;
+    if (port.platform.userTouchedWindow(form.hWnd())) return;
+    // A guarded handler at work (a box or a dialog open) would keep the Resize from hiding the window:
+    // it would be left minimised without an icon.
+    if (state.Busy || state.InTray) return;
+    // The Resize this raises adds the icon and hides the window, as at start-up.
+    form.setWindowState(vbMinimized);
+}
+
 void ShowFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon, bool& inTray) {
     form.setVisible(true);
     // Only a change of state raises Resize: a window already normal is not laid out again here.

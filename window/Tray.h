@@ -26,4 +26,23 @@ void RestoreFromTray(platform::Platform& platform, platform::Form& frmMain, cons
 void ShowFromTray(platform::Platform& platform, platform::Form& frmMain, const platform::TrayRecord& trayIcon,
                   bool& inTray);
 
+// A start-up that found no notification area shows the window and waits for one to appear, with no timer
+// running: the host's arrival is an event, and the clock is read when it comes.
+struct TrayHostWait {
+    bool waiting = false;
+    platform::LocalTime since{};  // the clock at the end of that start-up
+};
+
+// The end of a start-up without a notification area: the wait begins.
+void AwaitTrayHost(platform::Platform& platform, TrayHostWait& wait);
+
+// A notification area appeared (present) or went away: Form_TrayHostChanged of frmMain.
+// - One that appears while start-up waits for it, no later than a start-up's retries would have added the
+//   icon (kTrayWaitLimit seconds), while the user has not touched the window, takes the window as a
+//   start-up with a host does. The first that appears ends the wait, whether it takes the window or not;
+//   the next minimise uses it otherwise.
+// - One that goes away while the window is behind its icon gives the window back as the icon does.
+void TrayHostChanged(const Services& port, platform::Form& frmMain, const platform::TrayRecord& trayIcon,
+                     AppState& state, TrayHostWait& wait, bool present);
+
 }  // namespace fennelpad

@@ -110,6 +110,8 @@ public:
     // Enter or Space on a button clicks it.
     bool userPressesKey(int control, int keyCode, int shift = 0);
     bool userSelects(int control, std::size_t start, std::size_t length);
+    // The keyboard focus moves to a control that takes it, and nothing else happens (no key reaches it).
+    bool userMovesFocus(int control);
     bool userReleasesMouse(int control, int button, int shift = 0, float x = 0, float y = 0);
     bool userMovesMouse(int control, int button, int shift, float x, float y);
     bool userMovesMouseOnForm(int button, int shift, float x, float y);

@@ -176,6 +176,48 @@ bool FakePlatform::trayHostPresent() {
     return trayHost_;
 }
 
+void FakePlatform::trayHostChanges(bool present) {
+    if (trayHost_ == present || programEnded()) return;
+    log_.add(std::string("the desktop's notification area ") + (present ? "appears" : "goes away"));
+    setTrayHost(present);
+    std::vector<FakeForm*> startup;
+    for (const auto& [serial, form] : forms_)
+        if (form->design().startupForm && form->loaded()) startup.push_back(form);
+    for (FakeForm* form : startup) {
+        loop_.deliver([&] {
+            form->raise(std::string("Form_TrayHostChanged(") + (present ? "true" : "false") + ")",
+                        [&](FormEvents& events) { events.Form_TrayHostChanged(present); });
+        });
+    }
+}
+
+// What the user did to a window, as the call log records it: each action of FakeUser.cpp logs a "user" line
+// that names the form, and those below touch it. A drag of the border, a close, the session's requests and
+// another start's hand-over do not; a mouse that only moves over the window logs nothing. The record
+// begins with the form's creation.
+bool FakePlatform::userTouchedWindow(std::uint32_t hWnd) {
+    const std::size_t line = log_.add("userTouchedWindow(" + std::to_string(hWnd) + ")");
+    const FakeForm* form = formWithHandle(hWnd);
+    if (!form) return false;
+    static const std::string_view touches[] = {
+        "user clicks ",   "user undoes in ", "user types ",     "user presses key ", "user selects ",
+        "user releases ", "user minimises ", "user maximises ", "user restores ",    "user moves the focus to ",
+    };
+    const std::string& name = form->name();
+    const std::string created = "createForm(" + quoted(std::string_view(name)) + ")";
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < line; ++i)
+        if (log_.lines()[i] == created) from = i;
+    bool touched = false;
+    for (std::size_t i = from; i < line && !touched; ++i) {
+        const std::string& entry = log_.lines()[i];
+        const bool names = entry.find(" " + name + ".") != std::string::npos || entry.ends_with(" " + name);
+        for (const std::string_view touch : touches) touched = touched || (names && entry.starts_with(touch));
+    }
+    log_.amend(line, touched ? " -> true" : " -> false");
+    return touched;
+}
+
 void FakePlatform::setAppPath(std::u16string path) {
     appPath_ = std::move(path);
     appPathFailure_.reset();

@@ -52,6 +52,7 @@ public:
     std::u16string userDataFolder() override;
     std::u16string userStateFolder() override;
     bool trayHostPresent() override;
+    bool userTouchedWindow(std::uint32_t hWnd) override;
     void beep() override;
     void setBusyCursor(bool busy) override;
     void endProgram() override;
@@ -112,8 +113,16 @@ public:
         userDataFolder_ = std::move(data);
         userStateFolder_ = std::move(state);
     }
-    // Whether the desktop has a notification area; it has one unless a test says otherwise.
-    void setTrayHost(bool present) { trayHost_ = present; }
+    // Whether the desktop has a notification area; it has one unless a test says otherwise. Setting it
+    // tells no window.
+    void setTrayHost(bool present) {
+        trayHost_ = present;
+        shell_.setHost(present);
+    }
+    // The desktop: a notification area appears, or goes away with the icon shown in it, and the start-up
+    // forms hear of it (Form_TrayHostChanged). Nothing is raised when that changes nothing.
+    void trayHostAppears() { trayHostChanges(true); }
+    void trayHostGoes() { trayHostChanges(false); }
     void failAppPath(std::string message = "the program's folder cannot be found");
     int beeps() const { return beeps_; }
     // How many setBusyCursor(true) are not yet set back.
@@ -151,6 +160,8 @@ public:
     void removeForm(int serial);
 
 private:
+    void trayHostChanges(bool present);
+
     CallLog log_;
     FakeEventLoop loop_;
     FakeMessageBoxes msgBoxes_;

@@ -18,8 +18,10 @@ T FakeShell::next(Scripted<T>& script, T fallback, std::size_t logIndex, bool& f
 std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord& record) {
     const std::size_t logIndex = log_.add("shellNotifyIcon(" + std::to_string(message) + ")");
     trayCalls_.push_back({message, record, 0, false, logIndex});
-    // Unscripted, a modify or delete of an icon that is not shown is refused, as the desktop refuses it.
-    const std::int32_t fallback = message != NIM_ADD && !trayShown_ ? 0 : defaultTrayResult_;
+    // Unscripted, a modify or delete of an icon that is not shown is refused, as the desktop refuses it,
+    // and so is an add or a modify without a notification area.
+    const bool refused = (message != NIM_ADD && !trayShown_) || (message != NIM_DELETE && !host_);
+    const std::int32_t fallback = refused ? 0 : defaultTrayResult_;
     const std::int32_t result = next(trayResults_, fallback, logIndex, trayCalls_.back().failed);
     trayCalls_.back().result = result;
     if (message == NIM_ADD && result == 1) {
@@ -31,6 +33,11 @@ std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord&
         trayShown_ = false;
     }
     return result;
+}
+
+void FakeShell::setHost(bool present) {
+    host_ = present;
+    if (!present) trayShown_ = false;
 }
 
 std::intptr_t FakeShell::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,

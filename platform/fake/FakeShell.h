@@ -1,7 +1,8 @@
 #pragma once
 // The three Windows calls: every call is recorded with all its arguments; results come from queues the
 // test fills (with defaults that mean success), and a scripted failure stands for a call that cannot be
-// made at all. The tray icon is shown after an add that answered 1 and gone after a delete.
+// made at all. The tray icon is shown after an add that answered 1 and gone after a delete, or with the
+// notification area that showed it.
 
 #include "platform/Types.h"
 #include "platform/fake/CallLog.h"
@@ -61,6 +62,10 @@ public:
     const std::vector<ShellExecuteCall>& shellExecuteCalls() const { return shellExecuteCalls_; }
     const std::vector<SetWindowPosCall>& setWindowPosCalls() const { return setWindowPosCalls_; }
 
+    // Whether a notification area is there (the platform's tray host). Without one, unscripted adds and
+    // modifies are refused; when it goes, the icon shown in it goes too.
+    void setHost(bool present);
+
     bool trayIconShown() const { return trayShown_; }
     const platform::TrayRecord& trayIcon() const { return trayIcon_; }
     // The window handle in the shown icon's record (bytes 4 to 7, little-endian).
@@ -79,6 +84,7 @@ private:
     std::vector<TrayCall> trayCalls_;
     std::vector<ShellExecuteCall> shellExecuteCalls_;
     std::vector<SetWindowPosCall> setWindowPosCalls_;
+    bool host_ = true;
     bool trayShown_ = false;
     platform::TrayRecord trayIcon_{};
 };

@@ -214,6 +214,13 @@ bool FakeForm::userSelects(int control, std::size_t start, std::size_t length) {
     return true;
 }
 
+bool FakeForm::userMovesFocus(int control) {
+    if (!reachable(control) || this->control(control).design().tabIndex < 0) return false;
+    logUser("moves the focus to " + name() + "." + this->control(control).name());
+    focused_ = control;
+    return true;
+}
+
 bool FakeForm::userReleasesMouse(int control, int button, int shift, float x, float y) {
     if (!reachable(control)) return false;
     const std::string where = this->control(control).name();

@@ -6,6 +6,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/FrameExtents.h"
 #include "platform/qt/TextMapping.h"
+#include "platform/qt/TrayHostWatch.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -410,6 +411,7 @@ void QtForm::checkUserChange() {
         return;
     }
     echo_.seen(now);
+    TouchWatch::markTouched(window_);
     deliver([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 

@@ -302,10 +302,12 @@ QtPlatform::QtPlatform() : registry_(std::make_shared<Registry>()) {
     QApplication::setWindowIcon(registry_->programIcon);
     sessionEnd_ = std::make_unique<SessionEnd>([this] { return closeStartupForm(); }, [this] { endProgram(); },
                                                [this] { keepStartupFormData(); });
+    touches_ = std::make_unique<TouchWatch>();
 }
 
 QtPlatform::~QtPlatform() {
     sessionEnd_.reset();
+    trayHosts_.reset();
     for (auto& [key, icon] : trayIcons_) {
         (void)key;
         delete icon;
@@ -348,8 +350,9 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     box->setTextFormat(Qt::PlainText);
     box->setText(toQString(prompt));
     box->setWindowIcon(registry_->programIcon);
-    // A message box has a close box and nothing else.
-    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A message box has a close box and nothing else; a topmost one stays above every window.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        ((style & platform::vbMsgBoxTopmost) ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
     switch (style & 0x70) {
         case 16: box->setIcon(QMessageBox::Critical); break;
         case 32: box->setIcon(QMessageBox::Question); break;
@@ -496,6 +499,9 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
 
     QtForm* form = registry_->window(request.window);
     if (!form) return 0;
+    // Qt is not asked while no host is there: its first answer would hold for the whole process.
+    if (!trayHosts().present()) return 0;
+    trayHosts().toolkitAsks();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return 0;
 
     QSystemTrayIcon* icon = existing != trayIcons_.end() ? existing->second : nullptr;
@@ -572,9 +578,39 @@ std::u16string QtPlatform::userConfigFolder() { return posix::userConfigFolder()
 std::u16string QtPlatform::userDataFolder() { return posix::userDataFolder(); }
 std::u16string QtPlatform::userStateFolder() { return posix::userStateFolder(); }
 
-// Qt asks the session bus for a StatusNotifierWatcher and the X server for the owner of the XEmbed
-// manager selection _NET_SYSTEM_TRAY_S<screen>.
-bool QtPlatform::trayHostPresent() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+// The session bus's StatusNotifierWatcher and the owner of the XEmbed manager selection
+// _NET_SYSTEM_TRAY_S<screen>, as Qt would find them (platform/qt/TrayHostWatch.h).
+bool QtPlatform::trayHostPresent() { return trayHosts().present(); }
+
+TrayHostWatch& QtPlatform::trayHosts() {
+    if (!trayHosts_) trayHosts_ = std::make_unique<TrayHostWatch>([this](bool present) { trayHostChanged(present); });
+    return *trayHosts_;
+}
+
+// A host that goes takes its icons along: they are dropped, so that the next add makes them anew for the
+// host that is there then.
+void QtPlatform::trayHostChanged(bool present) {
+    if (!present) {
+        for (auto& [key, icon] : trayIcons_) {
+            (void)key;
+            icon->hide();
+            icon->deleteLater();
+        }
+        trayIcons_.clear();
+    }
+    std::vector<std::uint32_t> startup;
+    for (const auto& [handle, form] : registry_->windows)
+        if (form->design().startupForm) startup.push_back(handle);
+    // A handler may close a form before the next one hears of it.
+    for (const std::uint32_t handle : startup)
+        if (QtForm* form = registry_->window(handle))
+            form->deliver([&](platform::FormEvents& events) { events.Form_TrayHostChanged(present); });
+}
+
+bool QtPlatform::userTouchedWindow(std::uint32_t hWnd) {
+    const QtForm* form = registry_->window(hWnd);
+    return form && TouchWatch::touched(form->window());
+}
 
 void QtPlatform::beep() { QApplication::beep(); }
 

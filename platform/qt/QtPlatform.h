@@ -6,6 +6,7 @@
 #include "platform/qt/HandOver.h"
 #include "platform/qt/Registry.h"
 #include "platform/qt/SessionEnd.h"
+#include "platform/qt/TrayHostWatch.h"
 
 #include <QSystemTrayIcon>
 #include <QTranslator>
@@ -52,6 +53,7 @@ public:
     std::u16string userDataFolder() override;
     std::u16string userStateFolder() override;
     bool trayHostPresent() override;
+    bool userTouchedWindow(std::uint32_t hWnd) override;
     void beep() override;
     void setBusyCursor(bool busy) override;
     [[noreturn]] void endProgram() override;
@@ -90,12 +92,17 @@ private:
     void keepStartupFormData();
     void takeHandedFiles();
     QSystemTrayIcon* newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback);
+    // Made at the first question about the tray, which comes before any tray icon.
+    TrayHostWatch& trayHosts();
+    void trayHostChanged(bool present);
 
     std::shared_ptr<Registry> registry_;
     posix::PosixFileSystem files_;
     std::unique_ptr<QTranslator> translator_;
     std::optional<bool> previousInstance_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, QSystemTrayIcon*> trayIcons_;
+    std::unique_ptr<TrayHostWatch> trayHosts_;
+    std::unique_ptr<TouchWatch> touches_;
     std::unique_ptr<SessionEnd> sessionEnd_;
     std::unique_ptr<X11Clipboard> x11Clipboard_;
 };

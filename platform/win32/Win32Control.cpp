@@ -103,7 +103,7 @@ void Win32Control::build(HWND parent) {
         case ControlKind::Timer:
             if (enabled()) applyEnabled();
             return;
-        case ControlKind::TextBox: buildTextBox(parent); break;
+        case ControlKind::TextBox: buildTextBox(parent, design_.visible); break;
         case ControlKind::CommandButton:
             window_ =
                 CreateWindowExW(0, L"BUTTON", wide(caption()).c_str(), WS_CHILD | visible | tabStop | BS_OWNERDRAW,
@@ -144,14 +144,17 @@ void Win32Control::dpiChanged(float twipsPerPixelX, float twipsPerPixelY, int dp
     settingText_ = false;
 }
 
-void Win32Control::buildTextBox(HWND parent) {
+void Win32Control::buildTextBox(HWND parent, bool shown) {
     // The rich edit control of the system, version 4.1 and later, used as plain multi-line text.
     if (!GetModuleHandleW(L"msftedit.dll") && !LoadLibraryW(L"msftedit.dll"))
         throw platform::Failure("the rich edit control is missing");
     const DWORD tabStop = design_.tabIndex >= 0 ? WS_TABSTOP : 0;
+    // The scroll bar stays, disabled while the text fits: one that comes and goes as lines wrap makes Wine's
+    // control wrap every line again each time, and a long text's filling then takes time that grows with the
+    // square of its wrapped lines (docs/performance.md).
     window_ = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"",
-                              WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | tabStop | WS_VSCROLL | ES_MULTILINE |
-                                  ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                              WS_CHILD | (shown ? WS_VISIBLE : 0) | tabStop | WS_VSCROLL | ES_MULTILINE |
+                                  ES_AUTOVSCROLL | ES_DISABLENOSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
                               left_, top_, width_, height_, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index_)),
                               GetModuleHandleW(nullptr), nullptr);
@@ -329,6 +332,12 @@ void Win32Control::applyEnabled() {
         }
         return;
     }
+    // A disabled window cannot keep the keyboard: the system leaves it with no control at all, and every key
+    // then reaches the form as a system key. It goes on to the next control in tab order instead.
+    if (window_ && !on && GetFocus() == window_) {
+        const HWND next = GetNextDlgTabItem(form_.window(), window_, FALSE);
+        if (next && next != window_) SetFocus(next);
+    }
     if (window_) EnableWindow(window_, on ? TRUE : FALSE);
     repaintBeneath();
 }
@@ -370,17 +379,61 @@ std::u16string Win32Control::text() const { return fromControlText(controlText()
 void Win32Control::setText(const std::u16string& text) {
     if (!window_ || !isTextBox()) return;
     // The control reports its own change; Change is raised here instead, exactly once, even for equal
-    // text. Replacing the selection takes the text as plain characters, never as RTF, and is one step of
-    // the control's undo: the user's undo right after it brings back the text it replaced.
-    const std::wstring content = wide(toControlText(text));
+    // text. The text replaced is kept for the user's undo, which brings it back as one step.
+    std::wstring content = wide(toControlText(text));
+    std::wstring before = wide(controlText());
+    replaceWholeText(content);
+    replaced_ = std::move(before);
+    form_.raise([&](platform::FormEvents& events) { events.Change(index_); });
+}
+
+// Under Wine every way of deleting a long text from a rich edit control (replacing the selection, WM_SETTEXT,
+// EM_SETTEXTEX, EM_STREAMIN) takes time that grows with the square of its lines, while filling an empty
+// control grows with its length (docs/performance.md): a new control takes the old one's place, and then
+// the text. The new control's undo is empty, and the text goes in as no step of it.
+void Win32Control::replaceWholeText(const std::wstring& content) {
+    const HWND old = window_;
+    const HWND parent = GetParent(old);
+    const bool focused = GetFocus() == old;
+    const bool shown = (GetWindowLongPtrW(old, GWL_STYLE) & WS_VISIBLE) != 0;
+    const auto font = reinterpret_cast<WPARAM>(reinterpret_cast<HFONT>(SendMessageW(old, WM_GETFONT, 0, 0)));
+    // The old control keeps the memo until the new one exists.
     settingText_ = true;
-    CHARRANGE all{0, -1};
-    SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
-    SendMessageW(window_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(content.c_str()));
+    try {
+        buildTextBox(parent, false);
+        if (!window_) throw platform::Failure("cannot create the text box again");
+    } catch (...) {
+        window_ = old;
+        settingText_ = false;
+        throw;
+    }
+    SetWindowSubclass(window_, subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    SendMessageW(window_, WM_SETFONT, font, FALSE);
+    EnableWindow(window_, enabled() ? TRUE : FALSE);
+    // Its place in the tab order is the old one's.
+    SetWindowPos(window_, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (focused) SetFocus(window_);
+    form_.childReplaced(old, window_);
+    RemoveWindowSubclass(old, subclassProc, kSubclassId);
+    DestroyWindow(old);
+    if (!content.empty()) SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(content.c_str()));
     CHARRANGE start{0, 0};
     SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+    if (shown) ShowWindow(window_, SW_SHOWNA);
     settingText_ = false;
-    form_.raise([&](platform::FormEvents& events) { events.Change(index_); });
+    toolAdded_ = false;
+    applyToolTip();
+}
+
+// Ctrl+Z: the control's own steps (typing, its own pastes) come first; once it has none left, the text
+// that the core's last setting replaced comes back.
+bool Win32Control::undoSetting() {
+    if (!replaced_ || SendMessageW(window_, EM_CANUNDO, 0, 0)) return false;
+    const std::wstring back = std::move(*replaced_);
+    replaced_.reset();
+    replaceWholeText(back);
+    form_.deliver([&](platform::FormEvents& events) { events.Change(index_); });
+    return true;
 }
 
 std::size_t Win32Control::textLength() const {
@@ -391,24 +444,48 @@ std::size_t Win32Control::textLength() const {
     return units > 0 ? static_cast<std::size_t>(units) : 0;
 }
 
-std::size_t Win32Control::selStart() const {
-    if (!window_ || !isTextBox()) return 0;
+// The control's text from `from` to `to` (control positions, `to` clamped to its end), read by the control
+// itself: the part of the text a position needs, never more.
+std::u16string Win32Control::controlRange(std::size_t from, std::size_t to) const {
+    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto units = static_cast<std::size_t>(
+        std::max<LRESULT>(0, SendMessageW(window_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0)));
+    to = std::min(to, units);
+    if (from >= to) return {};
+    std::wstring buffer(to - from + 1, L'\0');
+    TEXTRANGEW range{{static_cast<LONG>(from), static_cast<LONG>(to)}, buffer.data()};
+    const LRESULT got = SendMessageW(window_, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    buffer.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(to - from))));
+    return utf16(buffer);
+}
+
+// The selection as the control keeps it, one CR a paragraph; in the port's string each line break counts
+// two: a control position counts once more for every CR before it.
+CHARRANGE Win32Control::controlSelection() const {
     CHARRANGE range{};
     SendMessageW(window_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-    return textPosition(controlText(), static_cast<std::size_t>(std::max<LONG>(0, range.cpMin)));
+    range.cpMin = std::max<LONG>(0, range.cpMin);
+    range.cpMax = std::max(range.cpMin, range.cpMax);
+    return range;
+}
+
+std::size_t Win32Control::selStart() const {
+    if (!window_ || !isTextBox()) return 0;
+    const auto start = static_cast<std::size_t>(controlSelection().cpMin);
+    return textPosition(controlRange(0, start), start);
 }
 
 std::size_t Win32Control::selLength() const {
     if (!window_ || !isTextBox()) return 0;
-    CHARRANGE range{};
-    SendMessageW(window_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-    const std::u16string control = controlText();
-    return textPosition(control, static_cast<std::size_t>(std::max<LONG>(0, range.cpMax))) -
-           textPosition(control, static_cast<std::size_t>(std::max<LONG>(0, range.cpMin)));
+    const CHARRANGE range = controlSelection();
+    const auto start = static_cast<std::size_t>(range.cpMin), end = static_cast<std::size_t>(range.cpMax);
+    return textPosition(controlRange(start, end), end - start);
 }
 
+// A control position is never past the text position it stands for: the text up to the later one is all
+// the mapping needs.
 void Win32Control::select(std::size_t textStart, std::size_t textEnd) {
-    const std::u16string control = controlText();
+    const std::u16string control = controlRange(0, std::max(textStart, textEnd));
     const std::size_t start = controlPosition(control, textStart);
     const std::size_t end = std::max(start, controlPosition(control, textEnd));
     CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(end)};
@@ -554,17 +631,26 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 int keyCode = static_cast<int>(wParam);
                 const int shift = shiftState();
                 form_.deliver([&](platform::FormEvents& events) { events.KeyDown(index_, keyCode, shift); });
-                // A swallowed key reaches the control neither as the key nor as the character it makes.
-                swallowChar_ = keyCode == 0;
-                if (swallowChar_) return 0;
+                // A swallowed key reaches the control neither as the key nor as the character it makes (which
+                // goes to this window: to none, should the key have put a new control in its place).
+                swallowCharOf_ = keyCode == 0 ? window : nullptr;
+                if (keyCode == 0) return 0;
                 const bool paste = (wParam == 'V' && shift == platform::vbCtrlMask) ||
                                    (wParam == VK_INSERT && shift == platform::vbShiftMask);
                 if (message == WM_KEYDOWN && paste) {
                     pasteText();
-                    swallowChar_ = true;
+                    swallowCharOf_ = window;
+                    return 0;
+                }
+                if (message == WM_KEYDOWN && wParam == 'Z' && shift == platform::vbCtrlMask && undoSetting()) {
+                    swallowCharOf_ = window;
                     return 0;
                 }
             }
+            break;
+        case WM_UNDO:
+        case EM_UNDO:
+            if (isTextBox() && undoSetting()) return TRUE;
             break;
         case WM_PASTE:
             if (isTextBox()) {
@@ -574,10 +660,17 @@ LRESULT Win32Control::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_CHAR:
         case WM_SYSCHAR:
-            if (swallowChar_) {
-                swallowChar_ = false;
+            if (swallowCharOf_ == window) {
+                swallowCharOf_ = nullptr;
                 return 0;
             }
+            // A character typed on a button (whose access key needs Alt) is text: the memo takes the
+            // keyboard and the character.
+            if (kind == ControlKind::CommandButton && message == WM_CHAR && wParam > L' ' && wParam != 0x7F)
+                if (HWND memo = form_.typingTarget()) {
+                    SetFocus(memo);
+                    return SendMessageW(memo, WM_CHAR, wParam, lParam);
+                }
             break;
         case WM_PAINT:
             if (kind == ControlKind::Label) {

@@ -10,8 +10,10 @@
 #include "platform/FormDesign.h"
 
 #include <windows.h>
+#include <richedit.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 struct IPicture;
@@ -63,7 +65,10 @@ private:
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     const platform::FontDesign& fontDesign() const;
     bool isTextBox() const { return design_.kind == platform::ControlKind::TextBox; }
-    void buildTextBox(HWND parent);
+    void buildTextBox(HWND parent, bool shown);
+    // The text box's whole text, in the control's form, in a control of its own.
+    void replaceWholeText(const std::wstring& content);
+    bool undoSetting();
     void buildPicture(HWND parent);
     void applyGeometry() override;
     void applyEnabled() override;
@@ -72,6 +77,8 @@ private:
     void repaintBeneath();
     // The rich edit's own text (one CR per paragraph) and its selection in that text.
     std::u16string controlText() const;
+    std::u16string controlRange(std::size_t from, std::size_t to) const;
+    CHARRANGE controlSelection() const;
     void select(std::size_t textStart, std::size_t textEnd);
     void mouseReleased(int button, WPARAM flags, LPARAM position);
     void pasteText();
@@ -85,9 +92,12 @@ private:
     IPicture* picture_ = nullptr;
     bool timerRunning_ = false;
     bool settingText_ = false;
+    // What the core's last setting of the text replaced, in the control's form, until the user's undo
+    // has brought it back.
+    std::optional<std::wstring> replaced_;
     bool pressed_ = false;
-    bool swallowChar_ = false;
-    bool spacePressed_ = false;  // a button's press by Space alone, until Space is let go
+    HWND swallowCharOf_ = nullptr;  // the window whose next character a swallowed key made
+    bool spacePressed_ = false;     // a button's press by Space alone, until Space is let go
 };
 
 }  // namespace fennelpad::win32

@@ -47,7 +47,7 @@ std::string reason(DWORD error) {
 std::wstring native(const std::u16string& path) {
     if (path.find(u'\0') != std::u16string::npos) throw Failure("the path contains a NUL character");
     if (path.empty()) throw Failure("the path is empty");
-    return wide(path);
+    return longPath(wide(path));
 }
 
 class Handle {
@@ -339,6 +339,24 @@ private:
 
 }  // namespace
 
+std::wstring longPath(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+    std::wstring full(path.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) fail("cannot use the path", path, GetLastError());
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    return full;
+}
+
 // The user's own SID, and the owner the user's new files get (the Administrators group for an elevated
 // administrator).
 bool isUsersOwnSid(const void* sid) {
@@ -457,11 +475,28 @@ bool Win32FileSystem::canWrite(const std::u16string& path) {
         CloseHandle(file);
         return true;
     }
-    // Folder permissions are only known by trying: a file that deletes itself when closed.
-    wchar_t probe[MAX_PATH + 1] = {};
-    if (name.size() + 14 > MAX_PATH || !GetTempFileNameW(name.c_str(), L"fnp", 0, probe)) return false;
-    DeleteFileW(probe);
-    return true;
+    // A folder's permissions are only known by trying: a new file of a name no other process uses, which
+    // the system removes as its handle closes. Every step must succeed. (GetTempFileNameW is no such try:
+    // under Wine it returns a number for a folder the user may not write, and makes no file.)
+    std::wstring folder = name;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring probe =
+            folder + temporaryName(L"fennelpad-write-test", GetCurrentProcessId(), ++temporaryCounter);
+        const HANDLE file =
+            CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            return false;
+        }
+        const bool closed = CloseHandle(file) != FALSE;
+        // A system that kept the file after all is told so, and the file goes.
+        const bool gone = GetFileAttributesW(probe.c_str()) == INVALID_FILE_ATTRIBUTES && isMissing(GetLastError());
+        if (!gone) DeleteFileW(probe.c_str());
+        return closed;
+    }
+    return false;
 }
 
 std::uint64_t Win32FileSystem::fileLength(const std::u16string& path) {

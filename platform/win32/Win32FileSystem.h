@@ -4,7 +4,15 @@
 
 #include "platform/FileSystem.h"
 
+#include <string>
+
 namespace fennelpad::win32 {
+
+// The path as every file call here takes it: absolute and in the long form ("\\?\C:\...",
+// "\\?\UNC\server\share\..."), so that a name the program makes beside an accepted folder works past
+// MAX_PATH. The system makes it absolute first as it would a short path (forward slashes, "." and "..",
+// trailing dots and spaces); one in the long form already, or a device's, stays as it is.
+std::wstring longPath(const std::wstring& path);
 
 // Whether a SID (a PSID) is this user's own, or the owner this user's new files get: what ownedByUser
 // takes as the user's.

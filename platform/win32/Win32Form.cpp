@@ -175,6 +175,31 @@ HWND Win32Form::focusedChild() const {
     return focus && IsChild(window_, focus) ? focus : nullptr;
 }
 
+namespace {
+bool takesFocus(HWND child) {
+    return child && (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(child);
+}
+}  // namespace
+
+HWND Win32Form::focusable(HWND child) const {
+    if (!window_ || !child || !IsChild(window_, child)) return nullptr;
+    if (takesFocus(child)) return child;
+    const HWND next = GetNextDlgTabItem(window_, child, FALSE);
+    return next != child && takesFocus(next) ? next : nullptr;
+}
+
+HWND Win32Form::typingTarget() const {
+    const int index = design_.focusOnShow;
+    if (!loaded_ || index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
+    const Win32Control& control = *controls_[static_cast<std::size_t>(index)];
+    if (control.design().kind != platform::ControlKind::TextBox) return nullptr;
+    return takesFocus(control.window()) ? control.window() : nullptr;
+}
+
+void Win32Form::childReplaced(HWND old, HWND now) {
+    if (lastFocus_ == old) lastFocus_ = now;
+}
+
 std::uint32_t Win32Form::iconHandle() const { return design_.hasIcon ? platform_.iconHandle() : 0; }
 
 platform::Control& Win32Form::control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
@@ -404,12 +429,14 @@ platform::WindowShape Win32Form::current() const {
 // setter runs and are passed over. One change by the user raises Resize once.
 void Win32Form::userSizeChanged(WPARAM kind) {
     if (echo_.applying() || !loaded_) return;
+    const int before = state_;
     if (kind == SIZE_MINIMIZED)
         state_ = platform::vbMinimized;
     else if (kind == SIZE_MAXIMIZED)
         state_ = platform::vbMaximized;
     else if (kind == SIZE_RESTORED)
         state_ = platform::vbNormal;
+    if (state_ != before) touch();
     const platform::WindowShape now = current();
     if (echo_.isEcho(now)) return;
     echo_.seen(now);
@@ -495,6 +522,12 @@ bool Win32Form::keepWaitCursor(WORD hitTest) const {
 }
 
 LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Explorer tells every top-level window when it has started again.
+    static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    if (message == taskbarCreated && taskbarCreated != 0) {
+        if (design_.startupForm) platform_.trayHostRestarted();
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             if (lParam) {
@@ -588,9 +621,8 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (IsIconic(window_)) break;
             if (focusDue_)
                 focusIfDue();
-            else if (lastFocus_ && IsChild(window_, lastFocus_) && IsWindowVisible(lastFocus_) &&
-                     IsWindowEnabled(lastFocus_))
-                SetFocus(lastFocus_);
+            else if (const HWND target = focusable(lastFocus_))
+                SetFocus(target);
             else
                 focusFirstControl();
             return 0;
@@ -598,8 +630,9 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
                 if (focus && IsChild(window_, focus)) lastFocus_ = focus;
-            } else if (lastFocus_ && IsWindow(lastFocus_) && IsChild(window_, lastFocus_)) {
-                SetFocus(lastFocus_);
+            } else if (const HWND target = focusable(lastFocus_)) {
+                // A control disabled while the window was inactive hands the keyboard on.
+                SetFocus(target);
                 return 0;
             }
             break;

@@ -3,7 +3,8 @@
 // - a setter raises its event before it returns and lets a handler's failure reach its caller;
 //   Width, Height and WindowState raise Resize, nested when set inside Resize;
 // - what the user does (dragging the border, minimising, restoring, the close box) raises the same events
-//   once, from the window procedure, where every call into the core is guarded (SehGuard.h);
+//   once, from the window procedure, which stops every C++ exception that the core lets escape (a
+//   structured exception, an access violation say, ends the program);
 // - the window's own WM_SIZE echo of a setter's change raises nothing: Resize follows the client size and
 //   window state that the core last saw (platform/ResizeEcho.h).
 // A hidden window keeps the window state it is given and shows in it.
@@ -11,7 +12,6 @@
 #include "platform/Form.h"
 #include "platform/FormDesign.h"
 #include "platform/ResizeEcho.h"
-#include "platform/win32/SehGuard.h"
 #include "platform/win32/Win32Control.h"
 
 #include <windows.h>
@@ -72,7 +72,18 @@ public:
     // The child window that has the keyboard focus while the window is active, or that gets it when the
     // window is activated again (another program's window may be in front); nullptr when none has it.
     HWND focusedChild() const;
+    // The text box of the design's focusOnShow, where characters typed on a button go, when it can take
+    // them; nullptr otherwise.
+    HWND typingTarget() const;
+    // A control's window has been replaced by a new one.
+    void childReplaced(HWND old, HWND now);
+    // `child` when it can take the keyboard, else the next control in tab order that can; nullptr when
+    // none can.
+    HWND focusable(HWND child) const;
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The user has pressed a key or a mouse button in the window, or changed its state.
+    void touch() { touched_ = true; }
+    bool touchedByUser() const { return touched_; }
     // WM_SETCURSOR over this window or one of its controls: true when the wait cursor was kept.
     bool keepWaitCursor(WORD hitTest) const;
     // WM_DPICHANGED: the window has moved to a monitor of other DPI, and the system suggests its new
@@ -86,7 +97,12 @@ public:
     void deliver(Handler&& handler) {
         if (!loaded_) return;
         countDelivery();
-        guarded([&] { handler(events_); });
+        // A C++ exception only: GCC's catch-all lets a structured exception pass, which ends the program
+        // rather than let it run on with the state the fault left half-changed.
+        try {
+            handler(events_);
+        } catch (...) {
+        }
     }
     // Runs a handler for a port call: a failure reaches the core's caller.
     template <class Handler>
@@ -137,6 +153,7 @@ private:
     int state_ = platform::vbNormal;
     platform::ResizeEcho echo_;
     HWND lastFocus_ = nullptr;
+    bool touched_ = false;
     // The place in the z-order last asked for; Wine may not apply it to a hidden window, so showing
     // applies it again.
     std::optional<bool> topmost_;

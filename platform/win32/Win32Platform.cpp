@@ -27,6 +27,11 @@ namespace {
 
 const wchar_t kMessageClass[] = L"FennelpadMessages";
 constexpr UINT kDestroyLater = WM_APP + 1;
+constexpr UINT kOpenHandedOver = WM_APP + 2;
+// The mark of a path handed over (WM_COPYDATA's dwData): "FNPO".
+constexpr ULONG_PTR kHandOverMark = 0x4F504E46;
+// The longest path the system takes.
+constexpr std::size_t kLongestPath = 32767;
 // The port's values of Windows' own constants, which <windows.h> also defines as macros.
 constexpr std::uint32_t kNimAdd = 0, kNimModify = 1, kNimDelete = 2;
 constexpr std::int32_t kTopmost = -1, kNotTopmost = -2;
@@ -113,6 +118,29 @@ Win32Platform::~Win32Platform() {
 
 LRESULT CALLBACK Win32Platform::messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!data || data->dwData != kHandOverMark || data->cbData % sizeof(char16_t) != 0 || data->cbData == 0 ||
+            data->cbData / sizeof(char16_t) > kLongestPath || !data->lpData)
+            return FALSE;
+        std::u16string path(static_cast<const char16_t*>(data->lpData), data->cbData / sizeof(char16_t));
+        if (path.find(u'\0') != std::u16string::npos) return FALSE;
+        self->handedOver_.push_back(std::move(path));
+        PostMessageW(window, kOpenHandedOver, 0, 0);
+        return TRUE;
+    }
+    if (self && message == kOpenHandedOver) {
+        if (self->handedOver_.empty()) return 0;
+        const std::u16string path = std::move(self->handedOver_.front());
+        self->handedOver_.pop_front();
+        for (const auto& [handle, form] : self->forms_) {
+            (void)handle;
+            if (!form->design().startupForm) continue;
+            form->deliver([&](platform::FormEvents& events) { events.Form_OpenFile(path); });
+            break;
+        }
+        return 0;
+    }
     if (self && message == kDestroyLater) {
         const std::set<HWND> windows = std::move(self->toDestroy_);
         self->toDestroy_.clear();
@@ -213,10 +241,39 @@ HWND Win32Platform::dialogOwner() const {
     return nullptr;
 }
 
+namespace {
+// A box asked to be above every window (MB_TOPMOST) or in front (MB_SETFOREGROUND) is made so as it is
+// activated: Wine's box passes both flags over. Its thread's hook sees the box's activation.
+struct BoxPlacement {
+    static inline thread_local bool topmost = false, foreground = false;
+    static inline thread_local HHOOK hook = nullptr;
+    static LRESULT CALLBACK activated(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_ACTIVATE) {
+            const auto box = reinterpret_cast<HWND>(wParam);
+            wchar_t name[16] = {};
+            if (GetClassNameW(box, name, 16) && std::wstring(name) == L"#32770") {
+                if (topmost) SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                if (foreground) SetForegroundWindow(box);
+            }
+        }
+        return CallNextHookEx(hook, code, wParam, lParam);
+    }
+};
+}  // namespace
+
 int Win32Platform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
     const std::wstring text = wide(prompt);
     const std::wstring caption = wide(title);
+    BoxPlacement::topmost = (style & MB_TOPMOST) != 0;
+    BoxPlacement::foreground = (style & MB_SETFOREGROUND) != 0;
+    const bool placed = BoxPlacement::topmost || BoxPlacement::foreground;
+    if (placed && !BoxPlacement::hook)
+        BoxPlacement::hook = SetWindowsHookExW(WH_CBT, &BoxPlacement::activated, nullptr, GetCurrentThreadId());
     const int answer = MessageBoxW(dialogOwner(), text.c_str(), caption.c_str(), static_cast<UINT>(style));
+    if (BoxPlacement::hook) {
+        UnhookWindowsHookEx(BoxPlacement::hook);
+        BoxPlacement::hook = nullptr;
+    }
     if (answer == 0) throw platform::Failure("the message box cannot be shown");
     return answer;
 }
@@ -316,7 +373,16 @@ std::int32_t Win32Platform::shellNotifyIcon(std::uint32_t message, const platfor
     handles.icon = [this](std::uint32_t handle) { return icon(handle); };
     NOTIFYICONDATAA data{};
     if (!nativeTrayData(record, handles, data)) return 0;
-    return Shell_NotifyIconA(message, &data) ? 1 : 0;
+    if (!Shell_NotifyIconA(message, &data)) return 0;
+    if (message == kNimDelete)
+        trayShown_.reset();
+    else
+        trayShown_ = record;
+    return 1;
+}
+
+void Win32Platform::trayHostRestarted() {
+    if (trayShown_ && !shellNotifyIcon(kNimAdd, *trayShown_)) trayShown_.reset();
 }
 
 std::intptr_t Win32Platform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
@@ -359,7 +425,24 @@ bool Win32Platform::previousInstance() {
     const DWORD error = GetLastError();
     // A mutex that cannot be made at all lets the program run rather than refuse.
     previousInstance_ = instanceMutex_ != nullptr && error == ERROR_ALREADY_EXISTS;
+    if (!*previousInstance_) SetWindowTextW(messageWindow_, instanceName_.c_str());
     return *previousInstance_;
+}
+
+bool Win32Platform::handToPreviousInstance(const std::u16string& path) {
+    if (path.empty() || path.size() > kLongestPath || path.find(u'\0') != std::u16string::npos) return false;
+    const HWND instance = FindWindowExW(HWND_MESSAGE, nullptr, kMessageClass, instanceName_.c_str());
+    if (!instance || instance == messageWindow_) return false;
+    // The instance may bring its window to the front for the file.
+    DWORD process = 0;
+    GetWindowThreadProcessId(instance, &process);
+    AllowSetForegroundWindow(process);
+    COPYDATASTRUCT data{kHandOverMark, static_cast<DWORD>(path.size() * sizeof(char16_t)),
+                        const_cast<char16_t*>(path.data())};
+    DWORD_PTR taken = FALSE;
+    return SendMessageTimeoutW(instance, WM_COPYDATA, reinterpret_cast<WPARAM>(messageWindow_),
+                               reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_BLOCK, 10000, &taken) &&
+           taken == TRUE;
 }
 
 namespace {
@@ -457,10 +540,47 @@ std::uint64_t Win32Platform::textMemoryCost(std::uint64_t units, std::uint64_t l
     return units * kPerUnit + (lineBreaks + 1) * kPerLine;
 }
 
+namespace {
+// A character typed without Alt is never an access key. The system's dialog keys take a bare letter as
+// one when a button has the focus, and so they do when no control has it: the active window then gets
+// every key as a system key, without the flag that Alt is down.
+bool typedWithoutAlt(const MSG& message) {
+    const bool altDown = (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
+    return message.message == WM_CHAR || (message.message == WM_SYSCHAR && !altDown);
+}
+}  // namespace
+
+namespace {
+bool userInput(UINT message) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+bool Win32Platform::userTouchedWindow(std::uint32_t hWnd) {
+    const Win32Form* target = form(hWnd);
+    return target && target->touchedByUser();
+}
+
 void Win32Platform::dispatch(MSG& message) {
-    // Tab, the arrow keys and the buttons' access keys move within the form the message is for.
+    // Tab, the arrow keys and the buttons' access keys (with Alt) move within the form the message is for.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && formOf(root) && IsDialogMessageW(root, &message)) return;
+    if (userInput(message.message))
+        if (Win32Form* touched = root ? formOf(root) : nullptr) touched->touch();
+    if (root && formOf(root) && !typedWithoutAlt(message) && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,15 +53,19 @@ public:
     std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
                               std::uint32_t flags) override;
 
+    // The first instance's message window takes the instance's name as its title, by which a second start
+    // of the same user's session finds it (message windows are the desktop's own).
     bool previousInstance() override;
-    // The Windows program takes no file from its command line (main.cpp): a second start never has one to
-    // hand over.
-    bool handToPreviousInstance(const std::u16string&) override { return false; }
+    // A WM_COPYDATA to that window; true once the instance has taken the path. It opens the file after
+    // answering, so that this start never waits on a question the first one asks.
+    bool handToPreviousInstance(const std::u16string& path) override;
     std::u16string appPath() override;
     std::u16string userConfigFolder() override;       // the roaming application data folder
     std::u16string userDataFolder() override;         // the local application data folder
     std::u16string userStateFolder() override;        // the settings' folder: the roaming one
     bool trayHostPresent() override { return true; }  // Explorer's task bar always has one
+    // A key or a mouse button pressed in the window, or its state changed by the user.
+    bool userTouchedWindow(std::uint32_t hWnd) override;
     void beep() override;
     void setBusyCursor(bool busy) override;
     [[noreturn]] void endProgram() override;
@@ -114,6 +119,9 @@ public:
     // One of the core's handlers has run for something the user or the system did (a form counts its
     // own; whatever else brings the core an event from outside counts it too): a waiting yield ends.
     void countDelivery() { ++deliveries_; }
+    // Explorer has started again (its "TaskbarCreated"), without the icons it showed: the icon the core's
+    // last record put in the notification area goes in again.
+    void trayHostRestarted();
     // The wait cursor is up: the piece of work that set it is still running.
     bool busy() const { return busyCursorDepth_ > 0; }
 
@@ -145,6 +153,10 @@ private:
     // The quit that a yield took from the queue, for run() to end with.
     std::optional<int> quit_;
     std::uint64_t deliveries_ = 0;
+    // The record of the icon in the notification area, from its add until its delete.
+    std::optional<platform::TrayRecord> trayShown_;
+    // Paths handed over by other starts, each opened by a message of its own.
+    std::deque<std::u16string> handedOver_;
 };
 
 }  // namespace fennelpad::win32

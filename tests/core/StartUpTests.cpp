@@ -16,7 +16,8 @@ TEST_F(CoreTest, SecondInstanceBeepsWarnsAndEndsWithoutCloseHandling) {
     EXPECT_EQ(fake.beeps(), 1);
     ASSERT_EQ(fake.msgBoxes().calls().size(), 1u);
     EXPECT_EQ(utf8(fake.msgBoxes().calls()[0].prompt), "fennelpadはすでに起動しています。");
-    EXPECT_EQ(fake.msgBoxes().calls()[0].style, vbWarning);
+    // Topmost: the running instance's window may stay on top.
+    EXPECT_EQ(fake.msgBoxes().calls()[0].style, vbWarning | vbMsgBoxTopmost);
     EXPECT_EQ(utf8(fake.msgBoxes().calls()[0].title), "fennelpad");
     EXPECT_EQ(fake.endProgramCalls(), 1);
     // The beep comes before the warning, and nothing of the program runs afterwards.

@@ -626,3 +626,320 @@ TEST_F(TrayTest, ACancelledCloseDuringTheRetriesLetsThemGoOn) {
 
 }  // namespace
 }  // namespace fennelpad::test
+
+namespace fennelpad::test {
+namespace {
+
+// A tray host that appears after a start-up that found none, or goes away while the icon is shown.
+class TrayHostTest : public TrayTest {
+protected:
+    static constexpr LocalTime kStart{2024, 5, 1, 8, 59, 0};
+
+    // A later run's start at kStart on a desktop without a notification area: the window is shown.
+    void startWithoutHost() {
+        fake.setTrayHost(false);
+        fake.pushTime(kStart);
+        startQuietly(kSettings);
+        ASSERT_TRUE(main().visible());
+        ASSERT_EQ(main().windowState(), vbNormal);
+    }
+    void hostAppearsAt(const LocalTime& time) {
+        fake.pushTime(time);
+        fake.trayHostAppears();
+    }
+    std::size_t adds() const {
+        std::size_t n = 0;
+        for (const fake::TrayCall& call : fake.shell().trayCalls()) n += call.message == NIM_ADD ? 1 : 0;
+        return n;
+    }
+    // Behind its icon, as after a start-up with a host.
+    void expectInTray() {
+        EXPECT_EQ(app->state.InTray, 1);
+        EXPECT_FALSE(main().visible());
+        EXPECT_EQ(main().windowState(), vbMinimized);
+        EXPECT_TRUE(fake.shell().trayIconShown());
+        EXPECT_EQ(fake.shell().trayOwner(), main().hWnd());
+        EXPECT_FALSE(ctl(Timer1).enabled());
+        EXPECT_EQ(app->state.TrayWaitSeconds, 0);
+        EXPECT_EQ(app->state.Busy, 0);
+    }
+    // Shown as it was, no icon added, and the next minimise uses the host.
+    void expectLeftForTheNextMinimise(int state) {
+        EXPECT_EQ(app->state.InTray, 0);
+        EXPECT_TRUE(main().visible());
+        EXPECT_EQ(main().windowState(), state);
+        EXPECT_EQ(adds(), 0u);
+        EXPECT_FALSE(fake.shell().trayIconShown());
+        if (main().windowState() != vbNormal) {
+            ASSERT_TRUE(main().userRestores());
+        }
+        ASSERT_TRUE(main().userMinimises());
+        EXPECT_EQ(adds(), 1u);
+        EXPECT_EQ(app->state.InTray, 1);
+        EXPECT_FALSE(main().visible());
+    }
+};
+
+// One row per arrival: when it comes, and what the user did with the window before.
+struct ArrivalCase {
+    const char* name;
+    LocalTime at;
+    std::function<void(fake::FakeForm&)> before;  // the user, between the start and the arrival
+    bool takesTheWindow;
+};
+
+class TrayHostArrives : public TrayHostTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(TrayHostArrives, TakesAnUntouchedWindowInTimeElseLeavesItForTheNextMinimise) {
+    const ArrivalCase& c = GetParam();
+    startWithoutHost();
+    EXPECT_FALSE(ctl(Timer1).enabled()) << "no timer runs while no host is there";
+    if (c.before) c.before(main());
+    const int state = main().windowState();
+    const std::size_t from = fake.log().size();
+    hostAppearsAt(c.at);
+
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_TRUE(fake.loop().escaped().empty());
+    if (c.takesTheWindow) {
+        expectInTray();
+        EXPECT_EQ(adds(), 1u);
+        // As at start-up: minimised, and the Resize adds the icon and hides the window.
+        EXPECT_TRUE(inOrder(fake.log(),
+                            {"event frmMain.Form_TrayHostChanged(true)", "frmMain.setWindowState(1)",
+                             "event frmMain.Form_Resize", "shellNotifyIcon(0)", "frmMain.setVisible(false)"},
+                            from));
+        restore();
+        EXPECT_TRUE(main().visible());
+        EXPECT_EQ(app->state.InTray, 0);
+    } else {
+        EXPECT_EQ(fake.log().find("frmMain.setWindowState", from), fake::CallLog::npos);
+        expectLeftForTheNextMinimise(state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, TrayHostArrives,
+    ::testing::Values(ArrivalCase{"AtOnce", {2024, 5, 1, 8, 59, 0}, nullptr, true},
+                      ArrivalCase{"AfterAMinute", {2024, 5, 1, 9, 0, 0}, nullptr, true},
+                      ArrivalCase{"AtTheLastSecondOfTheWait", {2024, 5, 1, 9, 2, 0}, nullptr, true},
+                      ArrivalCase{"OneSecondTooLate", {2024, 5, 1, 9, 2, 1}, nullptr, false},
+                      ArrivalCase{"ADayLater", {2024, 5, 2, 8, 59, 0}, nullptr, false},
+                      ArrivalCase{"TheSameMinuteOfAnotherMonth", {2024, 6, 1, 8, 59, 30}, nullptr, false},
+                      ArrivalCase{"AfterTheClockWasSetBack", {2024, 5, 1, 8, 0, 0}, nullptr, true},
+                      ArrivalCase{"AfterTyping",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userTypes(Text1, u"m")); },
+                                  false},
+                      ArrivalCase{"AfterAKey",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userPressesKey(Text1, 37)); },
+                                  false},
+                      ArrivalCase{"AfterAClickInTheMemo",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userReleasesMouse(Text1, vbLeftButton)); },
+                                  false},
+                      ArrivalCase{"AfterAButton",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userClicks(Command7)); },
+                                  false},
+                      ArrivalCase{"AfterTheFocusMoved",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userMovesFocus(Command1)); },
+                                  false},
+                      ArrivalCase{"AfterAMinimiseOntoTheTaskBar",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userMinimises()); },
+                                  false},
+                      ArrivalCase{"AfterAMouseOverIt",
+                                  {2024, 5, 1, 8, 59, 5},
+                                  [](fake::FakeForm& f) { ASSERT_TRUE(f.userMovesMouse(Text1, 0, 0, 300, 300)); },
+                                  true}),
+    caseName<ArrivalCase>);
+
+TEST_F(TrayHostTest, OnlyTheFirstArrivalAfterStartUpCanTakeTheWindow) {
+    startWithoutHost();
+    hostAppearsAt({2024, 5, 1, 9, 5, 0});  // too late
+    ASSERT_EQ(app->state.InTray, 0);
+    fake.trayHostGoes();
+    // The clock says this one is in time; the wait is over all the same.
+    hostAppearsAt({2024, 5, 1, 8, 59, 10});
+    EXPECT_EQ(adds(), 0u);
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().windowState(), vbNormal);
+}
+
+TEST_F(TrayHostTest, AnArrivalGoneBeforeItIsHandledLeavesTheWaitForTheNext) {
+    startWithoutHost();
+    // The host came and went: its arrival is handled only after it is gone again.
+    fake.loop().deliver([&] { app->frmMain.Form_TrayHostChanged(true); });
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().windowState(), vbNormal) << "minimised without a host, it would have no icon";
+    EXPECT_EQ(adds(), 0u);
+    hostAppearsAt({2024, 5, 1, 8, 59, 30});
+    expectInTray();
+}
+
+// Only a start-up without a host waits: one that ended in the tray, or that opened a named file, does not.
+struct NoWaitCase {
+    const char* name;
+    bool withFile;  // otherwise in the tray, then brought back, and the host went away
+};
+
+class StartsThatDoNotWait : public TrayHostTest, public ::testing::WithParamInterface<NoWaitCase> {};
+
+TEST_P(StartsThatDoNotWait, AHostThatAppearsIsLeftForTheNextMinimise) {
+    fake.pushTime(kStart);
+    if (GetParam().withFile) {
+        fake.setTrayHost(false);
+        writeBytes(folder / "memo.txt", "abc");
+        writeBytes(settingsFile(), kSettings);
+        app->start(u16((folder / "memo.txt").string()));
+        ASSERT_EQ(utf8(ctl(Text1).text()), "abc");
+    } else {
+        startQuietly(kSettings);
+        restore();
+        fake.trayHostGoes();
+    }
+    ASSERT_TRUE(main().visible());
+    const std::size_t addsBefore = adds();
+    hostAppearsAt({2024, 5, 1, 8, 59, 10});
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().windowState(), vbNormal);
+    EXPECT_EQ(adds(), addsBefore);
+    EXPECT_EQ(app->state.InTray, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartsThatDoNotWait,
+                         ::testing::Values(NoWaitCase{"InTheTray", false}, NoWaitCase{"WithAFile", true}),
+                         caseName<NoWaitCase>);
+
+// A first start: the notice window is open and hides the main window until it closes. A host that
+// appears meanwhile leaves the program as a start with a host does, before and after the notice closes.
+TEST_F(TrayHostTest, WithTheNoticeOpenAnArrivalEndsAsAFirstStartWithAHost) {
+    struct Outcome {
+        bool visible;
+        int state;
+        int inTray;
+        bool icon;
+    };
+    const auto outcome = [&] {
+        return Outcome{main().visible(), main().windowState(), app->state.InTray ? 1 : 0, fake.shell().trayIconShown()};
+    };
+    fake.pushTime(kStart);
+    startQuietly("0\r\n10305\r\n6000\r\n0\r\n");
+    ASSERT_TRUE(app->frmOshirase.loaded());
+    const Outcome withHost = outcome();
+    fake.form("frmOshirase").close(vbFormCode);
+    const Outcome withHostAfter = outcome();
+
+    fake::FakePlatform later;
+    later.setAppPath(u16(folder.string()));
+    writeBytes(settingsFile(), "0\r\n10305\r\n6000\r\n0\r\n");
+    later.setTrayHost(false);
+    later.pushTime(kStart);
+    App other(later);
+    other.start();
+    ASSERT_TRUE(other.frmOshirase.loaded());
+    ASSERT_FALSE(later.form("frmMain").visible());
+    later.pushTime({2024, 5, 1, 9, 0, 0});
+    later.trayHostAppears();
+    fake::FakeForm& main = later.form("frmMain");
+    const Outcome arrived{main.visible(), main.windowState(), other.state.InTray ? 1 : 0,
+                          later.shell().trayIconShown()};
+    later.form("frmOshirase").close(vbFormCode);
+    const Outcome arrivedAfter{main.visible(), main.windowState(), other.state.InTray ? 1 : 0,
+                               later.shell().trayIconShown()};
+    for (const auto& [a, b] : {std::pair{withHost, arrived}, std::pair{withHostAfter, arrivedAfter}}) {
+        EXPECT_EQ(a.visible, b.visible);
+        EXPECT_EQ(a.state, b.state);
+        EXPECT_EQ(a.inTray, b.inTray);
+        EXPECT_EQ(a.icon, b.icon);
+    }
+    EXPECT_EQ(arrived.inTray, 1);
+    EXPECT_TRUE(arrived.icon);
+}
+
+TEST_F(TrayHostTest, AnArrivalWhileAGuardedHandlerRunsLeavesTheWindowShown) {
+    startWithoutHost();
+    ctl(Text1).setText(u"memo");
+    fs::create_directories(hozon());
+    writeBytes(hozon() / "2024-05-01-13-45-09.txt", "x");
+    fake.pushTime(LocalTime{2024, 5, 1, 13, 45, 9});
+    int busyThen = -1;
+    fake.post([&] {
+        busyThen = app->state.Busy;
+        fake.pushTime(LocalTime{2024, 5, 1, 8, 59, 20});
+        fake.trayHostAppears();
+    });
+    app->frmMain.Command2_Click();  // the quick save's search for a free name yields
+    ASSERT_EQ(busyThen, 1);
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().windowState(), vbNormal) << "the Resize's guard would leave it minimised without an icon";
+    EXPECT_EQ(adds(), 0u);
+    EXPECT_EQ(app->state.Busy, 0);
+}
+
+// A host that goes away: the window comes back when it was behind the icon, and the next minimise uses
+// the host that comes back.
+struct DepartureCase {
+    const char* name;
+    bool inTray;
+    bool hostBackBeforeHandled;  // the host came back before its departure was handled
+};
+
+class TrayHostGoes : public TrayHostTest, public ::testing::WithParamInterface<DepartureCase> {};
+
+TEST_P(TrayHostGoes, GivesTheWindowBackAndTheNextMinimiseUsesTheHostThatComes) {
+    const DepartureCase& c = GetParam();
+    if (c.inTray) {
+        startQuietly(kSettings);
+        ASSERT_EQ(app->state.InTray, 1);
+    } else {
+        shown();
+    }
+    const std::size_t calls = fake.shell().trayCalls().size();
+    const std::size_t from = fake.log().size();
+    if (c.hostBackBeforeHandled)
+        fake.loop().deliver([&] { app->frmMain.Form_TrayHostChanged(false); });
+    else
+        fake.trayHostGoes();
+
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().windowState(), vbNormal);
+    EXPECT_EQ(app->state.InTray, 0);
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_TRUE(fake.loop().escaped().empty());
+    if (c.inTray) {
+        // As a press on the icon restores it: shown, normal, the icon removed.
+        EXPECT_TRUE(
+            inOrder(fake.log(), {"frmMain.setVisible(true)", "frmMain.setWindowState(0)", "shellNotifyIcon(2)"}, from));
+        ASSERT_EQ(trayCallsSince(calls), 1u);
+    } else {
+        EXPECT_EQ(trayCallsSince(calls), 0u);
+        EXPECT_EQ(fake.log().find("frmMain.set", from), fake::CallLog::npos);
+    }
+
+    // Without a host a minimise stays on the task bar; with one back, the next minimise uses it.
+    if (!c.hostBackBeforeHandled) {
+        ASSERT_TRUE(main().userMinimises());
+        EXPECT_TRUE(main().visible());
+        EXPECT_EQ(app->state.InTray, 0);
+        ASSERT_TRUE(main().userRestores());
+        fake.trayHostAppears();
+        EXPECT_TRUE(main().visible()) << "a host that comes back waits for the next minimise";
+    }
+    const std::size_t before = adds();
+    ASSERT_TRUE(main().userMinimises());
+    EXPECT_EQ(adds(), before + 1);
+    expectInTray();
+}
+
+INSTANTIATE_TEST_SUITE_P(Departures, TrayHostGoes,
+                         ::testing::Values(DepartureCase{"WhileInTheTray", true, false},
+                                           DepartureCase{"WhileTheWindowIsShown", false, false},
+                                           DepartureCase{"AndBackBeforeTheWindowHeard", true, true}),
+                         caseName<DepartureCase>);
+
+}  // namespace
+}  // namespace fennelpad::test

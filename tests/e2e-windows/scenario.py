@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """fennelpad.exe under Wine, driven as a person would: it starts into Wine's notification area, a click
 on the icon brings the window back, its buttons are white with black captions (grey while disabled), a
-click on 常に手前(&T) puts the window on top at once and the next takes it back, typed Japanese text is
-quick-saved in code page 932 with CR LF, closing with unsaved text asks "簡単保存しますか？", and the
+click on 常に手前(&T) puts the window on top at once and the next takes it back, letters typed then are
+text in the memo (an access key needs Alt), typed Japanese text is quick-saved in code page
+932 with CR LF, the quick save's box gives the keyboard back to the memo, closing with unsaved text asks "簡単保存しますか？", and the
 settings file written at the end is what the Linux build writes for the same session. Started again, it is
 in the middle of that question when the session ends (wineboot --end-session): the memo is quick-saved
 without a word and the program ends at once. Typed text that no save has written sits in a recovery copy
 beside the program once the typing pauses; after the process is ended by TerminateProcess, the next start
 has it in the memo, with the keyboard. A first start shows the notice window with all three
 sentences of its advertising text on screen. At 192 dpi, a click on the icon still brings the window back.
+A second start that names a file hands it to the first, which shows it. An ordinary user (when
+scripts/test-windows.sh names one) starts the program from a folder that user may only read: the quick save
+and the settings go into the user's application-data folders.
 
 Runs in the environment scripts/test-windows.sh sets up (DISPLAY, WINEPREFIX, LANG=ja_JP.UTF-8, no window
 manager). Usage: scenario.py FENNELPAD_EXE DIALOG_PROBE_EXE WORK_FOLDER (window_probe.exe lies beside
@@ -26,9 +30,18 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from image import Image  # noqa: E402
 from ocr import read_block, reads_like  # noqa: E402
 
-EXE, PROBE, WORK = sys.argv[1:4]
+EXE, PROBE, WORK = (os.path.abspath(argument) for argument in sys.argv[1:4])
 WINDOW_PROBE = os.path.join(os.path.dirname(PROBE), "window_probe.exe")
 WINE = shutil.which("wine64") or shutil.which("wine") or "/usr/lib/wine/wine64"
+# An ordinary user with a Wine prefix of their own, which scripts/test-windows.sh makes: a phase runs the
+# program and the probes as that user (in that user's Wine session) while AS_USER holds the command's start.
+USER = os.environ.get("FENNELPAD_E2E_USER")
+USER_PREFIX = os.environ.get("FENNELPAD_E2E_USER_PREFIX")
+AS_USER = []
+
+
+def wine(*args):
+    return [*AS_USER, WINE, *args]
 MB_OK, IDNO = 1, 7
 WS_EX_TOPMOST = 0x8
 TEXT_BOX_CLASS = "richedit50w"  # the memo is a rich edit control (MSFTEDIT_CLASS), its class read in lower case
@@ -36,7 +49,8 @@ TEXT_BOX_CLASS = "richedit50w"  # the memo is a rich edit control (MSFTEDIT_CLAS
 # Whole pixels at 96 DPI and above the minimum size: the layout keeps them, so both builds write them back.
 SETTINGS_IN = b"1\r\n10500\r\n6600\r\n0\r\n"
 SETTINGS_OUT = b"1\r\n10500\r\n6600\r\n0\r\n"
-TYPED_LINES = ["メモ日本語テスト", "abc"]
+# "r" and "e" are the access keys of リセット(&R) and 終了(&E): typed after a click on a button, they are text.
+TYPED_LINES = ["メモ日本語テスト", "abc re"]
 MEMO = "\r\n".join(TYPED_LINES)
 SESSION_MEMO = "session end memo"
 # ♡ has no code in code page 932: the copy, like the save, holds it in UTF-8.
@@ -122,7 +136,7 @@ class Probed:
 
 
 def probe_window(title):
-    result = subprocess.run([WINE, WINDOW_PROBE, title], capture_output=True)
+    result = subprocess.run(wine(WINDOW_PROBE, title), capture_output=True)
     if result.returncode != 0:
         return None
     return Probed(result.stdout.decode("utf-8").splitlines())
@@ -142,7 +156,7 @@ def screenshot(name):
 
 def answer_box(button, timeout_ms=30000):
     """The text of the next message box titled fennelpad, which is then answered with `button`."""
-    result = subprocess.run([WINE, PROBE, "fennelpad", str(button), str(timeout_ms)], capture_output=True)
+    result = subprocess.run(wine(PROBE, "fennelpad", str(button), str(timeout_ms)), capture_output=True)
     if result.returncode != 0:
         raise RuntimeError(f"no message box appeared (probe status {result.returncode})")
     return result.stdout.decode("utf-8").strip()
@@ -150,7 +164,7 @@ def answer_box(button, timeout_ms=30000):
 
 def start(app, log_name):
     output = open(os.path.join(WORK, log_name), "wb")
-    program = subprocess.Popen([WINE, os.path.join(app, "fennelpad.exe")], cwd=app, stdout=output, stderr=output)
+    program = subprocess.Popen(wine(os.path.join(app, "fennelpad.exe")), cwd=app, stdout=output, stderr=output)
     program.log = output
     return program
 
@@ -181,6 +195,9 @@ def clear_tray():
 
 def stop(program):
     if program.poll() is None:
+        if AS_USER:
+            # The user's Wine session goes with everything in it; runuser then returns.
+            subprocess.run([*AS_USER, "wineserver", "-k"], capture_output=True)
         program.kill()
         program.wait()
         clear_tray()
@@ -198,6 +215,31 @@ def app_folder(name, settings):
     with open(os.path.join(app, "fennelpad.txt"), "wb") as f:
         f.write(settings)
     return app
+
+
+def read_only_app_folder(name):
+    """A program folder that root owns and the ordinary user may only read."""
+    app = app_folder(name, SETTINGS_IN)
+    for entry in os.listdir(app):
+        os.chmod(os.path.join(app, entry), 0o755 if entry.endswith(".exe") else 0o644)
+    os.chmod(app, 0o755)
+    return app
+
+
+@contextlib.contextmanager
+def as_ordinary_user():
+    """The program and the probes run as the ordinary user, in that user's own Wine session."""
+    environment = [f"{name}={os.environ[name]}" for name in ("DISPLAY", "LANG", "LC_ALL", "WINEDEBUG",
+                                                             "WINEDLLOVERRIDES") if name in os.environ]
+    AS_USER[:] = ["runuser", "-u", USER, "--", "env", f"WINEPREFIX={USER_PREFIX}", "WINEARCH=win64",
+                  *environment]
+    for kind in ("Local", "Roaming"):
+        shutil.rmtree(os.path.join(USER_PREFIX, "drive_c", "users", USER, "AppData", kind, "fennelpad"), True)
+    try:
+        yield
+    finally:
+        subprocess.run([*AS_USER, "wineserver", "-k"], capture_output=True)
+        AS_USER[:] = []
 
 
 class RegistryValue:
@@ -244,8 +286,16 @@ def main():
               (app_folder("notice", SETTINGS_NOTICE_DUE), notice, "fennelpad-notice.log", None),
               (app_folder("classic", SETTINGS_IN), classic_look, "fennelpad-classic.log", no_visual_style),
               (app_folder("dpi192", SETTINGS_SMALL), tray_at_192_dpi, "fennelpad-192dpi.log",
-               lambda: screen_dpi(192)))
+               lambda: screen_dpi(192)),
+              (app_folder("hand-over", SETTINGS_IN), second_start_with_a_file, "fennelpad-hand-over.log", None))
+    # FENNELPAD_E2E_PHASES="run notice" runs only the phases of those names, while one is being worked on.
+    chosen = os.environ.get("FENNELPAD_E2E_PHASES", "").split()
+    if USER:
+        phases += ((read_only_app_folder("read-only"), read_only_program_folder, "fennelpad-read-only.log",
+                    as_ordinary_user),)
     for folder, phase, log_name, setting in phases:
+        if chosen and phase.__name__ not in chosen:
+            continue
         with setting() if setting else contextlib.nullcontext():
             program = start(folder, log_name)
             try:
@@ -264,7 +314,7 @@ def restore_from_tray(program, size=(700, 440)):
     # the window it hid is never shown meanwhile.
     wait_for("the program's icon in the notification area",
              lambda: icon_in_first_slot(tray) or program.poll() is not None, 30)
-    answered = subprocess.run([WINE, WINDOW_PROBE, "--answered", "fennelpad"], capture_output=True).returncode
+    answered = subprocess.run(wine(WINDOW_PROBE, "--answered", "fennelpad"), capture_output=True).returncode
     if program.poll() is None and answered != 0:
         raise RuntimeError(f"fennelpad.exe did not answer a message after its start (probe status {answered})")
     if program.poll() is not None:
@@ -372,12 +422,17 @@ def run(app, program):
     check_buttons()
     check_stay_on_top()
 
-    # xdotool maps each character without a key of its own onto a spare key; the first such key press after
-    # the first mapping can be lost, so one goes to the focused button (where a character does nothing).
+    # The clicked button has the keyboard: what is typed there is text, which the memo takes with the
+    # keyboard. xdotool maps each character without a key of its own onto a spare key; the first such key
+    # press after the first mapping can be lost: one goes into the memo and is taken back.
     xdotool("type", "--delay", "60", "ア")
-    # Into the text box, then typing as the keyboard does.
-    click_text_box(wx, wy)
+    xdotool("key", "BackSpace")
+    wait_for("the memo to be empty again", lambda: memo_holds(""), 10)
+    # Typing as the keyboard does, access keys' letters without Alt included: they press no button.
     type_into_memo(TYPED_LINES)
+    if program.poll() is not None:
+        raise RuntimeError("typing after a click on a button ended the program")
+    log("letters typed after a click on a button went into the memo, access keys' letters included")
 
     click_button(wx, wy, ww, wh, 81 + 44)
     saved_text = answer_box(MB_OK)
@@ -394,9 +449,14 @@ def run(app, program):
         raise RuntimeError(f"the quick save wrote {written!r}, not {expected!r}")
     log(f"quick save wrote HozonData/{files[0]} in code page 932 with CR LF")
 
-    # More text, then the exit button: the unsaved text is offered for a quick save; the answer is No.
-    click_text_box(wx, wy)
-    xdotool("type", "--delay", "60", "追加")
+    # The box gave the keyboard back to the memo: "e" of 終了(&E) and "o" of 開く(&O) are more text.
+    xdotool("type", "--delay", "60", "eo")
+    wait_for("the letters typed after the quick save's box in the memo", lambda: memo_holds(MEMO + "eo"), 20)
+    if program.poll() is not None:
+        raise RuntimeError("typing after the quick save's box ended the program")
+    log("letters typed after the quick save's box went into the memo")
+
+    # The exit button with that unsaved text: a quick save is offered; the answer is No.
     click_button(wx, wy, ww, wh, 40)
     question = answer_box(IDNO)
     if question != "簡単保存しますか？":
@@ -506,6 +566,66 @@ def recovery_after_kill(app, program):
         log("the exit button ended the saved memo's program without a question")
     finally:
         stop(again)
+
+
+def read_only_program_folder(app, program):
+    """An ordinary user starts the program from a folder that user may only read: it starts without a word,
+    a quick save goes into HozonData in the local application-data folder and the settings into the roaming
+    one, each under fennelpad, and the program's folder stays as it was."""
+    users = os.path.join(USER_PREFIX, "drive_c", "users", USER, "AppData")
+    hozon = os.path.join(users, "Local", "fennelpad", "HozonData")
+    settings = os.path.join(users, "Roaming", "fennelpad", "fennelpad.txt")
+    before = {entry: open(os.path.join(app, entry), "rb").read() for entry in os.listdir(app)}
+    # A warning at start would be a visible box captioned fennelpad, which restoring from the tray refuses.
+    wx, wy, ww, wh = restore_from_tray(program, size=None)
+    log("started from a read-only program folder as an ordinary user without a warning")
+    wait_for("the memo to have the keyboard once the window is back", memo_has_keyboard, 10)
+    type_into_memo([SESSION_MEMO])
+    click_button(wx, wy, ww, wh, 81 + 44)
+    saved_text = answer_box(MB_OK)
+    if saved_text != "日付と時間、分、秒のファイル名で簡単保存しました。":
+        raise RuntimeError(f"the quick save answered {saved_text!r}")
+    files = wait_for("the quick-save file in the user's HozonData",
+                     lambda: os.listdir(hozon) if os.path.isdir(hozon) else None, 10)
+    with open(os.path.join(hozon, files[0]), "rb") as f:
+        written = f.read()
+    if len(files) != 1 or written != SESSION_MEMO.encode("cp932") + b"\r\n":
+        raise RuntimeError(f"the user's HozonData holds {files}, the first {written!r}")
+    log(f"quick save wrote AppData\\Local\\fennelpad\\HozonData\\{files[0]}")
+    click_button(wx, wy, ww, wh, 40)
+    status = program.wait(timeout=30)
+    if status != 0:
+        raise RuntimeError(f"the exit button ended the program with status {status}")
+    if not os.path.isfile(settings):
+        raise RuntimeError("no settings file in AppData\\Roaming\\fennelpad at exit")
+    log("the settings went into AppData\\Roaming\\fennelpad\\fennelpad.txt at exit")
+    after = {entry: open(os.path.join(app, entry), "rb").read() for entry in os.listdir(app)}
+    if after != before:
+        raise RuntimeError(f"the program's folder changed: {sorted(after)}")
+    log("the program's folder is as it was")
+
+
+def second_start_with_a_file(app, program):
+    """While the program sits in the tray, a second start names a file (relative to its own folder): it
+    hands the file over and ends at once without a word, and the first brings its window back with the
+    file in the memo."""
+    tray = wait_for("Wine's notification area", lambda: visible_window("^Wine System Tray$"))
+    wait_for("the program's icon in the notification area", lambda: icon_in_first_slot(tray), 30)
+    if subprocess.run(wine(WINDOW_PROBE, "--answered", "fennelpad"), capture_output=True).returncode != 0:
+        raise RuntimeError("fennelpad.exe did not answer a message after its start")
+    memos = os.path.join(WORK, "memos")
+    os.makedirs(memos, exist_ok=True)
+    with open(os.path.join(memos, "渡すメモ.txt"), "wb") as f:
+        f.write(MEMO.encode("cp932"))
+    second = subprocess.run(wine(os.path.join(app, "fennelpad.exe"), "渡すメモ.txt"), cwd=memos,
+                            capture_output=True, timeout=60)
+    if second.returncode != 0:
+        raise RuntimeError(f"the second start ended with status {second.returncode}")
+    if program.poll() is not None:
+        raise RuntimeError("the first instance ended")
+    wait_for("the first instance's window back with the file", lambda: visible_window("^fennelpad$"), 20)
+    wait_for(f"the memo to hold the handed file {MEMO!r}", lambda: memo_holds(MEMO), 20)
+    log("a second start handed its file over and ended; the first shows it in the memo")
 
 
 def notice(app, program):

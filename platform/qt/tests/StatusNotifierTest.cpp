@@ -2,7 +2,8 @@
 // AppIndicator, most panels today): the icon reaches the host over D-Bus as pictures of several sizes.
 // This test program starts its own Xvfb and session bus, and plays the host's StatusNotifierWatcher
 // itself, on a connection and thread of its own; no XEmbed tray exists, so an icon that shows took the
-// D-Bus path.
+// D-Bus path. A watcher that comes only after the program started is played in the same way, to a process
+// of this test program started with --watch on a session bus of the test's own.
 #include "TestSupport.h"
 
 #include "platform/qt/Application.h"
@@ -22,13 +23,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,14 +55,16 @@ struct Picture {
 // that registers has its IconPixmap read.
 class Watcher : public QDBusVirtualObject {
 public:
-    bool start(const QString& address) {
-        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("watcher")));
+    // `connection` names the watcher's connection; each watcher of the process has its own.
+    bool start(const QString& address, const QString& connection = QStringLiteral("watcher")) {
+        connection_ = connection;
+        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, connection));
         return bus_->isConnected() && bus_->registerVirtualObject(kWatcherPath, this) &&
                bus_->registerService(kWatcherService);
     }
     void stop() {
         bus_.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+        QDBusConnection::disconnectFromBus(connection_);
     }
 
     std::vector<Picture> pictures() {
@@ -68,6 +74,11 @@ public:
     bool read() {
         std::lock_guard lock(mutex_);
         return read_;
+    }
+    // How many times an item's pictures were read.
+    int reads() {
+        std::lock_guard lock(mutex_);
+        return reads_;
     }
 
     QString introspect(const QString&) const override {
@@ -129,13 +140,16 @@ private:
             std::lock_guard lock(mutex_);
             pictures_ = pictures;
             read_ = true;
+            ++reads_;
         });
     }
 
+    QString connection_;
     std::unique_ptr<QDBusConnection> bus_;
     std::mutex mutex_;
     std::vector<Picture> pictures_;
     bool read_ = false;
+    int reads_ = 0;
 };
 
 Watcher* theWatcher = nullptr;
@@ -211,6 +225,9 @@ std::string readLine(int fd) {
     return line;
 }
 
+struct Session;
+Session* theSession = nullptr;
+
 struct Session {
     std::vector<pid_t> started;
     std::string folder;
@@ -254,14 +271,143 @@ struct Session {
     }
 };
 
+// --- a watcher that comes later ---------------------------------------------------------------------
+
+platform::TrayRecord recordOf(const platform::Form& form) {
+    platform::TrayRecord record{};
+    const std::uint32_t fields[] = {89, form.hWnd(), 1, 7, 512, form.iconHandle()};
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+    return record;
+}
+
+class HostChanges : public Recorder {
+public:
+    std::vector<bool> changes;
+    void Form_TrayHostChanged(bool present) override { changes.push_back(present); }
+};
+
+// The --watch process: a start-up form shown without a tray host, telling each change it hears of and
+// adding its icon to a host that comes. Ended by a signal.
+int watch(int argc, char** argv) {
+    Application application(argc, argv);
+    QtPlatform platform;
+    HostChanges events;
+    platform::FormDesign design = testDesign();
+    design.startupForm = true;
+    std::unique_ptr<platform::Form> form = platform.createForm(design, events);
+    form->show();
+    std::cout << (platform.trayHostPresent() ? "present" : "absent") << std::endl;
+    for (std::size_t told = 0;; platform.doEventsWaiting(1000)) {
+        for (; told < events.changes.size(); ++told) {
+            std::cout << "changed " << (events.changes[told] ? "present" : "absent") << std::endl;
+            if (events.changes[told])
+                std::cout << "added " << platform.shellNotifyIcon(platform::NIM_ADD, recordOf(*form)) << std::endl;
+            else
+                std::cout << (platform.trayIcon(form->hWnd(), 1) ? "icon kept" : "icon gone") << std::endl;
+        }
+    }
+}
+
+// A line from a started program within `limit`; "nothing" if none came.
+std::string lineWithin(int fd, std::chrono::seconds limit) {
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (char c = 0;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return "nothing";
+        if (::read(fd, &c, 1) != 1) return "nothing";
+        if (c == '\n') return line;
+        line += c;
+    }
+}
+
+// Waits for the watcher to have read an item's pictures `count` times.
+bool picturesRead(Watcher& watcher, int count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (watcher.reads() < count) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Qt looks for a watcher once in a process, and a process that asked while there was none would never
+// use one. The program asks nothing of Qt before a host is there: a watcher that comes later is told, the
+// icon goes to it, the icon goes with it, and a watcher that comes again takes the next icon.
+TEST(StatusNotifierTrayIcon, AWatcherThatComesAfterTheProgramIsToldAndTakesTheIcon) {
+    Session& session = *theSession;
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t daemon = spawnReporting({"dbus-daemon", "--session", "--nofork", "--print-address=3",
+                                         "--address=unix:path=" + session.folder + "/later"},
+                                        ready[1], session.folder + "/session.log");
+    ::close(ready[1]);
+    ASSERT_NE(daemon, 0);
+    session.started.push_back(daemon);
+    const std::string address = readLine(ready[0]);
+    ::close(ready[0]);
+    ASSERT_FALSE(address.empty());
+
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) environment.emplace_back(*variable);
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::string mode = "--watch";
+    char* argv[] = {self.data(), mode.data(), nullptr};
+    pid_t watching = 0;
+    ASSERT_EQ(posix_spawn(&watching, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    session.started.push_back(watching);
+
+    EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "absent");
+    QThread thread;
+    Watcher late;
+    late.moveToThread(&thread);
+    thread.start();
+    const QString bus = QString::fromStdString(address);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the watcher's first start" : "the watcher started again");
+        bool watchingBus = false;
+        QMetaObject::invokeMethod(
+            &late, [&] { watchingBus = late.start(bus, QStringLiteral("late-watcher")); },
+            Qt::BlockingQueuedConnection);
+        ASSERT_TRUE(watchingBus);
+        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "changed present");
+        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "added 1");
+        EXPECT_TRUE(picturesRead(late, round)) << "the icon never reached the watcher over the bus";
+        QMetaObject::invokeMethod(
+            &late, [&] { late.stop(); }, Qt::BlockingQueuedConnection);
+        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "changed absent");
+        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "icon gone");
+    }
+    thread.quit();
+    thread.wait();
+    ::close(output[0]);
+}
+
 }  // namespace
 }  // namespace fennelpad::qt::test
 
 int main(int argc, char** argv) {
     using namespace fennelpad::qt::test;
+    if (argc >= 2 && std::string(argv[1]) == "--watch") return watch(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     Session session;
+    theSession = &session;
     if (!session.start()) {
         std::fprintf(stderr, "qt_status_notifier_tests: Xvfb or dbus-daemon did not start\n");
         return 1;

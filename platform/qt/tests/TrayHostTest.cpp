@@ -3,10 +3,19 @@
 // and with or without a private session bus that has a StatusNotifierWatcher on it. The question is put
 // by a fresh process of this program (started with --ask), since Qt looks for a watcher only once in a
 // process; that process answers once at its start and again for every line it reads.
+//
+// A process started with --watch shows a window, as a start-up without a tray host does, and reports each
+// change of the notification area the program hears of: whether the user had touched the window then,
+// and whether an icon can be added to the host that came or is gone with the host that went.
 #include "platform/qt/Application.h"
+#include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +57,142 @@ int ask(int argc, char** argv) {
     answer();
     for (std::string line; std::getline(std::cin, line);) answer();
     return 0;
+}
+
+// --- the watching process ----------------------------------------------------------------------------
+
+// The notification area's changes as the start-up form hears of them.
+class HostChanges : public fennelpad::platform::FormEvents {
+public:
+    std::vector<bool> changes;
+    void Form_TrayHostChanged(bool present) override { changes.push_back(present); }
+};
+
+fennelpad::platform::FormDesign watchedDesign() {
+    using namespace fennelpad::platform;
+    FormDesign design;
+    design.name = "frmWatched";
+    design.caption = u"fennelpad";
+    design.clientWidth = 4800;
+    design.clientHeight = 3600;
+    design.startupForm = true;
+    ControlDesign text;
+    text.kind = ControlKind::TextBox;
+    text.name = "Text1";
+    text.left = 120, text.top = 120, text.width = 4560, text.height = 2400;
+    text.tabIndex = 1;
+    ControlDesign button;
+    button.name = "Command1";
+    button.caption = u"終了(&E)";
+    button.left = 120, button.top = 2700, button.width = 1500, button.height = 495;
+    button.tabIndex = 0;
+    design.controls = {text, button};
+    return design;
+}
+
+fennelpad::platform::TrayRecord trayRecord(const fennelpad::platform::Form& form) {
+    fennelpad::platform::TrayRecord record{};
+    const std::uint32_t fields[] = {89, form.hWnd(), 1, 7, 512, form.iconHandle()};
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+    return record;
+}
+
+// Runs the event loop until `done` holds, for at most ten seconds; false when it never did.
+bool runUntil(fennelpad::qt::QtPlatform& platform, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        platform.doEventsWaiting(100);
+    }
+    return true;
+}
+
+// The window manager is asked to minimise the window, as its iconify button or xdotool windowminimize does.
+void askWindowManagerToMinimise(QWidget& window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "WM_CHANGE_STATE";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = atom ? atom->atom : XCB_NONE;
+    message.data.data32[0] = 3;  // IconicState
+    // Checked, so that the request has reached the server before the connection closes.
+    std::free(xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, root,
+                                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                           reinterpret_cast<const char*>(&message))));
+    std::free(atom);
+    xcb_disconnect(connection);
+}
+
+// What happens to the window before a host appears: argv[2] of --watch.
+bool touchWindow(fennelpad::qt::QtPlatform& platform, fennelpad::platform::Form& form, const std::string& how) {
+    using namespace fennelpad::platform;
+    QWidget* window = platform.form(form.hWnd())->window();
+    if (how == "none") return true;
+    if (how == "program") {
+        // All the program itself does to a window: its state, its size, its text.
+        form.setWindowState(vbMinimized);
+        if (!runUntil(platform, [&] { return !window->isVisible() || window->isMinimized(); })) return false;
+        form.setWindowState(vbNormal);
+        form.setWidth(5400);
+        form.control(0).setText(u"memo");
+        return runUntil(platform, [&] { return window->isVisible() && !window->isMinimized(); });
+    }
+    if (how == "key") {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &press);
+        return true;
+    }
+    if (how == "click") {
+        const QPointF at(10, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        return true;
+    }
+    if (how == "window-manager-minimises") {
+        askWindowManagerToMinimise(*window);
+        return runUntil(platform, [&] { return form.windowState() == vbMinimized; });
+    }
+    return false;
+}
+
+int watch(int argc, char** argv) {
+    using namespace fennelpad::platform;
+    fennelpad::qt::Application application(argc, argv);
+    fennelpad::qt::QtPlatform platform;
+    HostChanges events;
+    std::unique_ptr<Form> form = platform.createForm(watchedDesign(), events);
+    form->setVisible(true);
+    QWidget* window = platform.form(form->hWnd())->window();
+    if (!runUntil(platform, [&] { return window->isVisible() && window->windowHandle()->isExposed(); })) {
+        std::cout << "not shown" << std::endl;
+        return 1;
+    }
+    std::cout << (platform.trayHostPresent() ? "present" : "absent") << std::endl;
+    if (!touchWindow(platform, *form, argc > 2 ? argv[2] : "none")) {
+        std::cout << "not touched" << std::endl;
+        return 1;
+    }
+    std::cout << "ready" << std::endl;
+    // Ended by a signal.
+    for (std::size_t told = 0;; platform.doEventsWaiting(1000)) {
+        for (; told < events.changes.size(); ++told) {
+            const bool present = events.changes[told];
+            std::cout << "changed " << (present ? "present" : "absent") << " touched "
+                      << (platform.userTouchedWindow(form->hWnd()) ? "yes" : "no") << std::endl;
+            if (present)
+                std::cout << "added " << platform.shellNotifyIcon(NIM_ADD, trayRecord(*form)) << std::endl;
+            else
+                std::cout << (platform.trayIcon(form->hWnd(), 1) ? "icon kept" : "icon gone") << std::endl;
+        }
+    }
 }
 
 // --- processes this test starts ----------------------------------------------------------------------
@@ -208,6 +353,12 @@ public:
         return waitFor([&] { return trayOwned(); }, 20s);
     }
 
+    // trayer ends as a panel that crashes or restarts does: its selection goes with its window.
+    bool stopTray() {
+        tray_.reset();
+        return waitFor([&] { return !trayOwned(); }, 20s);
+    }
+
     bool startBus(Bus kind) {
         if (kind == Bus::None) return true;
         const std::string socket = folder_ + "/bus";
@@ -241,6 +392,27 @@ public:
             log(), askerOutput_->write, askerInput_->read);
         askerOutput_->closeWrite();
         return nextAnswer();
+    }
+
+    // A --watch process; its lines are read with nextLine.
+    struct Watching {
+        std::unique_ptr<Pipe> output;
+        std::unique_ptr<Process> process;
+        std::string nextLine() {
+            const std::optional<std::string> line = readLine(output->read, 20s);
+            return line ? *line : "nothing";
+        }
+    };
+    std::unique_ptr<Watching> startWatching(const std::string& touch) {
+        auto watching = std::make_unique<Watching>();
+        watching->output = std::make_unique<Pipe>();
+        watching->process = std::make_unique<Process>(
+            std::vector<std::string>{"env", "DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder_,
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/no-bus", self, "--watch",
+                                     touch},
+            log(), watching->output->write);
+        watching->output->closeWrite();
+        return watching;
     }
 
     std::string askAgain() {
@@ -313,11 +485,51 @@ TEST(TrayHost, ATrayerThatStartsLaterIsFoundByTheNextQuestion) {
     EXPECT_EQ(desktop.askAgain(), "present");
 }
 
+// A tray that starts after the program (a panel later than an autostarted program at login) is told to
+// it as an event; an icon goes to it; the icon goes with it when it ends, and a tray that starts again is
+// told too. The window shown meanwhile was touched or not, as each row of the table did to it.
+TEST(TrayHost, ATrayerThatComesAndGoesIsToldWithWhetherTheWindowWasTouched) {
+    struct Row {
+        const char* touch;
+        const char* touched;
+    };
+    const Row rows[] = {
+        {"none", "no"}, {"program", "no"}, {"key", "yes"}, {"click", "yes"}, {"window-manager-minimises", "yes"},
+    };
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start()) << "see " << desktop.log();
+    std::vector<std::unique_ptr<Desktop::Watching>> watching;
+    for (const Row& row : rows) {
+        watching.push_back(desktop.startWatching(row.touch));
+        EXPECT_EQ(watching.back()->nextLine(), "absent") << row.touch;
+        ASSERT_EQ(watching.back()->nextLine(), "ready") << row.touch << "; see " << desktop.log();
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first trayer" : "trayer started again");
+        // A process that hears nothing ends the test at once: the others would wait as long.
+        ASSERT_TRUE(desktop.startTray());
+        for (std::size_t i = 0; i < watching.size(); ++i) {
+            const std::string change = watching[i]->nextLine();
+            ASSERT_NE(change, "nothing") << rows[i].touch << " heard nothing of the tray that came";
+            EXPECT_EQ(change, std::string("changed present touched ") + rows[i].touched) << rows[i].touch;
+            EXPECT_EQ(watching[i]->nextLine(), "added 1") << rows[i].touch;
+        }
+        ASSERT_TRUE(desktop.stopTray());
+        for (std::size_t i = 0; i < watching.size(); ++i) {
+            const std::string change = watching[i]->nextLine();
+            ASSERT_NE(change, "nothing") << rows[i].touch << " heard nothing of the tray that went";
+            EXPECT_EQ(change, std::string("changed absent touched ") + rows[i].touched) << rows[i].touch;
+            EXPECT_EQ(watching[i]->nextLine(), "icon gone") << rows[i].touch;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     self = std::filesystem::canonical("/proc/self/exe").string();
     if (argc == 2 && std::strcmp(argv[1], "--ask") == 0) return ask(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--watch") == 0) return watch(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     for (const char* tool : {"Xvfb", "openbox", "trayer", "dbus-daemon", "/usr/bin/python3"}) {

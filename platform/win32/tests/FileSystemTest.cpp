@@ -123,6 +123,111 @@ TEST_F(FileSystem, WritesReadsAndTellsFilesFromFolders) {
     EXPECT_THROW(files_.entryKind(std::u16string(u"a\0b", 3)), platform::Failure) << "a NUL cuts no path short";
 }
 
+// A folder may be written when a file can be made in it and removed again; nothing is left behind. Under
+// Wine the system refuses new files in Z:\sys even to root, with the error an ordinary user gets in a
+// folder of another; scripts/test-windows.sh runs this test again as an ordinary user, with a folder that
+// user may only read in FENNELPAD_READ_ONLY_FOLDER.
+TEST_F(FileSystem, CanWriteTriesAFileInAFolderAndAsksAFileItself) {
+    files_.writeFile(path(u"memo.txt"), "memo");
+    files_.writeFile(path(u"locked.txt"), "memo");
+    ASSERT_TRUE(SetFileAttributesW(wide(path(u"locked.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
+    files_.createFolder(path(u"HozonData"));
+    const std::vector<std::wstring> before = sortedEntries();
+    struct Case {
+        const char* what;
+        std::u16string path;
+        bool writable;
+    };
+    std::vector<Case> cases = {
+        {"a folder of the user's", utf16(folder_), true},
+        {"a folder inside it, with a separator at its end", path(u"HozonData\\"), true},
+        {"a folder that does not exist", path(u"missing"), false},
+        {"a file", path(u"memo.txt"), true},
+        {"a read-only file", path(u"locked.txt"), false},
+    };
+    if (const DWORD sys = GetFileAttributesW(L"Z:\\sys");
+        sys != INVALID_FILE_ATTRIBUTES && (sys & FILE_ATTRIBUTE_DIRECTORY))
+        cases.push_back({"a folder that takes no new file", u"Z:\\sys", false});
+    wchar_t readOnly[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"FENNELPAD_READ_ONLY_FOLDER", readOnly, MAX_PATH))
+        cases.push_back({"a folder the user may only read", utf16(readOnly), false});
+    for (const Case& c : cases) EXPECT_EQ(files_.canWrite(c.path), c.writable) << c.what;
+    EXPECT_EQ(sortedEntries(), before) << "the tries leave nothing behind";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide(path(u"HozonData\\*")).c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int names = 0;
+    do ++names;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(names, 2) << "only . and .. in the folder tried";
+}
+
+// Wine takes paths past MAX_PATH in their short form as well, so what Windows refuses shows here only as
+// the form every call is given.
+TEST(LongPath, EveryPathTakesTheLongFormAbsoluteAndMadeAsTheSystemMakesAShortOne) {
+    wchar_t current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    std::wstring here = current;
+    if (here.back() != L'\\') here += L'\\';
+    const std::wstring deep = L"C:\\" + std::wstring(228, L'd') + L"\\HozonData\\2027-01-03-12-34-56.txt";
+    struct Case {
+        std::wstring path, expected;
+    };
+    const std::vector<Case> cases = {
+        {L"C:\\fennelpad\\fennelpad.txt", L"\\\\?\\C:\\fennelpad\\fennelpad.txt"},
+        {L"C:/fennelpad/HozonData/../fennelpad.txt", L"\\\\?\\C:\\fennelpad\\fennelpad.txt"},
+        {L"C:\\fennelpad\\HozonData\\", L"\\\\?\\C:\\fennelpad\\HozonData\\"},
+        {L"\\\\server\\share\\memo.txt", L"\\\\?\\UNC\\server\\share\\memo.txt"},
+        {L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
+        {L"memo.txt", L"\\\\?\\" + here + L"memo.txt"},
+        {deep, L"\\\\?\\" + deep},
+    };
+    for (const Case& c : cases) EXPECT_EQ(longPath(c.path), c.expected) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(deep.size(), 265u);
+}
+
+// A program folder of 232 characters with its separator, which the program accepts, makes quick-save
+// names of 265: every call takes them (and one given with forward slashes and a "..") beyond MAX_PATH.
+TEST_F(FileSystem, EveryCallTakesANameBesideADeepFolderPastMaxPath) {
+    // Folders of up to 40 characters, each made in the long form, down to 231 characters in all.
+    ASSERT_LT(folder_.size(), 229u);
+    const std::size_t left = 231 - folder_.size(), levels = (left + 40) / 41;
+    std::wstring deep = folder_;
+    for (std::size_t level = 0; level < levels; ++level) {
+        const std::size_t length = (left - levels) / levels + (level < (left - levels) % levels ? 1 : 0);
+        deep += L"\\" + std::wstring(length, static_cast<wchar_t>(L'a' + level));
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+    }
+    ASSERT_EQ(deep.size(), 231u);
+    const std::u16string hozon = utf16(deep) + u"\\HozonData";
+    const std::u16string name = hozon + u"\\2027-01-03-12-34-56.txt";
+    ASSERT_EQ(name.size(), 265u);
+    files_.createFolder(hozon);
+    EXPECT_EQ(files_.entryKind(hozon), EntryKind::Folder);
+    EXPECT_TRUE(files_.canWrite(hozon));
+    files_.createNewFile(name, "memo\r\n");
+    EXPECT_EQ(files_.nameKind(name), EntryKind::File);
+    EXPECT_EQ(files_.fileLength(name), 6u);
+    EXPECT_EQ(files_.readAll(name), "memo\r\n");
+    EXPECT_EQ(files_.readStart(name, 2), "me");
+    EXPECT_TRUE(files_.canWrite(name));
+    EXPECT_TRUE(files_.ownedByUser(name));
+    EXPECT_FALSE(files_.writableByEveryone(hozon));
+    files_.replaceFile(name, "replaced\r\n");
+    EXPECT_EQ(files_.readAll(name), "replaced\r\n");
+    files_.writePrivateFile(utf16(deep) + u"\\fennelpad.recovery.txt", "copy");
+    files_.writeFile(utf16(deep) + u"\\fennelpad.txt", "1\r\n");
+    std::u16string slashed = utf16(deep) + u"/HozonData/../fennelpad.txt";
+    EXPECT_EQ(files_.readAll(slashed), "1\r\n") << "forward slashes and .. as a short path has them";
+    const std::u16string renamed = hozon + u"\\2027-01-03-12-34-56-2.txt";
+    files_.renameToNewName(name, renamed);
+    EXPECT_EQ(files_.nameKind(name), EntryKind::None);
+    EXPECT_EQ(files_.readAll(renamed), "replaced\r\n");
+    files_.removeFile(renamed);
+    EXPECT_EQ(files_.nameKind(renamed), EntryKind::None);
+}
+
 TEST_F(FileSystem, ReplaceFileReplacesOrCreatesAndLeavesNothingBeside) {
     const std::u16string settings = path(u"fennelpad.txt");
     files_.replaceFile(settings, "1\r\n");

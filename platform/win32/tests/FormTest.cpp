@@ -1,12 +1,12 @@
 // The forms' native behaviour beyond the shared contract: the Windows calls on a form's handle, keys the
-// core swallows, the end of the session, the picture, handler failures that the window procedure stops,
+// core swallows, the end of the session, the picture, C++ failures that the window procedure stops,
 // and how buttons and labels are drawn.
 #include "notice/FrmOshiraseDesign.h"
 #include "platform/Geometry.h"
-#include "platform/win32/SehGuard.h"
 #include "platform/win32/TrayRecord.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/tests/BoxAnswerer.h"
 
 #include <windows.h>
 #include <richedit.h>
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,67 @@ TEST_F(FormTest, SettingTheTextIsOneStepOfTheUndoThatCtrlZTakesBack) {
         holding({VK_CONTROL}, [&] { press(platform_, child(kText), 'Z'); });
         EXPECT_EQ(text.text(), c.before) << "after Ctrl+Z: " << c.what;
     }
+
+    // Typing after the setting is undone first, then the setting.
+    text.setText(u"old");
+    text.setText(u"new");
+    text.setSelStart(3);
+    for (const char16_t unit : std::u16string(u"er")) SendMessageW(child(kText), WM_CHAR, unit, 1);
+    ASSERT_EQ(text.text(), u"newer");
+    events_.calls.clear();
+    holding({VK_CONTROL}, [&] { press(platform_, child(kText), 'Z'); });
+    EXPECT_EQ(text.text(), u"new") << "the typing taken back";
+    holding({VK_CONTROL}, [&] { press(platform_, child(kText), 'Z'); });
+    EXPECT_EQ(text.text(), u"old") << "then the setting";
+    EXPECT_EQ(events_.count("Change(0)"), 2) << "each undo is a change by the user";
+    for (const char16_t unit : std::u16string(u"!")) SendMessageW(child(kText), WM_CHAR, unit, 1);
+    EXPECT_EQ(text.text(), u"!old") << "typing goes on after the undo, at the caret";
+}
+
+// What the text box is asked for the text while the core reads and sets its selection.
+struct TextReads {
+    int wholeTexts = 0;
+    std::size_t rangeUnits = 0;
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+        auto* reads = reinterpret_cast<TextReads*>(self);
+        if (message == EM_GETTEXTEX || message == WM_GETTEXT || message == EM_STREAMOUT) ++reads->wholeTexts;
+        if (message == EM_GETTEXTRANGE) {
+            const auto* range = reinterpret_cast<const TEXTRANGEW*>(lParam);
+            reads->rangeUnits += static_cast<std::size_t>(range->chrg.cpMax - range->chrg.cpMin);
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+};
+
+// The selection counts CR LF for every line break, and is asked of the control: near the start of a long
+// memo, only the text before the selection's end is read, never the whole memo.
+TEST_F(FormTest, TheSelectionCountsCrLfAndReadsNoMoreThanTheTextUpToIt) {
+    Control& text = form_->control(kText);
+    std::u16string memo;
+    for (int i = 0; i < 20000; ++i) memo += u"行\r\n";
+    text.setText(memo);
+    struct Case {
+        std::size_t start, length;
+        std::size_t readStart, readLength;  // as read back: a position inside a line break goes after it
+    };
+    const std::vector<Case> cases = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 3, 0}, {0, 2, 0, 3},
+                                     {3, 3, 3, 3}, {4, 2, 4, 2}, {6, 7, 6, 7}, {60, 30, 60, 30}};
+    for (const Case& c : cases) {
+        TextReads reads;
+        ASSERT_TRUE(SetWindowSubclass(child(kText), &TextReads::proc, 77, reinterpret_cast<DWORD_PTR>(&reads)));
+        text.setSelStart(c.start);
+        text.setSelLength(c.length);
+        const std::size_t start = text.selStart(), length = text.selLength();
+        RemoveWindowSubclass(child(kText), &TextReads::proc, 77);
+        EXPECT_EQ(start, c.readStart) << c.start << "+" << c.length;
+        EXPECT_EQ(length, c.readLength) << c.start << "+" << c.length;
+        EXPECT_EQ(reads.wholeTexts, 0) << c.start << "+" << c.length;
+        EXPECT_LE(reads.rangeUnits, 8 * (c.start + c.length + 2)) << c.start << "+" << c.length;
+    }
+    text.setSelStart(memo.size());
+    EXPECT_EQ(text.selStart(), memo.size()) << "the end of the memo";
+    text.setSelStart(memo.size() + 10);
+    EXPECT_EQ(text.selStart(), memo.size()) << "clamped to the end";
 }
 
 // A design that names the memo gives it the focus at every show, wherever the focus was before and
@@ -379,6 +441,102 @@ TEST_F(FormTest, SpaceWithCtrlAltOrShiftNeverPressesAButton) {
     EXPECT_EQ(events_.count("Click(1)"), 0) << "let go with Shift down";
     EXPECT_EQ(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the button is up again";
     EXPECT_NE(GetCapture(), button);
+}
+
+// A key as the keyboard sends it: to the control with the focus, or to the active window when none has it,
+// which then gets it as a system key; with Alt held, as a system key that says so.
+void type(Win32Platform& platform, WPARAM key, bool alt) {
+    const HWND focus = GetFocus();
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM altDown = alt ? LPARAM{1} << 29 : 0;
+    const bool system = alt || !focus;
+    holding(alt ? std::vector<BYTE>{VK_MENU} : std::vector<BYTE>{}, [&] {
+        PostMessageW(focus ? focus : GetActiveWindow(), system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, scan | altDown | 1);
+        PostMessageW(focus ? focus : GetActiveWindow(), system ? WM_SYSKEYUP : WM_KEYUP, key,
+                     scan | altDown | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+        platform.doEvents();
+    });
+}
+
+// A button's access key needs Alt, wherever the focus is: a bare letter on a focused button, or with no
+// control focused, presses nothing. On a button, it is text for the design's memo, which takes the
+// keyboard; a form that names none leaves it.
+TEST_F(FormTest, ALetterPressesAButtonOnlyWithAlt) {
+    struct Case {
+        const char* what;
+        bool memoNamed;  // the design's focusOnShow is the text box
+        std::function<void(Win32Form& form)> before;
+        bool alt;
+        int clicks;
+        std::u16string memo;
+        int focused;  // -1: none
+    };
+    const auto focus = [](int index) {
+        return [index](Win32Form& form) { SetFocus(form.win32Control(index).window()); };
+    };
+    const std::vector<Case> cases = {
+        {"a letter on the focused button", true, focus(kButton), false, 0, u"p", kText},
+        {"a letter after a click on the button", true,
+         [](Win32Form& form) { SendMessageW(form.win32Control(kButton).window(), BM_CLICK, 0, 0); }, false, 0, u"p",
+         kText},
+        {"a letter on the button of a form without a memo", false, focus(kButton), false, 0, u"", kButton},
+        {"a letter with no control focused", true, [](Win32Form&) { SetFocus(nullptr); }, false, 0, u"", -1},
+        {"a letter in the memo", true, focus(kText), false, 0, u"p", kText},
+        {"Alt and the letter on the button", true, focus(kButton), true, 1, u"", kButton},
+        {"Alt and the letter in the memo", true, focus(kText), true, 1, u"", kButton},
+    };
+    for (const Case& c : cases) {
+        FormDesign d = design(false);
+        d.focusOnShow = c.memoNamed ? kText : -1;
+        Recorder events;
+        Win32Form form(platform_, d, events);
+        form.show();
+        platform_.doEvents();
+        c.before(form);
+        events.calls.clear();
+        type(platform_, 'P', c.alt);
+        EXPECT_EQ(events.count("Click(1)"), c.clicks) << c.what;
+        EXPECT_EQ(form.control(kText).text(), c.memo) << c.what;
+        EXPECT_EQ(GetFocus(), c.focused < 0 ? nullptr : form.win32Control(c.focused).window()) << c.what;
+    }
+}
+
+// Whatever a message box interrupts, the control that had the keyboard has it again once the box is
+// answered; one that the handler disabled meanwhile hands it to the next control in tab order.
+TEST_F(FormTest, WhenAMessageBoxClosesTheFocusGoesBackToTheControlThatHadIt) {
+    struct Case {
+        const char* what;
+        int focusedBefore;
+        bool fromClick;      // the box is shown by the button's click, else by a port call
+        bool disableButton;  // the handler disables the button once the box is answered
+        int focusedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the memo, a port call", kText, false, false, kText},
+        {"the button, a port call", kButton, false, false, kButton},
+        {"the button, its own click", kText, true, false, kButton},
+        {"the button, disabled by its click", kText, true, true, kText},
+    };
+    for (const Case& c : cases) {
+        form_->control(kButton).setEnabled(true);
+        SetFocus(child(c.focusedBefore));
+        ASSERT_EQ(GetFocus(), child(c.focusedBefore)) << c.what;
+        BoxAnswerer::press = IDOK;
+        const auto showBox = [&] {
+            ASSERT_NE(SetTimer(nullptr, 0, 50, &BoxAnswerer::tick), 0u);
+            platform_.msgBox(u"日付と時間、分、秒のファイル名で簡単保存しました。", 64, u"fennelpad");
+            if (c.disableButton) form_->control(kButton).setEnabled(false);
+        };
+        events_.onClick = [&](int) { showBox(); };
+        if (c.fromClick)
+            SendMessageW(child(kButton), BM_CLICK, 0, 0);
+        else
+            showBox();
+        platform_.doEvents();
+        EXPECT_EQ(GetFocus(), child(c.focusedAfter)) << c.what;
+        EXPECT_EQ(form_->focusedChild(), child(c.focusedAfter)) << c.what;
+    }
+    events_.onClick = nullptr;
 }
 
 // The start-up form's own session end is in SessionEndTest.cpp: it ends the process.
@@ -695,17 +853,54 @@ TEST_F(FormTest, TheTrayIconIsAddedAndDeletedForOurWindowOnly) {
     EXPECT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 0);
 }
 
+// A structured exception ends the process instead (HandlerFaultTest.cpp).
+// Explorer started again has none of the icons it showed: the start-up form's icon goes in again, one
+// deleted by the core does not.
+TEST_F(FormTest, AfterExplorerStartsAgainTheIconThatWasShownIsAddedAgain) {
+    Recorder events;
+    Win32Form startup(platform_, design(true), events);
+    TrayRecord record{};
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(0, 89);
+    put(4, startup.hWnd());
+    put(8, 1);
+    put(12, 7);
+    put(16, 512);
+    put(20, startup.iconHandle());
+    const char tip[] = "fennelpad";
+    std::copy(tip, tip + sizeof tip, record.begin() + 24);
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = startup.window();
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    std::copy(tip, tip + sizeof tip, data.szTip);
+    const auto shown = [&] { return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE; };
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    for (const bool deletedByTheCore : {false, true}) {
+        ASSERT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1);
+        if (deletedByTheCore) {
+            ASSERT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 1);
+        }
+        // The restart: the icon is gone behind the program's back, then every window hears of it.
+        Shell_NotifyIconA(NIM_DELETE, &data);
+        ASSERT_FALSE(shown());
+        SendMessageW(startup.window(), taskbarCreated, 0, 0);
+        EXPECT_EQ(shown(), !deletedByTheCore) << deletedByTheCore;
+        Shell_NotifyIconA(NIM_DELETE, &data);
+    }
+}
+
 TEST_F(FormTest, HandlerFailuresDuringUserEventsStopInTheWindowProcedure) {
-    volatile int* nowhere = nullptr;
     int clicks = 0;
     events_.onClick = [&](int) {
         if (++clicks == 1) throw Failure("a handler without a trap");
-        if (clicks == 2) *nowhere = 1;
+        if (clicks == 2) throw std::bad_alloc();
     };
-    const std::uint32_t stopped = structuredExceptionsStopped();
     for (int i = 0; i < 3; ++i) SendMessageW(child(kButton), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, 3) << "each click reached the handler, the program went on";
-    EXPECT_EQ(structuredExceptionsStopped(), stopped + 1);
     EXPECT_TRUE(form_->loaded());
 }
 

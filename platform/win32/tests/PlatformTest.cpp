@@ -4,6 +4,7 @@
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/tests/BoxAnswerer.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -230,32 +231,51 @@ TEST(Platform, AClipboardWithoutTextReadsEmpty) {
     EXPECT_EQ(platform.clipboardText(), u"");
 }
 
-// Finds the message box of this thread while it is open, records it and answers it.
-struct BoxAnswerer {
-    static inline std::wstring caption, text;
-    static inline std::vector<int> buttons;
-    static inline int press = IDOK;
-
-    static void CALLBACK tick(HWND, UINT, UINT_PTR timer, DWORD) {
-        EnumThreadWindows(GetCurrentThreadId(), &found, static_cast<LPARAM>(timer));
-    }
-    static BOOL CALLBACK found(HWND window, LPARAM timer) {
-        wchar_t name[32];
-        if (!GetClassNameW(window, name, 32) || std::wstring(name) != L"#32770" || !IsWindowVisible(window))
-            return TRUE;
-        KillTimer(nullptr, static_cast<UINT_PTR>(timer));
-        wchar_t buffer[512];
-        GetWindowTextW(window, buffer, 512);
-        caption = buffer;
-        GetDlgItemTextW(window, 0xFFFF, buffer, 512);
-        text = buffer;
-        buttons.clear();
-        for (const int id : {IDOK, IDCANCEL, IDYES, IDNO})
-            if (HWND button = GetDlgItem(window, id); button && IsWindowVisible(button)) buttons.push_back(id);
-        PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(press), 0);
-        return FALSE;
-    }
+struct OpenFileRecorder : platform::FormEvents {
+    std::vector<std::u16string> opened;
+    void Form_OpenFile(const std::u16string& path) override { opened.push_back(path); }
 };
+
+// A second start hands its file to the first instance of the same name, which takes it at once and opens
+// it afterwards on its start-up form; a start that finds no instance of its name hands nothing over.
+TEST(Platform, ASecondStartHandsItsFileToTheFirstInstanceWhichOpensItOnItsStartupForm) {
+    const std::wstring name = L"Local\\fennelpad.test-hand-over-" + std::to_wstring(GetCurrentProcessId());
+    Win32Platform first(name);
+    ASSERT_FALSE(first.previousInstance());
+    platform::FormDesign design;
+    design.name = "frmStart";
+    design.caption = u"start";
+    design.startupForm = true;
+    OpenFileRecorder events;
+    Win32Form form(first, design, events);
+    platform::FormDesign other = design;
+    other.name = "frmOther";
+    other.startupForm = false;
+    OpenFileRecorder otherEvents;
+    Win32Form notStartup(first, other, otherEvents);
+
+    const std::vector<std::u16string> paths = {u"C:\\memo.txt", u"C:\\メモ\\買い物 リスト.txt",
+                                               u"\\\\server\\share\\" + std::u16string(300, u'x') + u".txt"};
+    {
+        Win32Platform second(name);
+        ASSERT_TRUE(second.previousInstance());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_TRUE(second.handToPreviousInstance(paths[i]));
+            EXPECT_EQ(events.opened.size(), i) << "taken first, opened afterwards";
+            first.doEvents();
+        }
+        EXPECT_FALSE(second.handToPreviousInstance(u"")) << "no path";
+        EXPECT_FALSE(second.handToPreviousInstance(std::u16string(u"a\0b", 3))) << "a NUL in it";
+    }
+    EXPECT_EQ(events.opened, paths);
+    EXPECT_TRUE(otherEvents.opened.empty()) << "only the start-up form opens";
+    Win32Platform stranger(name + L"-none");
+    ASSERT_FALSE(stranger.previousInstance());
+    EXPECT_FALSE(stranger.handToPreviousInstance(u"C:\\memo.txt")) << "no instance of that name";
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
 
 TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
     Win32Platform platform(L"Local\\fennelpad.test-box");
@@ -263,6 +283,7 @@ TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
         int style;
         int press;
         std::vector<int> buttons;
+        bool topmost = false;  // above every window of every program
     };
     const std::vector<Case> cases = {
         {48, IDOK, {IDOK}},
@@ -270,6 +291,9 @@ TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
         {35, IDNO, {IDCANCEL, IDYES, IDNO}},
         {35, IDYES, {IDCANCEL, IDYES, IDNO}},
         {35, IDCANCEL, {IDCANCEL, IDYES, IDNO}},
+        {48 | MB_TOPMOST, IDOK, {IDOK}, true},
+        {48 | MB_SETFOREGROUND, IDOK, {IDOK}},
+        {48 | MB_TOPMOST | MB_SETFOREGROUND, IDOK, {IDOK}, true},
     };
     for (const Case& c : cases) {
         BoxAnswerer::press = c.press;
@@ -280,6 +304,10 @@ TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
         EXPECT_EQ(BoxAnswerer::caption, L"fennelpad");
         EXPECT_EQ(BoxAnswerer::text, L"簡単保存しますか？");
         EXPECT_EQ(BoxAnswerer::buttons, c.buttons) << c.style;
+        EXPECT_EQ(BoxAnswerer::topmost, c.topmost) << c.style;
+        if (c.style & MB_SETFOREGROUND) {
+            EXPECT_TRUE(BoxAnswerer::foreground) << c.style;
+        }
     }
 }
 

@@ -73,6 +73,21 @@ TEST_F(Manifest, AsksForAwarenessOfEachMonitorsDpiFallingBackToTheSystems) {
     EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
 }
 
+// Quick-save names beside a deep folder pass MAX_PATH: the system lets them where it allows long paths.
+TEST_F(Manifest, DeclaresItselfAwareOfLongPaths) {
+    EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware"), L"true");
+}
+
+// The program never asks for an administrator's rights, whatever its name or the system's guesses.
+TEST_F(Manifest, RunsWithTheRightsOfTheUserWhoStartsIt) {
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level{};
+    SIZE_T needed = 0;
+    ASSERT_TRUE(
+        QueryActCtxW(0, context_, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, &needed));
+    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+    EXPECT_EQ(level.UiAccess, 0u);
+}
+
 TEST_F(Manifest, BringsTheCommonControlsOfVersionSix) {
     ULONG_PTR cookie = 0;
     ASSERT_TRUE(ActivateActCtx(context_, &cookie));

@@ -1,12 +1,17 @@
 // The adapter's conversions that need no window: text positions, the dialog filter, the tray record, the
 // lines of a label.
+#include "platform/win32/CommandLine.h"
 #include "platform/win32/Dialogs.h"
 #include "platform/win32/LabelLayout.h"
 #include "platform/win32/TextMapping.h"
 #include "platform/win32/TrayRecord.h"
+#include "platform/win32/Wide.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +172,39 @@ TEST_F(Tray, ATipWithoutAZeroByteIsTakenWhole) {
     EXPECT_EQ(std::string(data.szTip), full);
     ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x9876, 7, "\x83\x81\x83\x82"), handles_, data));
     EXPECT_EQ(std::string(data.szTip), "\x83\x81\x83\x82") << "ANSI bytes pass unchanged";
+}
+
+}  // namespace
+}  // namespace fennelpad::win32
+
+namespace fennelpad::win32 {
+namespace {
+
+// The first argument after the program's name, made absolute against the current folder.
+TEST(CommandLine, TheFileNamedAfterTheProgramIsTakenAbsolute) {
+    wchar_t current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    std::wstring here = current;
+    if (here.back() != L'\\') here += L'\\';
+    struct Case {
+        const wchar_t* commandLine;
+        std::optional<std::wstring> file;
+    };
+    const std::vector<Case> cases = {
+        {L"fennelpad.exe", std::nullopt},
+        {L"\"C:\\Program Files\\fennelpad\\fennelpad.exe\"", std::nullopt},
+        {L"fennelpad.exe \"\"", std::nullopt},
+        {L"fennelpad.exe memo.txt", here + L"memo.txt"},
+        {L"\"C:\\Program Files\\fennelpad\\fennelpad.exe\" \"C:\\my memos\\買い物.txt\"", L"C:\\my memos\\買い物.txt"},
+        {L"fennelpad.exe C:/memos/old/../memo.txt second.txt", L"C:\\memos\\memo.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::u16string> file = commandLineFile(c.commandLine);
+        ASSERT_EQ(file.has_value(), c.file.has_value()) << std::wstring(c.commandLine).size();
+        if (file) {
+            EXPECT_EQ(wide(*file), *c.file);
+        }
+    }
 }
 
 }  // namespace
