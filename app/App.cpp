@@ -6,8 +6,10 @@ namespace fennelpad {
 // here before they are made.
 App::App(platform::Platform& p)
     : frmMain(Services(p), state, frmMenu, frmOshirase),
-      frmMenu(Services(p), frmMain, state.ClipText),
-      frmOshirase(Services(p), frmMain, state.NoticeState) {}
+      frmMenu(
+          Services(p), [this]() -> platform::Control& { return frmMain.ctl(Text1); }, state.ClipText),
+      frmOshirase(
+          Services(p), [this](bool shown) { frmMain.form().setVisible(shown); }, state.NoticeState) {}
 
 void App::start(const std::optional<std::u16string>& file) { frmMain.load(file); }
 

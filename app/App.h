@@ -2,7 +2,7 @@
 // The running program: the shared state and the three windows, wired to the platform it runs on.
 // What a driver uses (the program's main, the tests) is the start and the windows' handlers.
 
-#include "app/AppState.h"
+#include "base/AppState.h"
 #include "app/FrmMain.h"
 #include "editing/FrmMenu.h"
 #include "notice/FrmOshirase.h"

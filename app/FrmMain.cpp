@@ -1,6 +1,6 @@
 #include "app/FrmMain.h"
 
-#include "app/BusyGuard.h"
+#include "base/BusyGuard.h"
 #include "documents/DataFolder.h"
 #include "documents/OpenText.h"
 #include "documents/SaveAs.h"

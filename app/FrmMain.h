@@ -2,9 +2,9 @@
 // The main window frmMain: its handlers, each named after the control and the event it answers.
 // Start-up is in StartUp.cpp, the close handler in Shutdown.cpp, the rest in FrmMain.cpp.
 
-#include "app/AppState.h"
+#include "base/AppState.h"
 #include "app/FrmMainDesign.h"
-#include "app/Services.h"
+#include "base/Services.h"
 #include "documents/CommonDialog.h"
 #include "documents/QuickSave.h"
 #include "documents/RecoveryCopy.h"

@@ -3,22 +3,9 @@
 // enabled state and tab order.
 
 #include "platform/FormDesign.h"
+#include "window/FrmMainControls.h"
 
 namespace fennelpad {
-
-// Control ids of frmMain: the index of each control in its design.
-enum FrmMainControl : int {
-    Text1,
-    Command7,
-    Command6,
-    Command5,
-    Command4,
-    Command3,
-    Command2,
-    Command1,
-    Timer1,
-    RecoveryTimer,  // one tick after a pause in typing: the recovery copy is written
-};
 
 const platform::FormDesign& frmMainDesign();
 

@@ -1,6 +1,6 @@
 #include "app/InitAppFolder.h"
 
-#include "app/Folders.h"
+#include "base/Folders.h"
 
 namespace fennelpad {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/Services.h"
+#include "base/AppState.h"
+#include "base/Services.h"
 
 namespace fennelpad {
 

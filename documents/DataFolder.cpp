@@ -1,6 +1,6 @@
 #include "documents/DataFolder.h"
 
-#include "app/Folders.h"
+#include "base/Folders.h"
 #include "documents/QuickSave.h"
 #include "platform/Form.h"
 

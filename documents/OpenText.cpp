@@ -1,7 +1,7 @@
 #include "documents/OpenText.h"
 
-#include "app/BusyCursor.h"
-#include "app/MemoryCheck.h"
+#include "base/BusyCursor.h"
+#include "base/MemoryCheck.h"
 #include "documents/TextFile.h"
 #include "platform/Form.h"
 

@@ -1,7 +1,7 @@
 #include "documents/QuickSave.h"
 
-#include "app/BusyCursor.h"
-#include "app/Folders.h"
+#include "base/BusyCursor.h"
+#include "base/Folders.h"
 #include "documents/TextFile.h"
 #include "platform/Form.h"
 #include "platform/TextReading.h"

@@ -2,14 +2,13 @@
 // Quick save: the memo into a new file in HozonData beside the program, named after the local date and
 // time, asking nothing.
 
-#include "app/Services.h"
+#include "base/FileNames.h"
+#include "base/Services.h"
 
 #include <functional>
 #include <string>
 
 namespace fennelpad {
-
-inline const std::u16string kHozonData = u"HozonData";
 
 // The highest counter the search for a free name tries.
 constexpr int kQuickSaveLastCounter = 10001;

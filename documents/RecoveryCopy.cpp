@@ -1,6 +1,6 @@
 #include "documents/RecoveryCopy.h"
 
-#include "app/Folders.h"
+#include "base/Folders.h"
 #include "documents/OpenText.h"
 #include "documents/QuickSave.h"
 #include "documents/TextFile.h"

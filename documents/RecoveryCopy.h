@@ -8,15 +8,14 @@
 // The copy is the memo as a save writes it in UTF-8 (documents/TextFile.h), so that it holds every
 // character and, when it is too large to load, can be given a quick-save name as it stands.
 
-#include "app/AppState.h"
-#include "app/Services.h"
+#include "base/AppState.h"
+#include "base/FileNames.h"
+#include "base/Services.h"
 #include "platform/Form.h"
 
 #include <string>
 
 namespace fennelpad {
-
-inline const std::u16string kRecoveryFileName = u"fennelpad.recovery.txt";
 
 // How long the memo must rest after a change before its copy is written.
 constexpr int kRecoveryPauseMs = 2000;

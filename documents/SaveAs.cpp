@@ -1,6 +1,6 @@
 #include "documents/SaveAs.h"
 
-#include "app/BusyCursor.h"
+#include "base/BusyCursor.h"
 #include "documents/TextFile.h"
 #include "platform/Form.h"
 #include "platform/TextReading.h"

@@ -1,7 +1,7 @@
 #include "editing/EditMenu.h"
 
-#include "app/BusyGuard.h"
-#include "app/MemoryCheck.h"
+#include "base/BusyGuard.h"
+#include "base/MemoryCheck.h"
 
 namespace fennelpad {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The right-click edit menu over the memo and the Ctrl+V check.
 
-#include "app/Services.h"
+#include "base/Services.h"
 #include "editing/FrmMenu.h"
 
 #include <string>

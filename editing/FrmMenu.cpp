@@ -1,10 +1,11 @@
 #include "editing/FrmMenu.h"
 
-#include "app/BusyCursor.h"
-#include "app/FrmMain.h"
+#include "base/BusyCursor.h"
 #include "editing/EditMenu.h"
 #include "editing/TextCommands.h"
 #include "window/ZOrder.h"
+
+#include <utility>
 
 namespace fennelpad {
 
@@ -28,8 +29,8 @@ void trapped(const Services& port, const std::u16string& failure, Command comman
 }
 }  // namespace
 
-FrmMenu::FrmMenu(const Services& port, FrmMain& frmMain, std::u16string& clipText)
-    : port_(port), frmMain_(frmMain), clipText_(clipText) {}
+FrmMenu::FrmMenu(const Services& port, TextBox text1, std::u16string& clipText)
+    : port_(port), text1_(std::move(text1)), clipText_(clipText) {}
 
 void FrmMenu::load() {
     if (loaded()) return;
@@ -41,7 +42,7 @@ void FrmMenu::close() {
     if (loaded()) form_->close(vbFormCode);
 }
 
-Control& FrmMenu::text1() { return frmMain_.ctl(Text1); }
+Control& FrmMenu::text1() { return text1_(); }
 
 // Made topmost without being shown.
 void FrmMenu::Form_Load() { SetZOrder(port_.platform, form(), HWND_TOPMOST); }

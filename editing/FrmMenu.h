@@ -1,21 +1,24 @@
 #pragma once
 // The hidden window that owns the edit popup menu, and the five text commands behind its items.
 
-#include "app/Services.h"
+#include "base/Services.h"
 #include "editing/FrmMenuDesign.h"
 #include "platform/Form.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace fennelpad {
 
-class FrmMain;
-
 class FrmMenu : public platform::FormEvents {
 public:
-    // The commands work on frmMain's Text1; paste keeps what it read from the clipboard in ClipText.
-    FrmMenu(const Services& port, FrmMain& frmMain, std::u16string& clipText);
+    // The text box the commands work on (frmMain's Text1), asked for at each command since it exists only
+    // once its window is loaded.
+    using TextBox = std::function<platform::Control&()>;
+
+    // Paste keeps what it read from the clipboard in ClipText.
+    FrmMenu(const Services& port, TextBox text1, std::u16string& clipText);
 
     // Creates the window hidden and runs Form_Load, once.
     void load();
@@ -36,7 +39,7 @@ private:
     platform::Control& text1();
 
     Services port_;
-    FrmMain& frmMain_;
+    TextBox text1_;
     std::u16string& clipText_;
     std::unique_ptr<platform::Form> form_;
 };

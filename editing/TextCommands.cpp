@@ -1,6 +1,6 @@
 #include "editing/TextCommands.h"
 
-#include "app/MemoryCheck.h"
+#include "base/MemoryCheck.h"
 
 #include <algorithm>
 

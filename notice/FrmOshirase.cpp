@@ -1,6 +1,6 @@
 #include "notice/FrmOshirase.h"
 
-#include "app/FrmMain.h"
+#include <utility>
 
 #ifndef FENNELPAD_HOME_PAGE
 #error "FENNELPAD_HOME_PAGE is set by the build"
@@ -19,8 +19,8 @@ constexpr float kBannerLeft = 240, kBannerTop = 360;
 constexpr float kBannerShift = 50;  // left and down while the pointer is on it
 }  // namespace
 
-FrmOshirase::FrmOshirase(const Services& port, FrmMain& frmMain, NoticeState& noticeState)
-    : port_(port), frmMain_(frmMain), noticeState_(noticeState) {}
+FrmOshirase::FrmOshirase(const Services& port, MainWindowShown mainWindowShown, NoticeState& noticeState)
+    : port_(port), mainWindowShown_(std::move(mainWindowShown)), noticeState_(noticeState) {}
 
 void FrmOshirase::show() {
     if (!loaded()) {
@@ -37,9 +37,9 @@ void FrmOshirase::close() {
     if (loaded()) form_->close(vbFormCode);
 }
 
-void FrmOshirase::Form_Load() { frmMain_.form().setVisible(false); }
+void FrmOshirase::Form_Load() { mainWindowShown_(false); }
 
-void FrmOshirase::Form_Unload() { frmMain_.form().setVisible(true); }
+void FrmOshirase::Form_Unload() { mainWindowShown_(true); }
 
 // The close box, the system menu and Alt+F4 leave it open; its buttons and shutdown close it.
 void FrmOshirase::Form_QueryUnload(bool& cancel, int unloadMode) {

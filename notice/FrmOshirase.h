@@ -1,26 +1,28 @@
 #pragma once
 // The notice window: says the program is free and invites the user to the author's home page.
 
-#include "app/AppState.h"
-#include "app/Services.h"
+#include "base/AppState.h"
+#include "base/Services.h"
 #include "notice/FrmOshiraseDesign.h"
 #include "platform/Form.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace fennelpad {
-
-class FrmMain;
 
 // The author's home page, a build setting.
 extern const std::u16string kHomePage;
 
 class FrmOshirase : public platform::FormEvents {
 public:
-    // While it is open the main window is hidden; 次回起動時に見る sets NoticeState.
-    FrmOshirase(const Services& port, FrmMain& frmMain, NoticeState& noticeState);
+    // Hides (false) and shows again (true) the main window: it is hidden while the notice is open.
+    using MainWindowShown = std::function<void(bool shown)>;
+
+    // 次回起動時に見る sets NoticeState.
+    FrmOshirase(const Services& port, MainWindowShown mainWindowShown, NoticeState& noticeState);
 
     // Loads the window, centres it on the screen and shows it without waiting.
     void show();
@@ -48,7 +50,7 @@ private:
     void bannerHome();
 
     Services port_;
-    FrmMain& frmMain_;
+    MainWindowShown mainWindowShown_;
     NoticeState& noticeState_;
     std::unique_ptr<platform::Form> form_;
 };

@@ -1,6 +1,6 @@
 #include "settings/Settings.h"
 
-#include "app/Folders.h"
+#include "base/Folders.h"
 #include "window/Layout.h"
 
 #include <algorithm>

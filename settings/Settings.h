@@ -2,8 +2,9 @@
 // The settings file "fennelpad.txt" beside the program: four CR LF lines, NoticeState, the main
 // window's outer width and height in twips, and StayOnTop.
 
-#include "app/AppState.h"
-#include "app/Services.h"
+#include "base/AppState.h"
+#include "base/FileNames.h"
+#include "base/Services.h"
 
 #include <cstdint>
 #include <string>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace fennelpad {
-
-inline const std::u16string kSettingsFileName = u"fennelpad.txt";
 
 // Reads the file in SettingsFolder once at start-up and applies its four lines: NoticeState and
 // StayOnTop as the bytes they hold, the sizes through frmMain. Reports its own failures and always

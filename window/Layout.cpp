@@ -1,6 +1,6 @@
 #include "window/Layout.h"
 
-#include "app/FrmMainDesign.h"
+#include "window/FrmMainControls.h"
 #include "platform/Form.h"
 
 #include <array>

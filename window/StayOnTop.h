@@ -2,7 +2,7 @@
 // Always on top: Command7's caption names the action its next click takes and is the state the
 // toggle reads.
 
-#include "app/AppState.h"
+#include "base/AppState.h"
 #include "platform/Platform.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // The tray behaviour of frmMain: minimising hides the window behind a notification-area icon, a left
 // press on the icon brings it back.
 
-#include "app/AppState.h"
-#include "app/Services.h"
+#include "base/AppState.h"
+#include "base/Services.h"
 
 #include <cstdint>
 

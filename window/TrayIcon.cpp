@@ -1,6 +1,6 @@
 #include "window/TrayIcon.h"
 
-#include "app/Services.h"
+#include "base/Services.h"
 
 namespace fennelpad {
 

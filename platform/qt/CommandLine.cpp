@@ -1,12 +1,11 @@
 #include "platform/qt/CommandLine.h"
 
-#include "documents/QuickSave.h"
+#include "base/FileNames.h"
 #include "platform/Types.h"
 #include "platform/posix/NativePath.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/UserFolders.h"
 #include "platform/utf8/Utf8.h"
-#include "settings/Settings.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // The program's command line: one file to open, or --version or --help, which print and end before any
 // window system is asked for. No toolkit option is taken; anything else is refused.
 
-#include "app/Folders.h"
+#include "base/Folders.h"
 #include "platform/FileSystem.h"
 
 #include <optional>

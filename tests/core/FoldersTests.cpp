@@ -3,7 +3,7 @@
 
 #include "tests/core/CoreFixture.h"
 
-#include "app/Folders.h"
+#include "base/Folders.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 
 #include "tests/core/CoreFixture.h"
 
-#include "app/MemoryCheck.h"
+#include "base/MemoryCheck.h"
 #include "documents/TextFile.h"
 #include "platform/TextReading.h"
 #include "platform/fake/FakePlatform.h"

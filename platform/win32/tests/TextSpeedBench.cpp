@@ -4,7 +4,7 @@
 // drawn it. docs/performance.md keeps the figures.
 //   win32_text_bench.exe MB...
 #include "app/FrmMainDesign.h"
-#include "app/MemoryCheck.h"
+#include "base/MemoryCheck.h"
 #include "editing/TextCommands.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
@@ -69,8 +69,8 @@ int wmain(int argc, wchar_t** argv) {
             CutSelection(platform, memo);
         });
         std::printf("| %zu MB | %zu | %zu | %.0f ms | %.0f ms | %.0f ms%s | %.0f ms |\n", megabytes, text.size(),
-                    static_cast<std::size_t>(LineBreaksIn(text)), fill, empty, undo, back ? "" : " (text not back)",
-                    cut);
+                    static_cast<std::size_t>(LineBreaksIn(std::u16string_view(text))), fill, empty, undo,
+                    back ? "" : " (text not back)", cut);
         std::fflush(stdout);
     }
     return 0;

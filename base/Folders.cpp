@@ -1,7 +1,6 @@
-#include "app/Folders.h"
+#include "base/Folders.h"
 
-#include "documents/QuickSave.h"
-#include "settings/Settings.h"
+#include "base/FileNames.h"
 
 namespace fennelpad {
 
