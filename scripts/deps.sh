@@ -3,6 +3,8 @@
 #   deps.sh run      building and running the program (scripts/run.sh)
 #   deps.sh display  the private X display that scripts/run.sh starts when there is no desktop
 #   deps.sh test     everything the test command builds and runs (scripts/test.sh): all of the above too
+#   deps.sh windows  the Windows program's cross build and its tests under Wine (scripts/test-windows.sh)
+#   deps.sh bench    the benchmark and the peer editors it measures (scripts/bench.sh)
 # Only packages that are missing are installed; when nothing is missing it does nothing at all.
 set -euo pipefail
 
@@ -17,6 +19,8 @@ display_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev python3
+    # the benchmark is built (not run) by the test command, so that it keeps compiling
+    libbenchmark-dev
     # the end-to-end tests drive the program on the headless display with these
     xclip x11-utils
     # native Wayland in the end-to-end tests: the weston compositor, and a private session bus with a
@@ -35,12 +39,24 @@ test_packages=(
     desktop-file-utils appstream groff-base dpkg-dev
 )
 
+windows_packages=(
+    cmake make python3 g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+    googletest libgtest-dev wine wine64 locales xvfb xdotool imagemagick tesseract-ocr tesseract-ocr-jpn
+)
+bench_packages=(
+    libbenchmark-dev x11-apps
+    # the peers, installed for the benchmark only
+    featherpad mousepad gedit
+)
+
 case "${1:-}" in
     run) packages=("${run_packages[@]}") ;;
     display) packages=("${display_packages[@]}") ;;
     test) packages=("${run_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
+    windows) packages=("${windows_packages[@]}") ;;
+    bench) packages=("${run_packages[@]}" "${display_packages[@]}" x11-utils python3 "${bench_packages[@]}") ;;
     *)
-        echo "usage: deps.sh run|display|test" >&2
+        echo "usage: deps.sh run|display|test|windows|bench" >&2
         exit 2
         ;;
 esac

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Builds fennelpad (Release, into build/) and starts it.
+# Builds fennelpad (Release, into build-release/) and starts it.
 # On a desktop it runs there. Without any display it starts a private X display with a window manager and a
 # tray, runs the program on it, saves a screenshot and keeps running until Ctrl+C.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build"
+build="$root/build-release"
 program="$build/bin/fennelpad"
 
 "$root/scripts/deps.sh" run
-# Tests are left to scripts/test.sh; this only needs the program. A warning does not stop it, even when
-# the test command has turned warnings into errors in the same folder before.
+# Tests are left to scripts/test.sh, which builds the same configuration with warnings as errors in a folder
+# of its own; here a warning from a newer compiler does not stop the build.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_TESTS=OFF -DFENNELPAD_WERROR=OFF >/dev/null
 cmake --build "$build" --target fennelpad -j"$(nproc)"
 
@@ -76,20 +76,35 @@ echo "run: no display found, so fennelpad runs on a private X display $DISPLAY (
 program_pid=$!
 pids+=("$program_pid")
 
-# Give it a few seconds to come up; when it sits in the tray, a click on the icon shows its window.
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^fennelpad$' >/dev/null 2>&1 && break
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if ! xdotool search --onlyvisible --name '^fennelpad$' >/dev/null 2>&1; then
+# Waits up to ten seconds for the command to succeed, and not at all once the program has ended.
+wait_for() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        kill -0 "$program_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+shown() { xdotool search --onlyvisible --name '^fennelpad$' >/dev/null 2>&1; }
+# The window, or the icon docked in the panel: both are visible windows of the program's class.
+anything_shown() { xdotool search --onlyvisible --classname '^fennelpad$' >/dev/null 2>&1; }
+# A window drawn has more than one colour.
+drawn() {
+    local id
+    id=$(xdotool search --onlyvisible --name '^fennelpad$' 2>/dev/null | head -n1) || return 1
+    [[ -n "$id" && $(import -silent -window "$id" -format '%k' info: 2>/dev/null || echo 0) -gt 1 ]]
+}
+
+wait_for anything_shown || true
+if ! shown; then
+    # In the tray: a click on the icon shows the window.
     panel=$(xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1 || true)
     if [[ -n "$panel" ]]; then
         eval "$(xdotool getwindowgeometry --shell "$panel")"
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 || true
     fi
 fi
-sleep 2
+wait_for drawn || true
 
 if ! kill -0 "$program_pid" 2>/dev/null; then
     wait "$program_pid" && status=0 || status=$?

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds fennelpad and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, build-asan/
+# Builds fennelpad and runs every test: build/ (RelWithDebInfo) with the end-to-end scenarios, the Release
+# program and the benchmark in build-release-werror/ (built only), build-asan/
 # (AddressSanitizer and UndefinedBehaviorSanitizer) without them, the settings-file fuzz test (clang), and
 # the native Windows program under Wine (scripts/test-windows.sh). Our own code is built with warnings as
 # errors, and the sources are checked against .clang-format and .clang-tidy (scripts/lint.sh). Exits
@@ -37,6 +38,13 @@ if ! "$root/scripts/lint.sh" "$root/build"; then
     echo "== lint failed" >&2
     failed=1
 fi
+
+# The program as scripts/run.sh builds it (Release, whose optimiser warns where others do not), and the
+# benchmark, so that neither breaks unseen; both with warnings as errors.
+echo "== configure and build build-release-werror"
+cmake -S "$root" -B "$root/build-release-werror" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_TESTS=OFF \
+    -DFENNELPAD_WERROR=ON -DFENNELPAD_BENCH=ON >/dev/null
+cmake --build "$root/build-release-werror" -j"$jobs"
 
 # The end-to-end scenarios drive the same code as build/ through a real display; under the sanitizers they
 # would only be slower.

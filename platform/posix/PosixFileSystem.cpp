@@ -171,7 +171,13 @@ std::string temporaryPrefix(std::size_t folderLength, std::string_view name) {
     for (int back = 0; back < 3 && keep > 0 && keep < name.size() && isContinuation(name[keep]); ++back) {
         --keep;
     }
-    return "." + std::string(name.substr(0, keep)) + std::string(kTemporaryMark);
+    // Appended piece by piece: the concatenation of temporaries draws a false -Wrestrict from GCC 12.
+    std::string prefix;
+    prefix.reserve(1 + keep + kTemporaryMark.size());
+    prefix += '.';
+    prefix.append(name.substr(0, keep));
+    prefix.append(kTemporaryMark);
+    return prefix;
 }
 
 bool isTemporaryName(std::string_view entry, std::string_view prefix) {
