@@ -10,13 +10,14 @@ std::string TextFileBytes(platform::Platform& platform, const platform::TextRead
     // Code page bytes that also read as UTF-8 (text made of mojibake) would come back as other text, so
     // such a memo is written in UTF-8 with its mark too.
     if (!bytes || utf8::isMultiByteUtf8(*bytes)) return Utf8TextFileBytes(text);
-    // The shared code page 932 converter leaves room for these two bytes, so a 100 MB memo is not copied again.
+    // Every converter leaves room for these two bytes (platform/FileEndRoom.h), so a 100 MB memo is not
+    // copied again.
     *bytes += "\r\n";
     return std::move(*bytes);
 }
 
 std::string Utf8TextFileBytes(const platform::TextReading& text) {
-    // The encoder leaves room for the mark and the line break, so a 100 MB memo is not copied again.
+    // The encoder leaves room for the mark and the line break (platform/FileEndRoom.h).
     std::string bytes = text.toUtf8();
     bytes.insert(0, kUtf8Mark);
     bytes += "\r\n";

@@ -1,5 +1,6 @@
 #include "platform/cp932/Cp932.h"
 
+#include "platform/FileEndRoom.h"
 #include "platform/cp932/Cp932Tables.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ std::string encodeWith(const UnitCodes& codes, std::u16string_view text) {
     std::string bytes;
     // Two bytes a unit at most, and two to spare: a text file appends CR LF, which then needs no second
     // copy of the text. Pages of the room that stay unused are never touched.
-    bytes.reserve(2 * text.size() + 2);
+    bytes.reserve(2 * text.size() + platform::kFileEndRoom);
     char run[2 * kRunUnits];
     const char16_t* from = text.data();
     const char16_t* const end = from + text.size();

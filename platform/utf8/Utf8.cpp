@@ -1,5 +1,7 @@
 #include "platform/utf8/Utf8.h"
 
+#include "platform/FileEndRoom.h"
+
 #include <cstdint>
 
 namespace fennelpad::utf8 {
@@ -46,7 +48,7 @@ namespace {
 // from the result without a second copy; pages of the room that stay unused are never touched.
 std::string encode(std::u16string_view text, bool paragraphs) {
     std::string out;
-    out.reserve(3 * text.size() + 8);
+    out.reserve(3 * text.size() + platform::kFileEndRoom);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
         if (u < 0x80) {

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Platform.h"
 
+#include "platform/FileEndRoom.h"
 #include "platform/Geometry.h"
 #include "platform/cp932/Cp932.h"
 #include "platform/win32/Dialogs.h"
@@ -663,7 +664,9 @@ std::optional<std::string> systemEncodingExact(UINT codePage, std::u16string_vie
         throw platform::Failure("the text cannot be converted to code page " + std::to_string(codePage));
     }
     if (usedDefault) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size) + platform::kFileEndRoom);
+    bytes.resize(static_cast<std::size_t>(size));
     if (WideCharToMultiByte(codePage, flags, units, length, bytes.data(), size, nullptr, nullptr) != size)
         throw platform::Failure("the text cannot be converted to code page " + std::to_string(codePage));
     return bytes;

@@ -16,6 +16,7 @@
 //   nothing to run blocks for its time, and returns soon once an event or a tick arrives;
 // - control and form geometry round-trip to the pixel; enabled, caption and tooltip round-trip;
 // - clipboard text round-trips, and the ANSI code page is 932 with "?" for what it cannot hold.
+#include "platform/FileEndRoom.h"
 #include "platform/TextReading.h"
 #include "platform/utf8/Utf8.h"
 #include "tests/contract/ContractFixture.h"
@@ -210,8 +211,17 @@ TEST_F(Contract, AReadingForASaveGivesTheTextsBytesAndKeepsTheText) {
     for (const auto& t : texts) {
         text().setText(t);
         const std::unique_ptr<TextReading> reading = text().readText();
-        EXPECT_EQ(reading->toAnsiExact(platform()), platform().toAnsiExact(t));
-        EXPECT_EQ(reading->toUtf8(), utf8::toUtf8(t));
+        const std::optional<std::string> ansi = reading->toAnsiExact(platform());
+        EXPECT_EQ(ansi, platform().toAnsiExact(t));
+        // The file's end goes in without another copy of the text.
+        if (ansi && !t.empty()) {
+            EXPECT_GE(ansi->capacity(), ansi->size() + kFileEndRoom);
+        }
+        const std::string utf8Bytes = reading->toUtf8();
+        EXPECT_EQ(utf8Bytes, utf8::toUtf8(t));
+        if (!t.empty()) {
+            EXPECT_GE(utf8Bytes.capacity(), utf8Bytes.size() + kFileEndRoom);
+        }
         reading->storeIn(kept);
         EXPECT_EQ(kept, t);
     }

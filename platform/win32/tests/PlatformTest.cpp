@@ -1,5 +1,6 @@
 // The platform's calls beyond the contract: the single instance, the program folder and the user's folders,
 // the code page's refusals, the clipboard without text, the message boxes as the user sees them.
+#include "platform/FileEndRoom.h"
 #include "platform/cp932/Cp932.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Form.h"
@@ -115,8 +116,14 @@ TEST(Platform, TheSystemsExactConversionRefusesBestFitsInEveryCodePage) {
         {65001, u"簡単🍣", "\xE7\xB0\xA1\xE5\x8D\x98\xF0\x9F\x8D\xA3"},
         {65001, u"a\xD83C", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(systemEncodingExact(c.codePage, c.text), c.bytes) << c.codePage << ", " << c.text.size() << " units";
+    for (const Case& c : cases) {
+        const std::optional<std::string> bytes = systemEncodingExact(c.codePage, c.text);
+        EXPECT_EQ(bytes, c.bytes) << c.codePage << ", " << c.text.size() << " units";
+        // A file's line break goes in behind the text without another copy of it.
+        if (bytes) {
+            EXPECT_GE(bytes->capacity(), bytes->size() + platform::kFileEndRoom) << c.codePage;
+        }
+    }
 }
 
 TEST(Platform, TheUserStateFolderIsTheRoamingFolderOfTheSettings) {
