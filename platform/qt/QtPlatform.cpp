@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/cp932/Cp932.h"
+#include "platform/posix/LocalTime.h"
 #include "platform/posix/Memory.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/HandOver.h"
@@ -46,7 +47,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace fennelpad::qt {
 
@@ -687,14 +687,6 @@ std::optional<std::string> QtPlatform::toAnsiExact(std::u16string_view text) { r
 
 // std::time reads the kernel's coarse clock, which for a few milliseconds after a second has turned
 // may still give the second before; the quick-save names take the precise clock.
-platform::LocalTime QtPlatform::now() {
-    timespec exact{};
-    if (::clock_gettime(CLOCK_REALTIME, &exact) != 0) throw platform::Failure("the local time cannot be read");
-    const std::time_t seconds = exact.tv_sec;
-    std::tm local{};
-    if (!::localtime_r(&seconds, &local)) throw platform::Failure("the local time cannot be read");
-    return platform::LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                               local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
-}
+platform::LocalTime QtPlatform::now() { return posix::localNow(); }
 
 }  // namespace fennelpad::qt

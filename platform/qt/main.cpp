@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/qt/Application.h"
-#include "platform/qt/CommandLine.h"
+#include "platform/posix/CommandLine.h"
 #include "platform/qt/QtPlatform.h"
 
 #include <QtGlobal>
@@ -75,21 +75,21 @@ void print(std::FILE* stream, const std::string& text) {
 
 int main(int argc, char** argv) {
     // The options are answered before any window system is asked for, so they work without a display.
-    using fennelpad::qt::CommandLineRequest;
+    using fennelpad::posix::CommandLineRequest;
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-    const fennelpad::qt::CommandLine commandLine = fennelpad::qt::parseCommandLine(arguments);
+    const fennelpad::posix::CommandLine commandLine = fennelpad::posix::parseCommandLine(arguments);
     switch (commandLine.request) {
         case CommandLineRequest::Version:
-            print(stdout, fennelpad::qt::versionText(FENNELPAD_VERSION));
-            return fennelpad::qt::kCommandLineDone;
+            print(stdout, fennelpad::posix::versionText(FENNELPAD_VERSION));
+            return fennelpad::posix::kCommandLineDone;
         case CommandLineRequest::Help: {
             fennelpad::posix::PosixFileSystem files;
-            print(stdout, fennelpad::qt::helpText(fennelpad::qt::foldersInUse(files)));
-            return fennelpad::qt::kCommandLineDone;
+            print(stdout, fennelpad::posix::helpText(fennelpad::posix::foldersInUse(files)));
+            return fennelpad::posix::kCommandLineDone;
         }
         case CommandLineRequest::Refused:
-            print(stderr, fennelpad::qt::refusalText(arguments));
-            return fennelpad::qt::kCommandLineRefused;
+            print(stderr, fennelpad::posix::refusalText(arguments));
+            return fennelpad::posix::kCommandLineRefused;
         case CommandLineRequest::Run: break;
     }
     if (displayMissing()) {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     fennelpad::qt::QtPlatform platform;
     fennelpad::App app(platform);
     std::optional<std::u16string> file;
-    if (commandLine.file) file = fennelpad::qt::absoluteFile(*commandLine.file);
+    if (commandLine.file) file = fennelpad::posix::absoluteFile(*commandLine.file);
     app.start(file);
     // Start-up may already have closed the main window (its failure path, an unusable folder).
     if (!app.frmMain.loaded()) return 0;

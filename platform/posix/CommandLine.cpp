@@ -1,4 +1,4 @@
-#include "platform/qt/CommandLine.h"
+#include "platform/posix/CommandLine.h"
 
 #include "base/FileNames.h"
 #include "platform/Types.h"
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace fennelpad::qt {
+namespace fennelpad::posix {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::optional<Folders> foldersInUse(platform::FileSystem& files) {
     return ChooseFolders(files, folder, posix::userConfigFolder(), posix::userDataFolder());
 }
 
-}  // namespace fennelpad::qt
+}  // namespace fennelpad::posix

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fennelpad::qt {
+namespace fennelpad::posix {
 
 enum class CommandLineRequest { Run, Version, Help, Refused };
 
@@ -46,4 +46,4 @@ std::u16string absoluteFile(const std::string& file);
 // folders of this desktop. Nothing when the program's folder cannot be known (a start then fails too).
 std::optional<Folders> foldersInUse(platform::FileSystem& files);
 
-}  // namespace fennelpad::qt
+}  // namespace fennelpad::posix
