@@ -5,7 +5,7 @@
 namespace fennelpad::bench {
 
 ScriptedPlatform::ScriptedPlatform(qt::QtPlatform& inner, std::u16string appFolder)
-    : inner_(inner), appFolder_(std::move(appFolder)) {}
+    : ForwardingPlatform(inner), inner_(inner), appFolder_(std::move(appFolder)) {}
 
 std::unique_ptr<platform::Form> ScriptedPlatform::createForm(const platform::FormDesign& design,
                                                              platform::FormEvents& events) {
