@@ -1,6 +1,7 @@
 // The busy pointer while a save, an open or a text command works, and back before any box and on
 // every way out.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "editing/FrmMenuDesign.h"
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, BusyCursorWhileWorking,
                                                         a.frmMenu.MenuClick(mnuMenu, mnuCut);
                                                     },
                                                     true}),
-                         [](const ::testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+                         caseName<BusyCase>);
 
 }  // namespace
 }  // namespace fennelpad::test

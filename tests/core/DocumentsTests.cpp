@@ -1,10 +1,10 @@
 // Save with dialog, open a text file and the data folder command.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "documents/CommonDialog.h"
 
-#include <cctype>
 #include <filesystem>
 #include <vector>
 #include <ostream>
@@ -150,9 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SaveFailures,
                                                            fs::create_directory(f / "folder.txt");
                                                            return std::string("folder.txt");
                                                        }}),
-                         [](const ::testing::TestParamInfo<SaveFailure>& info) {
-                             return std::string(info.param.name);
-                         });
+                         caseName<SaveFailure>);
 
 TEST_F(DocumentsTest, SaveIntoAFolderThatDoesNotExistFailsWithTheWarning) {
     ctl(Text1).setText(u"abc");
@@ -245,12 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenCases,
                                            OpenCase{"twice saved", "abc\r\n\r\n", u"abc\r\n"},
                                            OpenCase{"lf at the end", "abc\n", u"abc"},
                                            OpenCase{"only a line break", "\r\n", u""}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         caseName<OpenCase>);
 
 TEST_F(DocumentsTest, EmptyFileLeavesTheTextAlone) {
     writeBytes(folder / "empty.txt", "");

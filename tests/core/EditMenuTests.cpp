@@ -1,6 +1,7 @@
 // The right-click edit menu over the memo: its host window, the release handler, the enabling of its
 // items, and the Ctrl+V check.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "editing/FrmMenuDesign.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace fennelpad::test {
 namespace {
@@ -63,6 +65,16 @@ TEST(EditMenuDesign, OneMenuWithFiveItemsInOrder) {
     EXPECT_EQ(menu.items[mnuAll].name, "mnuAll");
 }
 
+// Cases that differ only in the mouse button are named after it.
+std::string buttonName(const ::testing::TestParamInfo<int>& info) {
+    switch (info.param) {
+        case vbLeftButton: return "Left";
+        case vbRightButton: return "Right";
+        case vbMiddleButton: return "Middle";
+    }
+    return "Button" + std::to_string(info.param);
+}
+
 // A release that arrives while a guarded handler holds Busy (here: the quick save's confirmation box is
 // open) does nothing at all, whatever the button.
 class EditMenuBusy : public EditMenuTest, public ::testing::WithParamInterface<int> {};
@@ -92,7 +104,7 @@ TEST_P(EditMenuBusy, ReleaseWhileBusyDoesNothing) {
     EXPECT_EQ(app->state.ClipText, u"new");
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, EditMenuBusy, ::testing::Values(vbLeftButton, vbRightButton));
+INSTANTIATE_TEST_SUITE_P(Buttons, EditMenuBusy, ::testing::Values(vbLeftButton, vbRightButton), buttonName);
 
 struct ButtonCase {
     const char* name;
@@ -124,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditMenuButtons,
                                            ButtonCase{"MiddleWithText", vbMiddleButton, Clip::Text, u"クリップ", false},
                                            ButtonCase{"RightWithText", vbRightButton, Clip::Text, u"クリップ", true},
                                            ButtonCase{"RightWithNothing", vbRightButton, Clip::Nothing, u"", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<ButtonCase>);
 
 struct EnablingCase {
     const char* name;
@@ -169,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnablingCase{"WholeOverLineBreak", u"a\r\nb", 0, 4, Clip::Text, {true, true, true, true, false}},
         EnablingCase{"AllButTheLineBreak", u"a\r\nb", 0, 3, Clip::Text, {true, true, true, true, true}},
         EnablingCase{"WholeJapanese", u"日本語", 0, 3, Clip::Nothing, {true, true, false, true, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<EnablingCase>);
 
 TEST_F(EditMenuTest, EnablingIsSetAnewForEveryPopup) {
     ctl(Text1).setText(u"abc");
@@ -259,7 +271,7 @@ TEST_P(EditMenuFailure, UnreadableClipboardWarnsWithBusyClearedAndNoMenu) {
     EXPECT_EQ(app->state.ClipText, u"x");
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, EditMenuFailure, ::testing::Values(vbLeftButton, vbRightButton));
+INSTANTIATE_TEST_SUITE_P(Buttons, EditMenuFailure, ::testing::Values(vbLeftButton, vbRightButton), buttonName);
 
 TEST_F(EditMenuTest, HostLoadsOnceOnTheFirstRightClickTopmostAndHidden) {
     // Different scales per axis, and a frame that leaves the outer size half a pixel over: both sides
@@ -357,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"VAlone", 86, 0, Clip::NonText, 0, 0, 86, u"stale"},
                       KeyCase{"ShiftV", 86, vbShiftMask, Clip::NonText, 0, 0, 86, u"stale"},
                       KeyCase{"AltV", 86, vbAltMask, Clip::NonText, 0, 0, 86, u"stale"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<KeyCase>);
 
 TEST_F(EditMenuTest, CtrlVCheckYieldsBeforeReadingTheClipboard) {
     // A pending event puts text on the clipboard; the check reads it only after yielding.
@@ -400,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditMenuCtrlVTyped,
                          ::testing::Values(TypedPasteCase{"Text", Clip::Text, u"a貼b"},
                                            TypedPasteCase{"PictureOnly", Clip::NonText, u"ab"},
                                            TypedPasteCase{"Nothing", Clip::Nothing, u"ab"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<TypedPasteCase>);
 
 TEST_F(EditMenuTest, CtrlVWithAnUnreadableClipboardSwallowsTheKeyAndGoesOn) {
     ctl(Text1).setText(u"ab");

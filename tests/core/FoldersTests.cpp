@@ -1,6 +1,7 @@
 // Where the files go: beside the program while that can work, else the user's own folders; and a desktop
 // without a notification area.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "base/Folders.h"
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChooseFoldersCases,
                                            ChooseCase{"NothingWritableThere", false, "", true,
                                                       "/home/.config/fennelpad/", "/home/.local/share/fennelpad/"},
                                            ChooseCase{"NoUserFolders", false, "", false, "/bin/", "/bin/"}),
-                         [](const ::testing::TestParamInfo<ChooseCase>& info) { return std::string(info.param.name); });
+                         caseName<ChooseCase>);
 
 // Another user's entry beside the program, or a program folder that every user may write, never receives a
 // memo or the settings: the user's folders serve instead, even where the folder could be written.
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedFolderCases,
                                                       "/home/.local/share/fennelpad/"},
                                            // An administrator's settings file is still the user's to use.
                                            SharedCase{"OthersSettingsFile", false, "fennelpad.txt", "/bin/", "/bin/"}),
-                         [](const ::testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
+                         caseName<SharedCase>);
 
 // An installed program: every file goes to the user's folders, made when first needed, and read back at
 // the next start.

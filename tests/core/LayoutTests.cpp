@@ -1,6 +1,7 @@
 // Layout of frmMain: the text box and the button row by fixed margins, the minimum outer size and the
 // size recorded for the settings file.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include <array>
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"RefusedSizeKeepsTheLowWindowAndTheSavedSize", Act::DragRefusingTheMinimumHeight, 12000, 900, 12000, 900, 1, 2, true, {11640, 0, 10545, 120, 1935}, "12000", "7500", true},
         EdgeCase{"MaximisedIsNotLaidOut", Act::Maximise, 0, 0, 12000, 7500, 0, 1, false, {}, "12000", "7500", false},
         EdgeCase{"RestoredFromTheIconIsNotLaidOut", Act::MinimiseAndRestoreFromTheIcon, 0, 0, 12000, 7500, 0, 2, false, {}, "12000", "7500", false}),
-    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    caseName<EdgeCase>);
 // clang-format on
 
 TEST_F(LayoutTest, CorrectedSizeIsPlacedAgainInTheSamePass) {

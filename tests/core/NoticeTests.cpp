@@ -1,6 +1,7 @@
 // The one-time notice window: its design, its reactions to the pointer, the banner click, its two
 // buttons and how start-up and shutdown deal with it.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "notice/FrmOshirase.h"
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, NoticeQueryUnload,
                          ::testing::Values(CloseCase{"CloseBox", vbFormControlMenu, false},
                                            CloseCase{"ProgramCode", vbFormCode, true},
                                            CloseCase{"SessionEnd", vbAppWindows, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<CloseCase>);
 
 TEST_F(NoticeTest, CloseBoxAgainAndAgainKeepsItOpen) {
     EXPECT_FALSE(notice().userCloses());
@@ -281,7 +282,7 @@ TEST_P(NoticeButtons, ButtonClosesAndDecidesAboutTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(Buttons, NoticeButtons,
                          ::testing::Values(ButtonCase{"Close", n::Command1, 1, 1, false},
                                            ButtonCase{"SeeAgain", n::Command2, 2, 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<ButtonCase>);
 
 struct MoveCase {
     const char* name;
@@ -320,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Label3", n::Label3, false, 300, 300, std::nullopt},
                       MoveCase{"Label4", n::Label4, false, 300, 300, std::nullopt},
                       MoveCase{"Command2", n::Command2, false, 300, 300, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<MoveCase>);
 
 TEST_F(NoticeTest, PleadingTextStaysAfterAVisitUntilThePointerCrossesTheFrame) {
     ASSERT_TRUE(moveOver(n::Command1));
@@ -384,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoticeBanner,
                                            // A browser that never comes up still counts as a visit.
                                            BannerCase{"ShellGaveAnError", false, 2, true, 240, 360},
                                            BannerCase{"CallFailed", true, 0, false, 190, 410}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<BannerCase>);
 
 TEST_F(NoticeTest, FailedClickThenASuccessfulOneVisits) {
     fake.shell().shellExecuteResults().pushFailure("the shell is not there");
@@ -429,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoticeAtStartUp,
                                            StartCase{"Shown", "1\r\n\r\n\r\n0\r\n", false, 1},
                                            StartCase{"StoredTwo", "2\r\n\r\n\r\n0\r\n", false, 2},
                                            StartCase{"OtherValue", "7\r\n\r\n\r\n0\r\n", false, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<StartCase>);
 
 struct ShutdownCase {
     const char* name;
@@ -457,7 +458,7 @@ TEST_P(NoticeAtShutdown, ShutdownClosesTheOpenNoticeAndWritesTheSettings) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoticeAtShutdown,
                          ::testing::Values(ShutdownCase{"Exit", false}, ShutdownCase{"SessionEnd", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<ShutdownCase>);
 
 }  // namespace
 }  // namespace fennelpad::test

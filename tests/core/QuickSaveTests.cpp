@@ -1,5 +1,6 @@
 // Quick save: the folder, the names from the clock, the bytes, the messages and the button.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "documents/QuickSave.h"
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {k134509},
                  "2024-05-01-13-45-090001.txt",
                  1}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::to_string(info.index); });
+    caseName<NameCase>);
 
 TEST_F(QuickSaveTest, TwoSavesInOneSecond) {
     fake.pushTime(k134509);
@@ -204,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, QuickSaveFailures,
                          ::testing::Values(FailCase{"folder test", fake::FsOp::EntryKind},
                                            FailCase{"folder creation", fake::FsOp::CreateFolder},
                                            FailCase{"name test", fake::FsOp::NameKind},
-                                           FailCase{"writing", fake::FsOp::CreateNewFile}));
+                                           FailCase{"writing", fake::FsOp::CreateNewFile}),
+                         caseName<FailCase>);
 
 TEST_F(QuickSaveTest, WriteFailingHalfWayLeavesNoFile) {
     ctl(Text1).setText(u"abcdef");

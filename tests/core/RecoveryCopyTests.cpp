@@ -1,6 +1,7 @@
 // The recovery copy of an unsaved memo: written after a pause in typing, removed once the memo is saved or
 // left unsaved on purpose, and brought back at the next start after a run that ended badly.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "documents/RecoveryCopy.h"
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       a.frmMain.Command5_Click();
                                       t.pause();
                                   }}),
-    [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+    caseName<RemovalCase>);
 
 TEST_F(RecoveryCopyTest, ACancelledCloseKeepsIt) {
     typeAndPause(u"unsaved memo");

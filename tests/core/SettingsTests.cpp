@@ -1,5 +1,6 @@
 // The settings file: what LoadSettings reads and applies, what SaveSettings writes.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "settings/Settings.h"
@@ -148,11 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"width filling the work area", "1\r\n19200\r\n7005\r\n1\r\n", "", 1, 19200, 7005, 1},
         LoadCase{"height larger than the work area", "1\r\n11010\r\n10801\r\n1\r\n", "", 1, 11010, 10800, 1},
         LoadCase{"leading spaces and signs", "  +1\r\n 11010\r\n+7005\r\n 0\r\n", "", 1, 11010, 7005, 0}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) {
-        std::string name;
-        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    caseName<LoadCase>);
 
 TEST_F(CoreTest, SizesAreAppliedThroughTheWindowAndRaiseResize) {
     startQuietly("1\r\n11010\r\n7005\r\n0\r\n");

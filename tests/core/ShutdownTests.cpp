@@ -1,5 +1,6 @@
 // Closing the main window: the quick-save question, the close-down steps and their order.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ protected:
 };
 
 struct AnswerCase {
+    const char* name;
     int answer;
     bool closes;
     int quickSaves;
@@ -55,8 +57,9 @@ TEST_P(ShutdownAnswers, UnsavedTextAsksAndTheAnswerDecides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShutdownAnswers,
-                         ::testing::Values(AnswerCase{vbYes, true, 1}, AnswerCase{vbNo, true, 0},
-                                           AnswerCase{vbCancel, false, 0}));
+                         ::testing::Values(AnswerCase{"Yes", vbYes, true, 1}, AnswerCase{"No", vbNo, true, 0},
+                                           AnswerCase{"Cancel", vbCancel, false, 0}),
+                         caseName<AnswerCase>);
 
 TEST_F(ShutdownTest, CancelThenALaterCloseAsksAgain) {
     ctl(Text1).setText(u"unsaved");
@@ -134,24 +137,25 @@ TEST_P(YesWithAFailingQuickSave, CancelsTheClose) {
     EXPECT_EQ(quickSaves(), before + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, YesWithAFailingQuickSave,
-    ::testing::Values(FailedSaveCase{"FileCannotBeCreated",
-                                     [](fake::FakePlatform& p, const fs::path&) {
-                                         p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
-                                     }},
-                      FailedSaveCase{"FolderCannotBeCreated",
-                                     [](fake::FakePlatform& p, const fs::path&) {
-                                         p.fileSystem().failEvery(fake::FsOp::CreateFolder);
-                                     }},
-                      FailedSaveCase{"DiskFullHalfWay",
-                                     [](fake::FakePlatform& p, const fs::path&) {
-                                         p.fileSystem().failWriteAfter(3, {}, "no space left",
-                                                                       fake::FsOp::CreateNewFile);
-                                     }},
-                      FailedSaveCase{"PlainFileNamedHozonData",
-                                     [](fake::FakePlatform&, const fs::path& hozon) { writeBytes(hozon, ""); }}),
-    [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, YesWithAFailingQuickSave,
+                         ::testing::Values(FailedSaveCase{"FileCannotBeCreated",
+                                                          [](fake::FakePlatform& p, const fs::path&) {
+                                                              p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
+                                                          }},
+                                           FailedSaveCase{"FolderCannotBeCreated",
+                                                          [](fake::FakePlatform& p, const fs::path&) {
+                                                              p.fileSystem().failEvery(fake::FsOp::CreateFolder);
+                                                          }},
+                                           FailedSaveCase{"DiskFullHalfWay",
+                                                          [](fake::FakePlatform& p, const fs::path&) {
+                                                              p.fileSystem().failWriteAfter(3, {}, "no space left",
+                                                                                            fake::FsOp::CreateNewFile);
+                                                          }},
+                                           FailedSaveCase{"PlainFileNamedHozonData",
+                                                          [](fake::FakePlatform&, const fs::path& hozon) {
+                                                              writeBytes(hozon, "");
+                                                          }}),
+                         caseName<FailedSaveCase>);
 
 TEST_F(ShutdownTest, CloseDownOrderAndEveryStepsFailureIgnored) {
     // A right-click loads the menu host, so close-down has it to close.
@@ -209,14 +213,14 @@ TEST_P(SessionEndSaves, UnsavedTextWithoutABox) {
     EXPECT_TRUE(fs::exists(settingsFile()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SessionEndSaves,
-    ::testing::Values(SessionEndCase{"Unsaved", u"メモ", u"", false, "\x83\x81\x83\x82\r\n"},
-                      SessionEndCase{"ChangedSinceTheLastSave", u"abc2", u"abc", false, "abc2\r\n"},
-                      SessionEndCase{"Saved", u"abc", u"abc", false, ""},
-                      SessionEndCase{"Empty", u"", u"old", false, ""},
-                      SessionEndCase{"SaveFails", u"unsaved", u"", true, ""}),
-    [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, SessionEndSaves,
+                         ::testing::Values(SessionEndCase{"Unsaved", u"メモ", u"", false, "\x83\x81\x83\x82\r\n"},
+                                           SessionEndCase{"ChangedSinceTheLastSave", u"abc2", u"abc", false,
+                                                          "abc2\r\n"},
+                                           SessionEndCase{"Saved", u"abc", u"abc", false, ""},
+                                           SessionEndCase{"Empty", u"", u"old", false, ""},
+                                           SessionEndCase{"SaveFails", u"unsaved", u"", true, ""}),
+                         caseName<SessionEndCase>);
 
 // A session end while a box waits for the user ends the program as a session end; the box's own
 // answer no longer matters.
@@ -247,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     Boxes, SessionEndWhileABoxIsOpen,
     ::testing::Values(BoxOpenCase{"TheCloseQuestion", vbCancel, [](App& a) { a.frmMain.Command1_Click(); }},
                       BoxOpenCase{"TheOpenQuestion", vbNo, [](App& a) { a.frmMain.Command4_Click(); }}),
-    [](const ::testing::TestParamInfo<BoxOpenCase>& info) { return std::string(info.param.name); });
+    caseName<BoxOpenCase>);
 
 }  // namespace
 }  // namespace fennelpad::test

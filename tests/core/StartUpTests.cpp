@@ -1,5 +1,6 @@
 // Start-up of frmMain, the program folder, the buttons that follow the text, Reset and Exit.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "app/InitAppFolder.h"
@@ -29,6 +30,7 @@ TEST_F(CoreTest, SecondInstanceBeepsWarnsAndEndsWithoutCloseHandling) {
 }
 
 struct FolderCase {
+    const char* name;
     std::size_t length;  // of the folder with its final separator
     bool usable;
 };
@@ -60,8 +62,9 @@ TEST_P(AppFolderLength, AcceptedBelow233UnitsRefusedFrom233) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, AppFolderLength,
-                         ::testing::Values(FolderCase{231, true}, FolderCase{232, true}, FolderCase{233, false},
-                                           FolderCase{300, false}));
+                         ::testing::Values(FolderCase{"Of231Units", 231, true}, FolderCase{"Of232Units", 232, true},
+                                           FolderCase{"Of233Units", 233, false}, FolderCase{"Of300Units", 300, false}),
+                         caseName<FolderCase>);
 
 TEST_F(CoreTest, RefusedFolderLeavesStoredSettingsAlone) {
     std::u16string path = u16(folder.string()) + u"/";

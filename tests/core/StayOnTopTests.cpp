@@ -1,6 +1,7 @@
 // Always on top: Command7's toggle by its caption, the rectangle handed to the window manager, the
 // guard, the tooltip, and the choice kept in the settings file from one run to the next.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include <filesystem>
@@ -19,12 +20,6 @@ const std::string kTipWhenNormal = "このフォームを常に手前に表示�
 const std::string kTipWhenOnTop = "このフォームを常に手前に表示しないようにできます";
 
 std::string settings(const std::string& line4) { return "1\r\n12000\r\n7500\r\n" + line4 + "\r\n"; }
-
-// Rows carry their own test names.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 class StayOnTopTest : public CoreTest {
 protected:

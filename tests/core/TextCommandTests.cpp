@@ -1,5 +1,6 @@
 // The five commands of the edit menu: cut, copy, paste, delete and select all.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include "editing/FrmMenuDesign.h"
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SelectAllLines", mnuAll, kLines, 4, 0, kKeep, std::nullopt, kLines, 0, 6, false},
         CommandCase{"SelectAllJapanese", mnuAll, kJapanese, 1, 1, kKeep, std::nullopt, kJapanese, 0, 6, false},
         CommandCase{"SelectAllEmpty", mnuAll, u"", 0, 0, kKeep, std::nullopt, u"", 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<CommandCase>);
 
 TEST_F(TextCommandTest, TheButtonsFollowCutAndPaste) {
     prepare(u"メモ", 0, 2);
@@ -345,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The start is already set when the length fails.
         FailureCase{"SelectAllLengthFails", mnuAll, std::nullopt, Op::SetSelLength, kAllFailed, kAbc, 0, 0, u"stale"},
         FailureCase{"SelectAllStartFails", mnuAll, std::nullopt, Op::SetSelStart, kAllFailed, kAbc, 2, 2, u"stale"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<FailureCase>);
 
 TEST_F(TextCommandFlaky, CutWhoseTextFailsHasAlreadyFilledTheClipboard) {
     prepare(kAbc, 2, 2);
@@ -394,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextCommandBeyondTheEnd,
                                            BeyondCase{"DeleteStartBeyond", mnuDelete, 10, 5, u"abc", u"XY", 3, 0},
                                            BeyondCase{"DeleteLengthBeyond", mnuDelete, 1, 99, u"a", u"XY", 1, 0},
                                            BeyondCase{"SelectAllBeyond", mnuAll, 10, 5, u"abc", u"XY", 0, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<BeyondCase>);
 
 }  // namespace
 }  // namespace fennelpad::test

@@ -1,6 +1,7 @@
 // The tray icon: the record handed to the shell, adding the icon with its retries and its one error
 // path, the guard, and bringing the window back with a left press on the icon.
 
+#include "tests/core/CaseName.h"
 #include "tests/core/CoreFixture.h"
 
 #include <filesystem>
@@ -20,12 +21,6 @@ std::size_t countFrom(const fake::CallLog& log, const std::string& prefix, std::
     std::size_t n = 0;
     for (std::size_t i = from; i < log.size(); ++i) n += log.lines()[i].starts_with(prefix) ? 1 : 0;
     return n;
-}
-
-// Rows carry their own test names.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
 }
 
 class TrayTest : public CoreTest {
