@@ -21,24 +21,7 @@ std::u16string advertisingText() {
            u"よろしかたらご覧になって下さい。";
 }
 
-ControlDesign control(ControlKind kind, const char* name, const std::u16string& caption, float left, float top,
-                      float width, float height) {
-    ControlDesign c;
-    c.kind = kind;
-    c.name = name;
-    c.caption = caption;
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    return c;
-}
-
-ControlDesign withFont(ControlDesign c, float points) {
-    c.hasFont = true;
-    c.font = FontDesign{kGothic, points, 128};
-    return c;
-}
+FontDesign gothic(float points) { return FontDesign{kGothic, points, 128}; }
 
 platform::FormDesign makeDesign() {
     platform::FormDesign f;
@@ -49,44 +32,83 @@ platform::FormDesign makeDesign() {
     f.maxButton = false;
     f.clientWidth = 9750;
     f.clientHeight = 5100;
-    f.font = FontDesign{kGothic, 9.0f, 128};
+    f.font = gothic(9.0f);
     f.backColor = platform::kWhite;
     f.hasIcon = true;
 
-    ControlDesign label1 = withFont(control(ControlKind::Label, "Label1",
-                                            u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者"
-                                            u"ホームページも訪れて頂けるとありがたいです。",
-                                            120, 240, 9255, 615),
-                                    9.75f);
-    label1.transparent = true;
-
-    ControlDesign frame1 = control(ControlKind::Frame, "Frame1", u"ホームページ", 240, 960, 9255, 2895);
-
-    ControlDesign image1 = control(ControlKind::Image, "Image1", u"", 240, 360, 3750, 2250);
-    image1.container = Frame1;
-    image1.picture = "banner";
-
-    ControlDesign label2 =
-        withFont(control(ControlKind::Label, "Label2", advertisingText(), 4200, 720, 4815, 1695), 11.25f);
-    label2.container = Frame1;
-    label2.transparent = true;
-
-    ControlDesign label3 = withFont(control(ControlKind::Label, "Label3", u"", 480, 3840, 4695, 375), 12.0f);
-    label3.transparent = true;
-
-    ControlDesign command2 =
-        control(ControlKind::CommandButton, "Command2", u"次回起動時に見る(&A)", 5760, 3960, 2055, 615);
-    command2.tabIndex = 0;
-    ControlDesign command1 = control(ControlKind::CommandButton, "Command1", u"閉じる(&B)", 7920, 3960, 1575, 615);
-    command1.tabIndex = 1;
-
-    ControlDesign label4 = control(ControlKind::Label, "Label4",
-                                   u"※このウインドウは初回起動時にのみ表示されます。次回は表示されないのでヨロシクね！",
-                                   240, 4680, 7455, 255);
-    label4.transparent = true;
-
     // In the order of FrmOshiraseControl.
-    f.controls = {label1, frame1, image1, label2, label3, command2, command1, label4};
+    f.controls = {
+        {.kind = ControlKind::Label,
+         .name = "Label1",
+         .caption = u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者"
+                    u"ホームページも訪れて頂けるとありがたいです。",
+         .left = 120,
+         .top = 240,
+         .width = 9255,
+         .height = 615,
+         .hasFont = true,
+         .font = gothic(9.75f),
+         .transparent = true},
+        {.kind = ControlKind::Frame,
+         .name = "Frame1",
+         .caption = u"ホームページ",
+         .left = 240,
+         .top = 960,
+         .width = 9255,
+         .height = 2895},
+        {.kind = ControlKind::Image,
+         .name = "Image1",
+         .left = 240,
+         .top = 360,
+         .width = 3750,
+         .height = 2250,
+         .container = Frame1,
+         .picture = "banner"},
+        {.kind = ControlKind::Label,
+         .name = "Label2",
+         .caption = advertisingText(),
+         .left = 4200,
+         .top = 720,
+         .width = 4815,
+         .height = 1695,
+         .hasFont = true,
+         .font = gothic(11.25f),
+         .transparent = true,
+         .container = Frame1},
+        {.kind = ControlKind::Label,
+         .name = "Label3",
+         .left = 480,
+         .top = 3840,
+         .width = 4695,
+         .height = 375,
+         .hasFont = true,
+         .font = gothic(12.0f),
+         .transparent = true},
+        {.kind = ControlKind::CommandButton,
+         .name = "Command2",
+         .caption = u"次回起動時に見る(&A)",
+         .left = 5760,
+         .top = 3960,
+         .width = 2055,
+         .height = 615,
+         .tabIndex = 0},
+        {.kind = ControlKind::CommandButton,
+         .name = "Command1",
+         .caption = u"閉じる(&B)",
+         .left = 7920,
+         .top = 3960,
+         .width = 1575,
+         .height = 615,
+         .tabIndex = 1},
+        {.kind = ControlKind::Label,
+         .name = "Label4",
+         .caption = u"※このウインドウは初回起動時にのみ表示されます。次回は表示されないのでヨロシクね！",
+         .left = 240,
+         .top = 4680,
+         .width = 7455,
+         .height = 255,
+         .transparent = true},
+    };
     return f;
 }
 

@@ -22,20 +22,21 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 struct ControlDesign {
     ControlKind kind = ControlKind::CommandButton;
-    std::string name;        // "Text1", "Command2", ...
-    std::u16string caption;  // "&" marks the access key
-    std::u16string toolTip;
+    // Every member has its default here, so that a design names only what it sets ({.kind = ..., .left = ...}).
+    std::string name{};        // "Text1", "Command2", ...
+    std::u16string caption{};  // "&" marks the access key
+    std::u16string toolTip{};
     float left = 0, top = 0, width = 0, height = 0;
     bool enabled = true;
     bool visible = true;
     int tabIndex = -1;     // -1: takes no focus
     bool hasFont = false;  // false: the form's font
-    FontDesign font;
+    FontDesign font{};
     std::uint32_t backColor = kWhite;  // 0xRRGGBB
     bool transparent = false;          // labels: the container shows through
     int container = kNoContainer;      // index of the containing Frame, or the form
     int interval = 0;                  // timers: milliseconds
-    std::string picture;               // images: resource name
+    std::string picture{};             // images: resource name
 };
 
 struct MenuItemDesign {

@@ -41,17 +41,6 @@ enum : int { kText, kOk, kCancel, kTicker, kIdleTimer };
 
 constexpr int kTickInterval = 20;
 
-ControlDesign control(ControlKind kind, const char* name, float left, float top, float width, float height) {
-    ControlDesign c;
-    c.kind = kind;
-    c.name = name;
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    return c;
-}
-
 FormDesign contractDesign() {
     FormDesign f;
     f.name = "frmContract";
@@ -61,16 +50,23 @@ FormDesign contractDesign() {
     f.clientHeight = 4500;
     f.font = FontDesign{u"FixedSys", 13.5f, 128};
 
-    ControlDesign text = control(ControlKind::TextBox, "Text1", 120, 120, 5760, 3000);
+    ControlDesign text{
+        .kind = ControlKind::TextBox, .name = "Text1", .left = 120, .top = 120, .width = 5760, .height = 3000};
     text.tabIndex = 0;
-    ControlDesign ok = control(ControlKind::CommandButton, "Command1", 120, 3360, 1200, 495);
+    ControlDesign ok{
+        .kind = ControlKind::CommandButton, .name = "Command1", .left = 120, .top = 3360, .width = 1200, .height = 495};
     ok.caption = u"了解(&O)";
     ok.toolTip = u"閉じます";
     ok.tabIndex = 1;
-    ControlDesign cancel = control(ControlKind::CommandButton, "Command2", 1440, 3360, 1200, 495);
+    ControlDesign cancel{.kind = ControlKind::CommandButton,
+                         .name = "Command2",
+                         .left = 1440,
+                         .top = 3360,
+                         .width = 1200,
+                         .height = 495};
     cancel.caption = u"取消(&C)";
     cancel.tabIndex = 2;
-    ControlDesign ticker = control(ControlKind::Timer, "Timer1", 0, 0, 0, 0);
+    ControlDesign ticker{.kind = ControlKind::Timer, .name = "Timer1"};
     ticker.enabled = false;
     ticker.visible = false;
     ticker.interval = kTickInterval;

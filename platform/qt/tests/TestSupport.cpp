@@ -5,20 +5,7 @@ namespace fennelpad::qt::test {
 using platform::ControlDesign;
 using platform::ControlKind;
 
-namespace {
-
-ControlDesign control(ControlKind kind, const char* name, float left, float top, float width, float height) {
-    ControlDesign c;
-    c.kind = kind;
-    c.name = name;
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    return c;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QObject& watchers() {
     static QObject* parent = new QObject(QCoreApplication::instance());
@@ -37,27 +24,37 @@ platform::FormDesign testDesign() {
     f.clientHeight = 6000;
     f.font = platform::FontDesign{u"FixedSys", 13.5f, 128};
 
-    ControlDesign text = control(ControlKind::TextBox, "Text1", 120, 120, 7200, 2400);
+    ControlDesign text{
+        .kind = ControlKind::TextBox, .name = "Text1", .left = 120, .top = 120, .width = 7200, .height = 2400};
     text.tabIndex = 2;
-    ControlDesign button = control(ControlKind::CommandButton, "Command1", 120, 2640, 1500, 495);
+    ControlDesign button{
+        .kind = ControlKind::CommandButton, .name = "Command1", .left = 120, .top = 2640, .width = 1500, .height = 495};
     button.caption = u"終了(&E)";
     button.toolTip = u"閉じます";
     button.tabIndex = 0;
     button.hasFont = true;
     button.font = platform::FontDesign{u"ＭＳ ゴシック", 9.0f, 128};
-    ControlDesign second = control(ControlKind::CommandButton, "Command2", 1800, 2640, 1500, 495);
+    ControlDesign second{.kind = ControlKind::CommandButton,
+                         .name = "Command2",
+                         .left = 1800,
+                         .top = 2640,
+                         .width = 1500,
+                         .height = 495};
     second.caption = u"保存(&H)";
     second.tabIndex = 1;
-    ControlDesign frame = control(ControlKind::Frame, "Frame1", 120, 3240, 7200, 2600);
+    ControlDesign frame{
+        .kind = ControlKind::Frame, .name = "Frame1", .left = 120, .top = 3240, .width = 7200, .height = 2600};
     frame.caption = u"ホームページ";
-    ControlDesign label = control(ControlKind::Label, "Label1", 4200, 360, 2800, 1500);
+    ControlDesign label{
+        .kind = ControlKind::Label, .name = "Label1", .left = 4200, .top = 360, .width = 2800, .height = 1500};
     label.caption = u"わーい(ｐ＿・ｑ)";
     label.transparent = true;
     label.container = 5;
-    ControlDesign image = control(ControlKind::Image, "Image1", 240, 360, 3750, 2160);
+    ControlDesign image{
+        .kind = ControlKind::Image, .name = "Image1", .left = 240, .top = 360, .width = 3750, .height = 2160};
     image.picture = "no-such-banner.gif";
     image.container = 5;
-    ControlDesign timer = control(ControlKind::Timer, "Timer1", 0, 0, 0, 0);
+    ControlDesign timer{.kind = ControlKind::Timer, .name = "Timer1"};
     timer.enabled = false;
     timer.visible = false;
     timer.interval = 10;

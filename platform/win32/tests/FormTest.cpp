@@ -29,17 +29,6 @@ using namespace platform;
 
 enum : int { kText, kButton, kFrame, kPicture, kLabel };
 
-ControlDesign control(ControlKind kind, const char* name, float left, float top, float width, float height) {
-    ControlDesign c;
-    c.kind = kind;
-    c.name = name;
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    return c;
-}
-
 FormDesign design(bool startup) {
     FormDesign f;
     f.name = startup ? "frmStart" : "frmTest";
@@ -48,20 +37,25 @@ FormDesign design(bool startup) {
     f.clientHeight = 6000;
     f.font = FontDesign{u"ＭＳ ゴシック", 9.0f, 128};
     f.startupForm = startup;
-    ControlDesign text = control(ControlKind::TextBox, "Text1", 120, 120, 6000, 1500);
+    ControlDesign text{
+        .kind = ControlKind::TextBox, .name = "Text1", .left = 120, .top = 120, .width = 6000, .height = 1500};
     text.tabIndex = 0;
-    ControlDesign button = control(ControlKind::CommandButton, "Command1", 120, 1800, 1200, 495);
+    ControlDesign button{
+        .kind = ControlKind::CommandButton, .name = "Command1", .left = 120, .top = 1800, .width = 1200, .height = 495};
     button.caption = u"押す(&P)";
     button.toolTip = u"押します";
     button.tabIndex = 1;
     button.hasFont = true;
     button.font = FontDesign{u"ＭＳ ゴシック", 9.0f, 128};
-    ControlDesign frame = control(ControlKind::Frame, "Frame1", 120, 2400, 6000, 3000);
+    ControlDesign frame{
+        .kind = ControlKind::Frame, .name = "Frame1", .left = 120, .top = 2400, .width = 6000, .height = 3000};
     frame.caption = u"枠";
-    ControlDesign picture = control(ControlKind::Image, "Image1", 240, 360, 3750, 2250);
+    ControlDesign picture{
+        .kind = ControlKind::Image, .name = "Image1", .left = 240, .top = 360, .width = 3750, .height = 2250};
     picture.container = kFrame;
     picture.picture = "banner";
-    ControlDesign label = control(ControlKind::Label, "Label1", 4200, 360, 1500, 600);
+    ControlDesign label{
+        .kind = ControlKind::Label, .name = "Label1", .left = 4200, .top = 360, .width = 1500, .height = 600};
     label.caption = u"ラベル";
     label.container = kFrame;
     f.controls = {text, button, frame, picture, label};
