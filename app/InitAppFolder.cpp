@@ -10,9 +10,7 @@ const std::u16string kPathTooLong =
 }
 
 bool InitAppFolder(const Services& port, platform::Form& frmMain, AppState& state) {
-    std::u16string folder = port.platform.appPath();
-    const char16_t separator = port.files.separator();
-    if (folder.empty() || folder.back() != separator) folder += separator;
+    const std::u16string folder = FolderWithSeparator(port.platform.appPath(), port.files.separator());
     state.AppFolder = folder;
     const Folders inUse =
         ChooseFolders(port.files, folder, port.platform.userConfigFolder(), port.platform.userDataFolder());

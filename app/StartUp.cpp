@@ -2,6 +2,7 @@
 
 #include "app/FrmMain.h"
 #include "app/InitAppFolder.h"
+#include "base/CentreOnScreen.h"
 #include "documents/OpenText.h"
 #include "notice/FrmOshirase.h"
 #include "settings/Settings.h"
@@ -57,10 +58,7 @@ void FrmMain::startUp() {
         frmOshirase_.show();  // start-up goes on at once; the notice stays open
     }
 
-    // Centre on the screen with the present outer size; each half is taken separately.
-    const float left = port_.platform.screenWidth() / 2 - form().width() / 2;
-    const float top = port_.platform.screenHeight() / 2 - form().height() / 2;
-    form().move(left, top);
+    CentreOnScreen(port_.platform, form());
 
     // A file named on the command line opens in the window, shown.
     if (fileToOpen_) {

@@ -6,6 +6,11 @@ namespace fennelpad {
 
 using platform::EntryKind;
 
+std::u16string FolderWithSeparator(std::u16string folder, char16_t separator) {
+    if (folder.empty() || folder.back() != separator) folder += separator;
+    return folder;
+}
+
 namespace {
 const std::u16string kOwnFolder = u"fennelpad";
 

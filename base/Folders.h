@@ -13,6 +13,10 @@ struct Folders {
     std::u16string data;      // holds HozonData; ends in the separator
 };
 
+// The program's folder as the program keeps it (AppFolder, and what --help reports): always ending in the
+// separator.
+std::u16string FolderWithSeparator(std::u16string folder, char16_t separator);
+
 // The settings stay beside the program while its folder is writable or a writable fennelpad.txt is
 // already there, HozonData while the folder is writable or a writable HozonData is already there; neither in
 // a folder that every user may write, and never in a HozonData (a link included) that another user owns.

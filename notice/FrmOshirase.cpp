@@ -1,5 +1,7 @@
 #include "notice/FrmOshirase.h"
 
+#include "base/CentreOnScreen.h"
+
 #include <utility>
 
 #ifndef FENNELPAD_HOME_PAGE
@@ -28,8 +30,7 @@ void FrmOshirase::show() {
         form_ = port_.platform.createForm(frmOshiraseDesign(), *this);
         Form_Load();
     }
-    form().move(port_.platform.screenWidth() / 2 - form().width() / 2,
-                port_.platform.screenHeight() / 2 - form().height() / 2);
+    CentreOnScreen(port_.platform, form());
     form().show();
 }
 

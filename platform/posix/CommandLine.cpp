@@ -100,9 +100,8 @@ std::optional<Folders> foldersInUse(platform::FileSystem& files) {
     } catch (const platform::Failure&) {
         return std::nullopt;
     }
-    // As a start puts it together: the program's folder always ends in the separator.
-    if (folder.empty() || folder.back() != files.separator()) folder += files.separator();
-    return ChooseFolders(files, folder, posix::userConfigFolder(), posix::userDataFolder());
+    return ChooseFolders(files, FolderWithSeparator(folder, files.separator()), posix::userConfigFolder(),
+                         posix::userDataFolder());
 }
 
 }  // namespace fennelpad::posix
