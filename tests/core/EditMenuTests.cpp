@@ -228,12 +228,8 @@ TEST_F(EditMenuTest, ChosenCommandRunsInsideThePopupWhileBusyIsHeld) {
     EXPECT_EQ(app->state.Busy, 0);
 
     // The command ran between the popup's call and its return.
-    const std::size_t popup = fake.log().find("frmMenu.popupMenu", popups()[0].logIndex + 1);
-    const std::size_t command = fake.log().find("event frmMenu.MenuClick(0, 1)", popup);
-    const std::size_t box = fake.log().find("msgBox", popup);
-    ASSERT_NE(popup, fake::CallLog::npos);
-    ASSERT_NE(command, fake::CallLog::npos);
-    EXPECT_LT(command, box);
+    EXPECT_TRUE(inOrder(fake.log(), {"frmMenu.popupMenu", "event frmMenu.MenuClick(0, 1)", "msgBox"},
+                        popups()[0].logIndex + 1));
 }
 
 TEST_F(EditMenuTest, ChosenCommandTakesEffectBeforeTheReleaseReturns) {

@@ -168,14 +168,10 @@ TEST_P(TrayAddCases, MinimiseAddsTheIconOrGivesUp) {
         EXPECT_EQ(atWarning.counter, 0);
         EXPECT_FALSE(atWarning.timer);
         EXPECT_EQ(atWarning.state, vbMinimized);
-        const std::size_t timerOff = fake.log().find("frmMain.Timer1.setEnabled(false)", from);
-        const std::size_t warning = fake.log().find("msgBox(48", from);
-        const std::size_t normal = fake.log().find("frmMain.setWindowState(0)", from);
-        const std::size_t visible = fake.log().find("frmMain.setVisible(true)", from);
-        EXPECT_LT(timerOff, warning);
-        EXPECT_LT(warning, normal);
-        EXPECT_LT(normal, visible);
-        EXPECT_NE(visible, fake::CallLog::npos);
+        EXPECT_TRUE(inOrder(
+            fake.log(),
+            {"frmMain.Timer1.setEnabled(false)", "msgBox(48", "frmMain.setWindowState(0)", "frmMain.setVisible(true)"},
+            from));
     }
 }
 
@@ -274,14 +270,10 @@ TEST_P(TrayFailures, TakeTheSingleErrorPathInItsOrder) {
         if (fake.log().lines()[i].ends_with(" -> Failure")) failed = i;
     }
     ASSERT_NE(failed, fake::CallLog::npos);
-    const std::size_t timerOff = fake.log().find("frmMain.Timer1.setEnabled(false)", failed);
-    const std::size_t warning = fake.log().find("msgBox(48", failed);
-    const std::size_t visible = fake.log().find("frmMain.setVisible(true)", failed);
-    const std::size_t normal = fake.log().find("frmMain.setWindowState(0)", failed);
-    EXPECT_LT(timerOff, warning);
-    EXPECT_LT(warning, visible);
-    EXPECT_LT(visible, normal);
-    EXPECT_NE(normal, fake::CallLog::npos);
+    EXPECT_TRUE(inOrder(
+        fake.log(),
+        {"frmMain.Timer1.setEnabled(false)", "msgBox(48", "frmMain.setVisible(true)", "frmMain.setWindowState(0)"},
+        failed));
     EXPECT_EQ(atWarning.busy, 1);
     EXPECT_EQ(atWarning.counter, 0);
     EXPECT_FALSE(atWarning.timer);
@@ -486,14 +478,10 @@ TEST_F(TrayTest, RestoreOrderAndNoLayout) {
 
     const std::size_t from = fake.log().size();
     restore();
-    const std::size_t visible = fake.log().find("frmMain.setVisible(true)", from);
-    const std::size_t normal = fake.log().find("frmMain.setWindowState(0)", from);
-    const std::size_t nested = fake.log().find("event frmMain.Form_Resize", from);
-    const std::size_t remove = fake.log().find("shellNotifyIcon(2)", from);
-    EXPECT_LT(visible, normal);
-    EXPECT_LT(normal, nested);
-    EXPECT_LT(nested, remove);
-    EXPECT_NE(remove, fake::CallLog::npos);
+    EXPECT_TRUE(inOrder(
+        fake.log(),
+        {"frmMain.setVisible(true)", "frmMain.setWindowState(0)", "event frmMain.Form_Resize", "shellNotifyIcon(2)"},
+        from));
     EXPECT_EQ(countFrom(fake.log(), "frmMain.Text1.set", from), 0u);
     EXPECT_EQ(countFrom(fake.log(), "frmMain.Command", from), 0u);
     EXPECT_TRUE(main().visible());
