@@ -20,9 +20,9 @@ from ocr import read_line, reads_like
 from poll import wait_until
 from program import RETURNING_USER, MainWindowView
 from scenarios import CARET_PIXELS, scenario
-from scenarios_documents import (NOTICE_TITLE, QUICK_SAVED, SETTINGS_MISSING, SETTLE, HandlerStandIn,
+from scenarios_documents import (NOTICE_TITLE, QUICK_SAVED, SETTINGS_MISSING, HandlerStandIn,
                                  assert_opened_folder, assert_text_file, dismiss, enter_text, main_windows,
-                                 read_bytes, settings_bytes, wait_gone, window_titled, wm_state)
+                                 read_bytes, settings_bytes, settled, wait_gone, window_titled, wm_state)
 from scenarios_reliability import Started, Unprivileged, age, measure_cpu_share, written_since_aged
 from scenarios_window import (exit_with_alt_e, minimise_by_request, restore_from_tray, tray_icons, wait_in_tray,
                               wm_states)
@@ -104,7 +104,7 @@ def no_tray_host_window_on_task_bar(run):
 
     minimise_by_request(run, window)
     wait_until(lambda: on_task_bar_iconic(run, program), 10, "the window to be minimised on the task bar")
-    time.sleep(SETTLE)
+    settled(run, window)
     assert on_task_bar_iconic(run, program), "the minimised window did not stay on the task bar"
     assert program.no_message_box(), "a message box came up at the minimise without a tray"
     assert not any(w.viewable for w in main_windows(program)), "the minimised window is still on screen"
@@ -566,7 +566,9 @@ def wayland_status_notifier_tray(run):
     items = wait_until(registered, 30, "the program's item to register with the watcher")
     service, path = items[0]
     print(f"the program registered {service} {path} with the watcher")
-    time.sleep(SETTLE)
+    # Answered from the program's event loop: everything before the registration has been handled.
+    assert bus.call(service, path, "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem",
+                    "Status") is not None, "the item does not answer for its status"
     assert weston.nothing_shown(), "a window is on the Wayland screen although the program is in the tray"
 
     def activate(item):

@@ -13,6 +13,7 @@ import time
 import urllib.parse
 
 from ocr import read_block
+from ping import answers_ping
 from poll import WaitTimeout, wait_until
 from program import RETURNING_USER
 from scenarios import CARET_PIXELS, DISABLED_INK, ENABLED_INK, scenario
@@ -32,11 +33,18 @@ OPEN_TITLE = "開く"
 
 QUICK_SAVE_BUTTON = 5  # counted from the left of the button row
 
-# A negative check (something did not happen) looks again after this long; the positive checks before it
-# show that the program answers much faster.
-SETTLE = 1.5
+# How long a program may take to answer the window manager's ping before a scenario fails.
+PING_TIMEOUT = 30
 
 STAMP = "%Y-%m-%d-%H-%M-%S"
+
+
+def settled(run, window):
+    """Returns once the program of `window` has handled everything the desktop sent it before: a check that
+    something did not happen looks after this, not after a fixed time."""
+    assert answers_ping(run.desktop.env, window.window, PING_TIMEOUT), \
+        f"{window} did not answer the window manager's ping within {PING_TIMEOUT} s"
+
 QUICK_SAVE_NAME = re.compile(r"^(\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d)(\d{4,5})?\.txt$")
 
 
@@ -597,7 +605,7 @@ def data_folder_opens_in_handler(run):
     run.desktop.key("alt+f")
     box = program.message_box()
     answer(program, box, ASK_CREATE_FOLDER, "alt+n")
-    time.sleep(SETTLE)
+    settled(run, window)
     assert not os.path.exists(hozon(folder)), "No created HozonData"
     assert handler.calls() == [], f"No opened something: {handler.calls()}"
 
@@ -616,7 +624,7 @@ def data_folder_opens_in_handler(run):
     calls = handler.wait_calls(2)
     assert program.no_message_box(), "a question was asked although HozonData exists"
     assert_opened_folder(calls[1], hozon(folder))
-    time.sleep(SETTLE)
+    settled(run, window)
     assert len(handler.calls()) == 2, f"one press opened the folder more than once: {handler.calls()}"
     exit_program(run, program, window)
 

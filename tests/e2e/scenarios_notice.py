@@ -8,9 +8,9 @@ import time
 from ocr import common_length, read_block, reads_like
 from poll import wait_until
 from scenarios import scenario
-from scenarios_documents import (NOTICE_TITLE, SETTINGS_MISSING, SETTLE, HandlerStandIn, answer,
+from scenarios_documents import (NOTICE_TITLE, SETTINGS_MISSING, HandlerStandIn, answer,
                                  assert_settings, click_close_box, window_titled, exit_program,
-                                 main_windows, settings_bytes, wait_gone, wm_state)
+                                 main_windows, settings_bytes, settled, wait_gone, wm_state)
 
 DEFAULT_HOME_PAGE = "https://fennelpad.example.org/"
 
@@ -259,7 +259,7 @@ def notice_banner_opens_home_page(run):
     point(run, notice, ON_BACKGROUND)
     wait_notice(run, notice, lambda v: v.reaction_ink() == 0, "the window's background to empty the line")
     point(run, notice, ON_CLOSE_BUTTON)
-    time.sleep(SETTLE)
+    settled(run, notice)
     view = NoticeView(run, notice)
     assert view.reaction_ink() == 0, "the close button pleads although the home page was visited"
     assert len(handler.calls()) == 1, f"one click opened the page more than once: {handler.calls()}"
