@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -370,8 +371,16 @@ TEST_F(QtFormTest, AFailureInAHandlerTheToolkitCalledGoesNoFurther) {
 
     events_.onTimer = [](int) { throw std::runtime_error("tick failed"); };
     form_->control(kTimer).setEnabled(true);
-    QTest::qSleep(30);
-    EXPECT_NO_THROW(yield());
+    // The tick's failure is caught inside the event loop: every wait for it returns normally.
+    bool thrown = false;
+    for (int waits = 0; waits < 1000 && events_.count("Timer(6)") == 0; ++waits) {
+        try {
+            platform_.doEventsWaiting(100);
+        } catch (...) {
+            thrown = true;
+        }
+    }
+    EXPECT_FALSE(thrown);
     EXPECT_GE(events_.count("Timer(6)"), 1);
 
     // Something else that throws inside the event loop ends in the application.
@@ -394,8 +403,12 @@ TEST_F(QtFormTest, AnUnloadedFormsTimerStopsTicking) {
     form_->control(kTimer).setEnabled(true);
     ASSERT_TRUE(form_->close(vbFormCode));
     events_.calls.clear();
-    QTest::qSleep(30);
-    yield();
+    // A timer of three times the form timer's interval, started after it: by its tick the form's timer
+    // would have ticked twice.
+    bool referenceTicked = false;
+    QTimer::singleShot(30, [&] { referenceTicked = true; });
+    for (int waits = 0; waits < 1000 && !referenceTicked; ++waits) platform_.doEventsWaiting(100);
+    ASSERT_TRUE(referenceTicked);
     EXPECT_EQ(events_.countPrefix("Timer"), 0);
 }
 
