@@ -84,7 +84,6 @@ std::u16string QuickSaveCounter(int counter) {
 
 bool QuickSave(const Services& port, Control& text1, const std::u16string& dataFolder, const std::u16string& appFolder,
                std::u16string& lastSavedText, QuickSaveReport report) {
-    if (text1.textLength() == 0) return true;
     const bool boxes = report == QuickSaveReport::Boxes;
     bool saved = false;
     try {

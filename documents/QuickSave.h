@@ -28,9 +28,10 @@ void PlaceUnderFreeName(const Services& port, const std::u16string& prefix,
 // Whether the outcome is told by message box. A session end saves without a word, as it cannot wait.
 enum class QuickSaveReport { Boxes, Silent };
 
-// Saves Text1's text into HozonData in the data folder and remembers it as LastSavedText. Tells its own
-// outcome (unless silent) and always returns normally: true when the memo is saved or there was nothing
-// to save, false when the save failed and the memo is still unsaved.
+// Saves Text1's text into HozonData in the data folder and remembers it as LastSavedText. Every caller
+// holds text (the button is enabled only then; the close and the session end save only unsaved text).
+// Tells its own outcome (unless silent) and always returns normally: true when the memo is saved, false
+// when the save failed and the memo is still unsaved.
 bool QuickSave(const Services& port, platform::Control& text1, const std::u16string& dataFolder,
                const std::u16string& appFolder, std::u16string& lastSavedText,
                QuickSaveReport report = QuickSaveReport::Boxes);

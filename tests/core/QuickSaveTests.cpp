@@ -164,16 +164,6 @@ TEST_F(QuickSaveTest, SecondPressDuringTheSearchIsRefused) {
     EXPECT_EQ(promptCount(kSaved), 1);
 }
 
-TEST_F(QuickSaveTest, EmptyTextWritesNothingShowsNothingAndDisablesTheButton) {
-    ctl(Text1).setText(u"");
-    ctl(Command2).setEnabled(true);
-    const std::size_t boxes = fake.msgBoxes().calls().size();
-    press();
-    EXPECT_FALSE(fs::exists(hozon()));
-    EXPECT_EQ(fake.msgBoxes().calls().size(), boxes);
-    EXPECT_FALSE(ctl(Command2).enabled());
-}
-
 TEST_F(QuickSaveTest, PlainFileNamedHozonDataCountsAsTheFolderAndTheSaveFails) {
     writeBytes(hozon(), "not a folder");
     press();
