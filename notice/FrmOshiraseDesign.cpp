@@ -1,5 +1,7 @@
 #include "notice/FrmOshiraseDesign.h"
 
+#include <vector>
+
 namespace fennelpad {
 
 using platform::ControlDesign;
@@ -23,21 +25,9 @@ std::u16string advertisingText() {
 
 FontDesign gothic(float points) { return FontDesign{kGothic, points, 128}; }
 
-platform::FormDesign makeDesign() {
-    platform::FormDesign f;
-    f.name = "frmOshirase";
-    f.caption = u"広告";
-    f.border = platform::BorderStyle::FixedSingle;
-    f.minButton = false;
-    f.maxButton = false;
-    f.clientWidth = 9750;
-    f.clientHeight = 5100;
-    f.font = gothic(9.0f);
-    f.backColor = platform::kWhite;
-    f.hasIcon = true;
-
-    // In the order of FrmOshiraseControl.
-    f.controls = {
+// In the order of FrmOshiraseControl.
+std::vector<ControlDesign> makeControls() {
+    return {
         {.kind = ControlKind::Label,
          .name = "Label1",
          .caption = u"このソフトウェアはフリーでお使い頂けますが、お気が向きましたら下記の作者"
@@ -109,6 +99,21 @@ platform::FormDesign makeDesign() {
          .height = 255,
          .transparent = true},
     };
+}
+
+platform::FormDesign makeDesign() {
+    platform::FormDesign f;
+    f.name = "frmOshirase";
+    f.caption = u"広告";
+    f.border = platform::BorderStyle::FixedSingle;
+    f.minButton = false;
+    f.maxButton = false;
+    f.clientWidth = 9750;
+    f.clientHeight = 5100;
+    f.font = gothic(9.0f);
+    f.backColor = platform::kWhite;
+    f.hasIcon = true;
+    f.controls = makeControls();
     return f;
 }
 
