@@ -26,6 +26,7 @@ TOOL_TIMEOUT = 20
 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
+_MNT_DETACH = 2
 _CLONE_NEWNS = 0x00020000
 _MS_BIND = 0x1000
 _MS_REC = 0x4000
@@ -82,6 +83,7 @@ class Desktop:
         self.workdir = None
         self.env = None
         self._processes = []  # (name, Popen), in start order
+        self._bound = []  # the folders bound over machine-wide ones, in bind order
 
     # --- life cycle -------------------------------------------------------------------------------------
 
@@ -123,6 +125,7 @@ class Desktop:
         def bind(folder, onto):
             if _libc.mount(folder.encode(), onto.encode(), None, _MS_BIND, None) != 0:
                 raise OSError(ctypes.get_errno(), f"cannot bind {folder} onto {onto}")
+            self._bound.append(onto)
 
         if _libc.unshare(_CLONE_NEWNS) != 0 or _libc.mount(None, b"/", None, _MS_REC | _MS_PRIVATE, None) != 0:
             raise OSError(ctypes.get_errno(), "cannot make a mount namespace")
@@ -146,6 +149,10 @@ class Desktop:
         for name, process in reversed(self._processes):
             self._end(process)
         self._processes.clear()
+        # The folders bound into this namespace hold the work folder's own folders in place.
+        for onto in reversed(self._bound):
+            _libc.umount2(onto.encode(), _MNT_DETACH)
+        self._bound.clear()
         if self.workdir and os.environ.get("FENNELPAD_E2E_KEEP") != "1":
             shutil.rmtree(self.workdir, ignore_errors=True)
 
