@@ -42,21 +42,25 @@ public:
     virtual void writeFile(const std::u16string& path, std::string_view bytes) = 0;
     // Makes a new file under a name nothing holds yet, whole or not at all: the bytes are written and
     // flushed to the disk first, and the file takes the name only then, in one step that never replaces
-    // anything, so a full disk, a failure or a kill leaves no file under the name, and nothing else behind.
-    // It never opens an existing file and never follows a symbolic link at the name: a name that is taken
-    // by anything throws NameTaken.
+    // anything, so a full disk, a failure or a kill leaves no file under the name, and a failure nothing
+    // else behind (a kill leaves nothing either where the system makes files without a name, as Linux does;
+    // elsewhere it may leave the temporary beside the name). It never opens an existing file and never
+    // follows a symbolic link at the name: a name that is taken by anything, before or while the bytes
+    // are written, throws NameTaken.
     virtual void createNewFile(const std::u16string& path, std::string_view bytes) = 0;
     // Replaces the file in one step: written beside it, flushed, then moved into place with the old
     // file's permissions; a failure leaves an existing file as it was. Where a rename cannot be used (no
-    // temporary file can be made beside the target, the target has several hard links, or the rename
-    // would change its owner or group) the existing file is written in place instead: the room for the
-    // new bytes is reserved first, so that a full disk fails before the old file is touched. A symbolic link
-    // stays and its target gets the bytes. A temporary file left behind by an earlier save that was
-    // killed is removed.
+    // temporary file can be made beside the target, the target has several hard links, the rename would
+    // change its owner or group, or the system will not let the name go) the existing file is written in
+    // place instead: the room for the new bytes is reserved first, so that a full disk fails before the old
+    // file is touched, and only then are the bytes written from the start and the file cut to their length.
+    // A symbolic link stays and its target gets the bytes. A temporary file left behind by an earlier save
+    // of the same file that was killed is removed. platform/files/FileRules.h holds these rules.
     virtual void replaceFile(const std::u16string& path, std::string_view bytes) = 0;
     // Writes a file that only this user may read or write: the bytes go into a new temporary file beside
     // the name, are flushed to the disk, and the temporary is then renamed over the name, so the name holds
-    // either the old file or the whole new one, whatever stops the write. Never written in place.
+    // either the old file or the whole new one, whatever stops the write. Never written in place; a
+    // temporary left by a killed earlier write is removed.
     virtual void writePrivateFile(const std::u16string& path, std::string_view bytes) = 0;
     // Removes the file (not a folder); a name that holds nothing is no failure.
     virtual void removeFile(const std::u16string& path) = 0;

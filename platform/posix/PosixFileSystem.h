@@ -5,10 +5,22 @@
 
 #include "platform/FileSystem.h"
 
+namespace fennelpad::files {
+class Primitives;
+}
+
 namespace fennelpad::posix {
 
+// The system's own calls for the file rules of platform/files/FileRules.h.
+files::Primitives& posixPrimitives();
+
+// How files are written safely is decided by platform/files/FileRules.h; this carries it out.
 class PosixFileSystem : public platform::FileSystem {
 public:
+    PosixFileSystem();
+    // On other primitives than posixPrimitives(): a test's, which scripts some of them.
+    explicit PosixFileSystem(files::Primitives& primitives);
+
     char16_t separator() const override;
     // Follows symbolic links; a dangling link names nothing.
     platform::EntryKind entryKind(const std::u16string& path) override;
@@ -24,15 +36,19 @@ public:
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
     void writeFile(const std::u16string& path, std::string_view bytes) override;
+    // Without a name first (O_TMPFILE), where the file system has such files: a kill then leaves nothing.
     void createNewFile(const std::u16string& path, std::string_view bytes) override;
-    // Refuses a target that is not a regular file or that we may not write. Through a symbolic link
-    // it replaces the file the link points to and keeps the link. The temporary file is named after
-    // the target (".memo.fennelpad-" and six letters or digits); on a full disk no file is written in
-    // place, since that could cut the old one short.
+    // The room for an in-place write is reserved with fallocate, keeping the length; in a sticky folder
+    // that everyone may write, a link is followed only where the kernel would follow it.
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
     void writePrivateFile(const std::u16string& path, std::string_view bytes) override;
     void removeFile(const std::u16string& path) override;
+    // renameat2 without replacing, or a second name and the old one removed where the file system has no
+    // such rename.
     void renameToNewName(const std::u16string& from, const std::u16string& to) override;
+
+private:
+    files::Primitives* os_;
 };
 
 }  // namespace fennelpad::posix

@@ -1,12 +1,15 @@
 #include "platform/win32/Win32FileSystem.h"
 
+#include "platform/files/FileRules.h"
 #include "platform/win32/Wide.h"
 
 #include <windows.h>
 #include <aclapi.h>
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -89,17 +92,6 @@ bool isMissing(DWORD error) {
            error == ERROR_INVALID_DRIVE || error == ERROR_NOT_READY || error == ERROR_CANT_RESOLVE_FILENAME;
 }
 
-std::wstring folderOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return {};
-    return path.substr(0, slash + 1);
-}
-
-std::wstring nameOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The attributes of the name itself; nullopt when nothing has that name.
@@ -168,130 +160,16 @@ std::string readUpTo(const std::wstring& name, std::uint64_t limit) {
     return buffer;
 }
 
-// Over the existing file, which keeps its identity, links, attributes and security; what lies past the
-// new end is cut off last, so that a failure leaves no more of the old bytes lost than were overwritten.
-void writeInPlace(const std::wstring& name, std::string_view bytes) {
-    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) fail("cannot open", name, GetLastError());
-    // The room for longer bytes is taken before any old byte is overwritten: a full disk fails here.
-    LARGE_INTEGER length{};
-    if (!GetFileSizeEx(file.get(), &length)) fail("cannot look at", name, GetLastError());
-    if (bytes.size() > static_cast<std::uint64_t>(length.QuadPart)) {
-        LARGE_INTEGER end{};
-        end.QuadPart = static_cast<LONGLONG>(bytes.size());
-        if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()))
-            fail("cannot write", name, GetLastError());
-        const LARGE_INTEGER start{};
-        if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) fail("cannot write", name, GetLastError());
-    }
-    writeAll(file.get(), bytes, name);
-    if (!SetEndOfFile(file.get())) fail("cannot write", name, GetLastError());
-    if (!FlushFileBuffers(file.get())) fail("cannot write", name, GetLastError());
-    if (!file.close()) fail("cannot write", name, GetLastError());
+// The name of a file canWrite makes for a moment: "<name>.~<process>-<n>.tmp", of no other process's.
+std::wstring probeName(const std::wstring& name, DWORD process, unsigned n) {
+    return name + L".~" + std::to_wstring(process) + L"-" + std::to_wstring(n) + L".tmp";
 }
 
-// A save's temporary for the file `target` (a name without folder): "<target>.~<process>-<n>.tmp".
-const wchar_t kTemporaryMark[] = L".~";
-const wchar_t kTemporaryEnd[] = L".tmp";
-
-std::wstring temporaryName(const std::wstring& target, DWORD process, unsigned n) {
-    return target + kTemporaryMark + std::to_wstring(process) + L"-" + std::to_wstring(n) + kTemporaryEnd;
-}
+std::atomic<unsigned> probeCounter{0};
 
 bool sameName(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                                         static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// The process id in a temporary's name of the file `target`, or nullopt when the name is anything else.
-std::optional<DWORD> temporaryProcess(std::wstring_view name, std::wstring_view target) {
-    const std::wstring_view mark = kTemporaryMark, end = kTemporaryEnd;
-    if (name.size() < target.size() + mark.size() + end.size() + 3) return std::nullopt;
-    if (!sameName(name.substr(0, target.size()), target)) return std::nullopt;
-    name.remove_prefix(target.size());
-    if (name.substr(0, mark.size()) != mark || !sameName(name.substr(name.size() - end.size()), end))
-        return std::nullopt;
-    name = name.substr(mark.size(), name.size() - mark.size() - end.size());
-    const std::size_t dash = name.find(L'-');
-    if (dash == std::wstring_view::npos) return std::nullopt;
-    auto digits = [](std::wstring_view part) {
-        return !part.empty() && part.size() <= 10 &&
-               std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-    };
-    const std::wstring_view process = name.substr(0, dash), counter = name.substr(dash + 1);
-    if (!digits(process) || !digits(counter)) return std::nullopt;
-    const unsigned long long id = std::stoull(std::wstring(process));
-    if (id > std::numeric_limits<DWORD>::max()) return std::nullopt;
-    return static_cast<DWORD>(id);
-}
-
-bool running(DWORD process) {
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (!handle) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process, or not ours to ask
-    DWORD code = 0;
-    const bool alive = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
-    CloseHandle(handle);
-    return alive;
-}
-
-// A temporary of this process is never in use when a save starts (saves run one at a time on the user
-// interface's thread); one of a process that has ended was left by a save that was killed. One that is
-// still being written is open without delete sharing and stays.
-void removeStaleTemporaries(const std::wstring& target) {
-    const std::wstring folder = folderOf(target), name = nameOf(target);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((folder + name + kTemporaryMark + L"*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return;
-    const DWORD self = GetCurrentProcessId();
-    do {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        const std::optional<DWORD> process = temporaryProcess(found.cFileName, name);
-        if (process && (*process == self || !running(*process))) DeleteFileW((folder + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
-std::atomic<unsigned> temporaryCounter{0};
-
-// A new temporary beside the target, made only for this call: its name and its open handle, or nothing
-// when the folder takes no new file (the error is then the system's last).
-std::optional<std::pair<std::wstring, HANDLE>> newTemporary(const std::wstring& target) {
-    const std::wstring folder = folderOf(target), name = nameOf(target);
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-        std::wstring temporary = folder + temporaryName(name, GetCurrentProcessId(), ++temporaryCounter);
-        HANDLE created =
-            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created != INVALID_HANDLE_VALUE) return std::pair{std::move(temporary), created};
-        error = GetLastError();
-    }
-    SetLastError(error);
-    return std::nullopt;
-}
-
-// The bytes, whole and flushed to the disk, in the new temporary, whose name is returned; a failure
-// leaves no temporary.
-std::wstring fillTemporary(const std::pair<std::wstring, HANDLE>& made, const std::wstring& target,
-                           std::string_view bytes) {
-    Handle file(made.second);
-    try {
-        writeAll(file.get(), bytes, target);
-        if (!FlushFileBuffers(file.get())) fail("cannot write", target, GetLastError());
-        if (!file.close()) fail("cannot write", target, GetLastError());
-    } catch (...) {
-        if (file.valid()) file.close();
-        DeleteFileW(made.first.c_str());
-        throw;
-    }
-    return made.first;
-}
-
-std::wstring writeTemporary(const std::wstring& target, std::string_view bytes) {
-    const std::optional<std::pair<std::wstring, HANDLE>> made = newTemporary(target);
-    if (!made) fail("cannot create a file beside", target, GetLastError());
-    return fillTemporary(*made, target, bytes);
 }
 
 bool nameTaken(const std::wstring& name, DWORD error) {
@@ -335,6 +213,281 @@ private:
     PSID owner_ = nullptr;
     PACL dacl_ = nullptr;
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// ---- the primitives of the file rules (platform/files/FileRules.h) ----
+
+using files::FileHandle;
+using files::Kind;
+using files::NativeView;
+using files::Opened;
+using files::Outcome;
+using files::Result;
+using files::SystemError;
+
+HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle fileOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+Result failed(DWORD error) {
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return {Outcome::NoRoom, error};
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return {Outcome::NameTaken, error};
+    return {Outcome::Failed, error};
+}
+
+Result doneOr(BOOL done) { return done ? Result{} : failed(GetLastError()); }
+
+std::int64_t seconds(const FILETIME& time) {
+    return static_cast<std::int64_t>(((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) /
+                                     10'000'000u);
+}
+
+// Who owns the open file, as the bytes of the owner's SID; empty on a volume that keeps no security.
+std::string ownerOf(HANDLE file) {
+    DWORD flags = 0;
+    if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+        !(flags & FILE_PERSISTENT_ACLS))
+        return {};
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return files::kUnknownOwner;
+    std::string bytes = owner && IsValidSid(owner) ? std::string(static_cast<const char*>(owner), GetLengthSid(owner))
+                                                   : files::kUnknownOwner;
+    LocalFree(descriptor);
+    return bytes;
+}
+
+// What of a file's attributes a replacement takes over (a read-only file is never replaced).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+files::Facts factsOf(HANDLE file, const std::wstring& name) {
+    const BY_HANDLE_FILE_INFORMATION info = information(file, name);
+    files::Facts facts;
+    facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
+                 : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? Kind::Folder
+                                                                        : Kind::File;
+    facts.links = info.nNumberOfLinks;
+    facts.owner = ownerOf(file);
+    facts.written = seconds(info.ftLastWriteTime);
+    facts.permissions = info.dwFileAttributes & kKeptAttributes;
+    return facts;
+}
+
+// A replacement takes the old file's attributes before it takes its place, and keeps its security through
+// ReplaceFileW (Wine's keeps neither); a new file takes its folder's security.
+class Win32Primitives final : public files::Primitives {
+public:
+    std::string display(NativeView path) override { return utf8(std::wstring(path)); }
+    std::string reason(SystemError error) override { return win32::reason(error); }
+    SystemError code(files::Reason reason) override {
+        switch (reason) {
+            case files::Reason::IsFolder: return ERROR_DIRECTORY;
+            case files::Reason::NameTaken: return ERROR_FILE_EXISTS;
+            case files::Reason::NoRoom: return ERROR_DISK_FULL;
+            case files::Reason::Denied: return ERROR_ACCESS_DENIED;
+        }
+        return ERROR_INVALID_PARAMETER;
+    }
+    bool isSeparator(wchar_t c) override { return c == L'\\' || c == L'/'; }
+    // A name of a folder on NTFS or FAT; a path in the long form.
+    std::size_t longestName() override { return 255; }
+    std::size_t longestPath() override { return 32766; }
+    std::uint64_t randomNumber() override {
+        std::uint64_t number = 0;
+        if (RtlGenRandom(&number, sizeof number)) return number;
+        // Unique names come from the exclusive create; this only spreads the tries.
+        static std::atomic<std::uint64_t> counter{0};
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+               (++counter * 0x9E3779B97F4A7C15ULL);
+    }
+
+    Kind nameKind(NativeView path) override {
+        const std::optional<DWORD> attributes = ownAttributes(std::wstring(path));
+        if (!attributes) return Kind::None;
+        if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Kind::Link;
+        return (*attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
+    }
+
+    std::wstring followLink(NativeView path) override { return resolved(std::wstring(path)); }
+
+    files::Facts facts(NativeView path) override {
+        const std::wstring name(path);
+        constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+        Handle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                flags, nullptr));
+        if (file.valid()) return factsOf(file.get(), name);
+        // A file whose security this user may not read still has the rest to tell, and an unknown owner.
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED) fail("cannot look at", name, error);
+        Handle attributes(
+            CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+        if (!attributes.valid()) fail("cannot look at", name, GetLastError());
+        files::Facts facts = factsOf(attributes.get(), name);
+        facts.owner = files::kUnknownOwner;
+        return facts;
+    }
+
+    files::Facts facts(FileHandle file) override { return factsOf(handleOf(file), L"a new file"); }
+
+    // The system refuses to write a read-only file; Wine run by root would not, so the attribute is
+    // honoured here as well.
+    Result mayWrite(NativeView path) override {
+        const std::optional<DWORD> attributes = ownAttributes(std::wstring(path));
+        if (attributes && (*attributes & FILE_ATTRIBUTE_READONLY)) return {Outcome::Failed, ERROR_ACCESS_DENIED};
+        return {};
+    }
+
+    void listNames(NativeView folder, NativeView prefix, const std::function<void(NativeView)>& each) override {
+        WIN32_FIND_DATAW found;
+        const std::wstring pattern = std::wstring(folder) + std::wstring(prefix) + L"*";
+        HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            // The pattern may also match a short name; the long one must begin with the prefix.
+            const std::wstring_view name(found.cFileName);
+            if (name.size() >= prefix.size() && sameName(name.substr(0, prefix.size()), prefix)) each(name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+
+    // Shared with no one while it is written: another save cannot delete it meanwhile.
+    Opened createNew(NativeView path) override {
+        const HANDLE created =
+            CreateFileW(std::wstring(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE) return {files::kNoFile, failed(GetLastError())};
+        return {fileOf(created), {}};
+    }
+
+    Opened createAnonymous(NativeView) override { return {files::kNoFile, {Outcome::Unsupported, 0}}; }
+
+    Opened openForWriting(NativeView path) override {
+        const HANDLE opened = CreateFileW(std::wstring(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return {files::kNoFile, failed(GetLastError())};
+        if (GetFileType(opened) != FILE_TYPE_DISK) {
+            CloseHandle(opened);
+            return {files::kNoFile, {Outcome::NotAFile, 0}};
+        }
+        return {fileOf(opened), {}};
+    }
+
+    Result writeAt(FileHandle file, std::uint64_t offset, std::string_view bytes) override {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(handleOf(file), at, nullptr, FILE_BEGIN)) return failed(GetLastError());
+        constexpr std::size_t kChunk = 1u << 30;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD part = static_cast<DWORD>(std::min(bytes.size() - done, kChunk));
+            DWORD written = 0;
+            if (!WriteFile(handleOf(file), bytes.data() + done, part, &written, nullptr)) return failed(GetLastError());
+            if (written == 0) return failed(ERROR_WRITE_FAULT);
+            done += written;
+        }
+        return {};
+    }
+
+    // The clusters for a longer file are taken without moving its end, which an allocation smaller than
+    // the file would. Wine has no such call.
+    Result reserve(FileHandle file, std::uint64_t length) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handleOf(file), &size)) return failed(GetLastError());
+        if (length <= static_cast<std::uint64_t>(size.QuadPart)) return {};
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+        if (SetFileInformationByHandle(handleOf(file), FileAllocationInfo, &allocation, sizeof allocation)) return {};
+        const DWORD error = GetLastError();
+        if (error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+            error == ERROR_INVALID_PARAMETER)
+            return {Outcome::Unsupported, error};
+        return failed(error);
+    }
+
+    Result length(FileHandle file, std::uint64_t& length) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handleOf(file), &size)) return failed(GetLastError());
+        length = static_cast<std::uint64_t>(size.QuadPart);
+        return {};
+    }
+
+    Result setLength(FileHandle file, std::uint64_t length) override {
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(length);
+        return doneOr(SetFilePointerEx(handleOf(file), end, nullptr, FILE_BEGIN) && SetEndOfFile(handleOf(file)));
+    }
+
+    Result flush(FileHandle file) override { return doneOr(FlushFileBuffers(handleOf(file))); }
+    Result close(FileHandle file) override { return doneOr(CloseHandle(handleOf(file))); }
+    Result givePermissions(FileHandle file, std::uint32_t permissions) override {
+        if (permissions == 0) return {};
+        FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+        basic.FileAttributes = permissions;
+        return doneOr(SetFileInformationByHandle(handleOf(file), FileBasicInfo, &basic, sizeof basic));
+    }
+    std::uint32_t newFilePermissions() override { return 0; }
+    std::uint32_t privatePermissions() override { return 0; }
+
+    // A file of another owner that this user may write: only an administrator could give the new file
+    // that owner.
+    bool giveOwner(FileHandle file, NativeView old) override {
+        const std::wstring name(old);
+        Handle existing(CreateFileW(name.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!existing.valid()) return false;
+        const std::string owner = ownerOf(existing.get());
+        return owner != files::kUnknownOwner && owner == ownerOf(handleOf(file));
+    }
+
+    Result replaceName(NativeView from, NativeView to) override {
+        const std::wstring source(from), target(to);
+        if (!ownAttributes(target))
+            return doneOr(
+                MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        {
+            // The name can go only when no program holds the file without delete sharing and we may delete
+            // it; otherwise ReplaceFileW would refuse (and Wine's leaves a file of its own behind).
+            Handle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (!file.valid()) {
+                const DWORD error = GetLastError();
+                if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) return {Outcome::Refused, error};
+                return failed(error);
+            }
+        }
+        if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            return {};
+        const DWORD error = GetLastError();
+        if (ownAttributes(target)) return {Outcome::Refused, error};  // the old file untouched
+        // The old file has gone from its name and the new bytes wait under the temporary's.
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+        return {Outcome::Stranded, GetLastError()};
+    }
+
+    // The system refuses to replace a read-only file; Wine does not, so the attribute is honoured here.
+    Result moveOver(NativeView from, NativeView to) override {
+        const std::wstring source(from), target(to);
+        const std::optional<DWORD> attributes = ownAttributes(target);
+        if (attributes && (*attributes & FILE_ATTRIBUTE_READONLY)) return {Outcome::Failed, ERROR_ACCESS_DENIED};
+        return doneOr(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+
+    // Follows no reparse point at the name.
+    Result moveToNewName(NativeView from, NativeView to) override {
+        const std::wstring source(from), target(to);
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+        const DWORD error = GetLastError();
+        if (nameTaken(target, error)) return {Outcome::NameTaken, error};
+        return failed(error);
+    }
+
+    Result nameAnonymous(FileHandle, NativeView) override { return {Outcome::Unsupported, 0}; }
+    void remove(NativeView path) override { DeleteFileW(std::wstring(path).c_str()); }
+    // Every rename is written through.
+    void syncFolder(NativeView) override {}
 };
 
 }  // namespace
@@ -481,8 +634,7 @@ bool Win32FileSystem::canWrite(const std::u16string& path) {
     std::wstring folder = name;
     if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring probe =
-            folder + temporaryName(L"fennelpad-write-test", GetCurrentProcessId(), ++temporaryCounter);
+        const std::wstring probe = folder + probeName(L"fennelpad-write-test", GetCurrentProcessId(), ++probeCounter);
         const HANDLE file =
             CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -530,92 +682,15 @@ void Win32FileSystem::writeFile(const std::u16string& path, std::string_view byt
 }
 
 void Win32FileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
-    const std::wstring name = native(path);
-    // A taken name is told before any byte is written.
-    if (ownAttributes(name)) throw platform::NameTaken("cannot create \"" + utf8(name) + "\": the name is taken");
-    removeStaleTemporaries(name);
-    const std::wstring temporary = writeTemporary(name, bytes);
-    // The whole file takes the name in one step that never replaces anything, nor follows a link there.
-    if (MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return;
-    const DWORD error = GetLastError();
-    DeleteFileW(temporary.c_str());
-    if (nameTaken(name, error)) throw platform::NameTaken("cannot create \"" + utf8(name) + "\": " + reason(error));
-    fail("cannot create", name, error);
+    files::createNewFile(*os_, native(path), bytes);
 }
 
 void Win32FileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {
-    std::wstring target = native(path);
-    std::optional<DWORD> attributes = ownAttributes(target);
-    const bool exists = attributes.has_value();
-    if (exists && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        // Replacing the link itself would put a plain file in its place.
-        target = resolved(target);
-        attributes = ownAttributes(target);
-        if (!attributes) fail("cannot replace", target, ERROR_FILE_NOT_FOUND);
-    }
-    if (exists) {
-        if (*attributes & FILE_ATTRIBUTE_DIRECTORY) fail("cannot replace", target, ERROR_DIRECTORY);
-        if (*attributes & FILE_ATTRIBUTE_READONLY) fail("cannot replace", target, ERROR_ACCESS_DENIED);
-    }
-    removeStaleTemporaries(target);
-    if (exists) {
-        // The name can go only when no program holds the file without delete sharing and we may delete
-        // it; otherwise ReplaceFileW would refuse (and Wine's leaves a file of its own behind).
-        Handle file(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!file.valid()) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) fail("cannot replace", target, error);
-            return writeInPlace(target, bytes);
-        }
-        // A new file in its place would leave the other names with the old bytes.
-        if (information(file.get(), target).nNumberOfLinks > 1) {
-            file.close();
-            return writeInPlace(target, bytes);
-        }
-    }
-
-    const std::optional<std::pair<std::wstring, HANDLE>> made = newTemporary(target);
-    if (!made) {
-        // The folder takes no new file (or not one with a longer name): the file itself is written.
-        const DWORD error = GetLastError();
-        if (exists) return writeInPlace(target, bytes);
-        fail("cannot create a file beside", target, error);
-    }
-    const std::wstring temporary = fillTemporary(*made, target, bytes);
-    if (!exists) {
-        if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            const DWORD error = GetLastError();
-            DeleteFileW(temporary.c_str());
-            fail("cannot replace", target, error);
-        }
-        return;
-    }
-    if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        return;
-    if (!ownAttributes(target)) {
-        // The old file has gone from its name and the new bytes wait under the temporary's: they go into
-        // place, or stay where they are for the next save to clean up.
-        if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-            fail("cannot replace", target, GetLastError());
-        return;
-    }
-    // Refused, the old file untouched (open without delete sharing, or a folder that lets no file go).
-    DeleteFileW(temporary.c_str());
-    writeInPlace(target, bytes);
+    files::replaceFile(*os_, native(path), bytes);
 }
 
 void Win32FileSystem::writePrivateFile(const std::u16string& path, std::string_view bytes) {
-    const std::wstring target = native(path);
-    // The system refuses to replace a read-only file; Wine does not, so the attribute is honoured here.
-    const std::optional<DWORD> attributes = ownAttributes(target);
-    if (attributes && (*attributes & FILE_ATTRIBUTE_READONLY)) fail("cannot replace", target, ERROR_ACCESS_DENIED);
-    removeStaleTemporaries(target);
-    const std::wstring temporary = writeTemporary(target, bytes);
-    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-    const DWORD error = GetLastError();
-    DeleteFileW(temporary.c_str());
-    fail("cannot replace", target, error);
+    files::writePrivateFile(*os_, native(path), bytes);
 }
 
 void Win32FileSystem::removeFile(const std::u16string& path) {
@@ -627,13 +702,12 @@ void Win32FileSystem::removeFile(const std::u16string& path) {
 }
 
 void Win32FileSystem::renameToNewName(const std::u16string& from, const std::u16string& to) {
-    const std::wstring source = native(from), target = native(to);
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return;
-    const DWORD error = GetLastError();
-    if (nameTaken(target, error))
-        throw platform::NameTaken("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) +
-                                  "\": " + reason(error));
-    throw Failure("cannot rename \"" + utf8(source) + "\" to \"" + utf8(target) + "\": " + reason(error));
+    files::renameToNewName(*os_, native(from), native(to));
+}
+
+files::Primitives& win32Primitives() {
+    static Win32Primitives primitives;
+    return primitives;
 }
 
 }  // namespace fennelpad::win32

@@ -6,7 +6,14 @@
 
 #include <string>
 
+namespace fennelpad::files {
+class Primitives;
+}
+
 namespace fennelpad::win32 {
+
+// The system's own calls for the file rules of platform/files/FileRules.h.
+files::Primitives& win32Primitives();
 
 // The path as every file call here takes it: absolute and in the long form ("\\?\C:\...",
 // "\\?\UNC\server\share\..."), so that a name the program makes beside an accepted folder works past
@@ -18,10 +25,14 @@ std::wstring longPath(const std::wstring& path);
 // takes as the user's.
 bool isUsersOwnSid(const void* sid);
 
+// How files are written safely is decided by platform/files/FileRules.h; this carries it out.
 class Win32FileSystem : public platform::FileSystem {
 public:
     // The separator the core puts between names; the system takes "\" and "/" alike.
-    explicit Win32FileSystem(char16_t separator = u'\\') : separator_(separator) {}
+    explicit Win32FileSystem(char16_t separator = u'\\') : Win32FileSystem(win32Primitives(), separator) {}
+    // On other primitives than win32Primitives(): a test's, which scripts some of them.
+    explicit Win32FileSystem(files::Primitives& primitives, char16_t separator = u'\\')
+        : separator_(separator), os_(&primitives) {}
 
     char16_t separator() const override { return separator_; }
     // Through a symbolic link or another reparse point to what it names.
@@ -42,23 +53,17 @@ public:
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
     void writeFile(const std::u16string& path, std::string_view bytes) override;
-    // Written to a new temporary beside the name (named as replaceFile's, and stale ones removed alike) and
-    // flushed, then moved to the name with MoveFileExW without replacing, which follows no reparse point
-    // there. A name taken before is told before anything is written.
+    // The temporary takes the name with MoveFileExW without replacing, which follows no reparse point there.
     void createNewFile(const std::u16string& path, std::string_view bytes) override;
-    // Written to a new file beside the target, flushed, then put in its place with ReplaceFileW (which
-    // keeps the old file's attributes and security) or, for a new target, MoveFileExW. The temporary is
-    // named "<target's name>.~<process id>-<n>.tmp"; one left by a process that no longer runs, or by
-    // this one, is deleted first. The existing file is written in place when it has several hard links,
-    // when its name cannot let go of it (another program holds it open without delete sharing, or we may
-    // not delete it), when no temporary can be made beside it, or when ReplaceFileW refuses; longer bytes
-    // first take their room, so that a full disk fails before an old byte is overwritten. A read-only
-    // target is refused and stays as it was; through a symbolic link the file it names is replaced.
+    // The temporary takes the old file's place with ReplaceFileW, which keeps its attributes and security
+    // (MoveFileExW for a new target). "Refused" also covers a name that cannot let go of its file: another
+    // program holds it open without delete sharing, or we may not delete it. The owner would change for a
+    // file of another owner. The room for an in-place write is reserved with FileAllocationInfo; where the
+    // system has no such call (Wine), the rules write the part past the old end first. A read-only target
+    // is refused and stays as it was.
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
-    // Written to a new temporary beside the name (named as replaceFile's, and stale ones removed alike),
-    // flushed, then moved over the name with MoveFileExW; whatever fails, the temporary is deleted and the
-    // name keeps what it held. A read-only file at the name is refused, as the system refuses to replace
-    // it. The file's privacy is its folder's: the user's own folders are the user's alone.
+    // Moved over the name with MoveFileExW; a read-only file at the name is refused, as the system refuses
+    // to replace it. The file's privacy is its folder's: the user's own folders are the user's alone.
     void writePrivateFile(const std::u16string& path, std::string_view bytes) override;
     void removeFile(const std::u16string& path) override;
     // MoveFileExW without replacing: a taken name, a folder's included, throws NameTaken.
@@ -66,6 +71,7 @@ public:
 
 private:
     char16_t separator_;
+    files::Primitives* os_;
 };
 
 }  // namespace fennelpad::win32

@@ -262,20 +262,6 @@ std::string withFileSizeLimit(rlim_t limit, const std::function<std::string()>& 
     });
 }
 
-// A child that sees a tmpfs of `bytes` mounted on `folder` (made here) and runs `body` there; the mount
-// and everything on it end with the child. "cannot mount: ..." where this machine allows no such mount.
-std::string onSmallDisk(const std::string& folder, std::size_t bytes, const std::function<std::string()>& body) {
-    std::filesystem::create_directory(folder);
-    return inChild([&] {
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            return "cannot mount: "s + std::strerror(errno);
-        }
-        return body();
-    });
-}
-
 // ---- entryKind and nameKind ----
 
 TEST_F(PosixFileSystemTest, EntryKindFollowsLinksAndNameKindDoesNot) {
@@ -561,23 +547,16 @@ TEST_F(PosixFileSystemTest, CreateNewFileWritesTheBytesWithTheUsualPermissions) 
     EXPECT_EQ(entries(), (std::set<std::string>{"empty", "new"}));
 }
 
-TEST_F(PosixFileSystemTest, CreateNewFileNeverTakesANameThatIsTaken) {
-    put(native("file"), "keep me", 0666);
-    std::filesystem::create_directory(native("folder"));
-    std::filesystem::create_symlink(native("file"), native("toFile"));
-    std::filesystem::create_directory_symlink(native("folder"), native("toFolder"));
-    std::filesystem::create_symlink(native("gone"), native("dangling"));
+// Files, folders and links of every kind: the contract suite's ANewFileNeverTakesANameThatIsTaken.
+TEST_F(PosixFileSystemTest, CreateNewFileNeverTakesANameThatALoopOrAFifoHolds) {
     std::filesystem::create_symlink("loop", native("loop"));
     ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
     const std::set<std::string> before = entries();
-    for (const std::u16string name : {u"file", u"folder", u"toFile", u"toFolder", u"dangling", u"loop", u"fifo"}) {
+    for (const std::u16string name : {u"loop", u"fifo"}) {
         EXPECT_TRUE(isTaken(outcome([&] { fs_.createNewFile(path(name), "new"); })))
             << std::string(name.begin(), name.end());
     }
-    EXPECT_EQ(contents(native("file")), "keep me");
-    // A dangling link's target is not made through it.
-    EXPECT_FALSE(std::filesystem::exists(native("gone")));
-    EXPECT_TRUE(std::filesystem::is_empty(native("folder")));
+    EXPECT_TRUE(std::filesystem::is_fifo(native("fifo")));
     EXPECT_EQ(entries(), before);
 }
 
@@ -609,28 +588,6 @@ TEST_F(PosixFileSystemTest, CreateNewFileLeavesNothingWhenAWriteFails) {
     EXPECT_TRUE(failsWith(said, reasonOf(EFBIG)));
     EXPECT_EQ(said.substr(said.rfind('|')), "|0");
     EXPECT_EQ(entries(), std::set<std::string>{});
-}
-
-TEST_F(PosixFileSystemTest, CreateNewFileOnAFullDiskLeavesNothing) {
-    const std::string said = onSmallDisk(native("small"), 64 * 1024, [&] {
-        const std::string result = outcome([&] { fs_.createNewFile(path(u"small/memo"), std::string(1 << 20, 'm')); });
-        return result + "|" + std::to_string(entriesIn(native("small")).size());
-    });
-    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
-    EXPECT_TRUE(failsWith(said, reasonOf(ENOSPC))) << said;
-    EXPECT_EQ(said.substr(said.rfind('|')), "|0") << said;
-}
-
-// Where there is room the file is whole under its name and nothing else is left beside it.
-TEST_F(PosixFileSystemTest, CreateNewFileLeavesOnlyTheNamedFile) {
-    const std::string said = onSmallDisk(native("small"), 256 * 1024, [&] {
-        const std::string bytes(100 * 1024, 'm');
-        const std::string result = outcome([&] { fs_.createNewFile(path(u"small/memo"), bytes); });
-        const bool whole = contents(native("small/memo")) == bytes;
-        return result + "|" + std::to_string(entriesIn(native("small")).size()) + (whole ? " whole" : " cut");
-    });
-    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
-    EXPECT_EQ(said, "no failure|1 whole");
 }
 
 TEST_F(PosixFileSystemUnprivilegedTest, CreateNewFileFailsInAReadOnlyFolder) {
@@ -963,64 +920,6 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFailsOnAReadOnlyFile) {
     EXPECT_EQ(treeOf(folder_), tree);
 }
 
-TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileInAReadOnlyFolderWritesAFileInPlaceButMakesNoNewOne) {
-    std::filesystem::create_directory(native("locked"));
-    put(native("locked/memo"), "old", 0666);
-    ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
-    const std::string said = unprivileged([&] {
-        return outcome([&] { fs_.replaceFile(path(u"locked/memo"), "new"); }) + "\n" +
-               outcome([&] { fs_.replaceFile(path(u"locked/new"), "new"); });
-    });
-    const std::size_t split = said.find('\n');
-    EXPECT_EQ(said.substr(0, split), "no failure");
-    EXPECT_TRUE(failsWith(said.substr(split + 1), reasonOf(EACCES)));
-    EXPECT_EQ(contents(native("locked/memo")), "new");
-    EXPECT_EQ(entriesIn(native("locked")), std::set<std::string>{"memo"});
-}
-
-// Where the old file must be written in place (it has a second name), a full disk refuses the write before
-// the old text is touched, and a shorter text leaves no tail of the old one.
-TEST_F(PosixFileSystemTest, ReplaceFileInPlaceOnAFullDiskLeavesTheOldFileWhole) {
-    const std::string old = std::string(20 * 1024, 'o') + "\r\n";
-    const std::string said = onSmallDisk(native("small"), 64 * 1024, [&] {
-        put(native("small/memo"), old, 0666);
-        if (::link(native("small/memo").c_str(), native("small/second").c_str()) != 0) return "cannot link"s;
-        const std::string full = outcome([&] { fs_.replaceFile(path(u"small/memo"), std::string(200 * 1024, 'n')); });
-        const bool kept = contents(native("small/memo")) == old;
-        const std::string shorter = outcome([&] { fs_.replaceFile(path(u"small/memo"), "short\r\n"); });
-        return full + "|" + (kept ? "kept" : "damaged") + "|" + shorter + "|" + contents(native("small/second"));
-    });
-    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
-    EXPECT_TRUE(failsWith(said.substr(0, said.find('|')), reasonOf(ENOSPC))) << said;
-    EXPECT_EQ(said.substr(said.find('|')), "|kept|no failure|short\r\n");
-}
-
-TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileInAReadOnlyFolderOnAFullDiskLeavesTheOldFileWhole) {
-    if (!canMakeOthersFiles()) GTEST_SKIP() << "only root can mount the small disk";
-    const std::string old = std::string(20 * 1024, 'o');
-    const std::string small = native("small");
-    std::filesystem::create_directory(small);
-    const std::string said = unprivileged(
-        [&] {
-            const std::string result =
-                outcome([&] { fs_.replaceFile(path(u"small/locked/memo"), std::string(200 * 1024, 'n')); });
-            return result + "|" + (contents(native("small/locked/memo")) == old ? "kept" : "damaged");
-        },
-        [&]() -> std::string {
-            const std::string options = "size=65536,mode=0777";
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", small.c_str(), "tmpfs", 0, options.c_str()) != 0)
-                return "cannot mount: "s + std::strerror(errno);
-            std::filesystem::create_directory(small + "/locked");
-            put(small + "/locked/memo", old, 0666);
-            if (::chmod((small + "/locked").c_str(), 0555) != 0) return "cannot lock the folder"s;
-            return "";
-        });
-    if (said.rfind("cannot mount", 0) == 0) GTEST_SKIP() << said;
-    EXPECT_TRUE(failsWith(said.substr(0, said.find('|')), reasonOf(ENOSPC))) << said;
-    EXPECT_EQ(said.substr(said.find('|')), "|kept");
-}
-
 // In a sticky folder that everyone may write, a link is followed only where the kernel would follow it: for
 // its owner or the folder's. Another user's link there never leads a save to the file it points at.
 TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileFollowsALinkInASharedStickyFolderOnlyAsTheKernelWould) {
@@ -1093,51 +992,23 @@ TEST_F(PosixFileSystemUnprivilegedTest, ReplaceFileRemovesOnlyItsOwnStaleTempora
         GTEST_SKIP() << "a temporary of another owner needs root to make";
     }
     const time_t hour = 3600;
+    // Names, kinds and ages: the contract suite's ASaveRemovesTheTemporariesThatKilledSavesOfItsFileLeft...;
+    // here what only Linux has: owners, and names that are no UTF-8.
     const struct {
         std::string name;
-        char kind;  // 'f' file, 'd' folder, 'l' symbolic link, 'h' file with a second name
         Owner owner;
-        time_t age;
         bool removed;
     } cases[] = {
-        {".memo.fennelpad-Ab12Cd", 'f', Owner::Us, hour, true},
-        {".memo.fennelpad-zzzzzz", 'f', Owner::Us, 11 * 60, true},
-        // Young enough to be a live save's, which is still writing or flushing it.
-        {".memo.fennelpad-Xy34Zw", 'f', Owner::Us, 0, false},
-        {".memo.fennelpad-Xy34Zv", 'f', Owner::Us, 9 * 60, false},
-        // Not ours, not a plain file of ours, or not the exact name.
-        {".memo.fennelpad-Root11", 'f', Owner::Root, hour, false},
-        {".memo.fennelpad-Fold11", 'd', Owner::Us, hour, false},
-        {".memo.fennelpad-Link11", 'l', Owner::Us, hour, false},
-        {".memo.fennelpad-Hard11", 'h', Owner::Us, hour, false},
-        {".memo.fennelpad-Abc12", 'f', Owner::Us, hour, false},
-        {".memo.fennelpad-Abc1234", 'f', Owner::Us, hour, false},
-        {".memo.fennelpad-Ab_12C", 'f', Owner::Us, hour, false},
-        {".memo.fennelpad-Ab12C\xE3", 'f', Owner::Us, hour, false},
-        {".memo.Fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
-        {".Memo.fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
-        {"memo.fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
-        {".memo2.fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
-        {".fennelpad-Ab12Cd", 'f', Owner::Us, hour, false},
+        {".memo.fennelpad-Ab12Cd", Owner::Us, true},
+        {".memo.fennelpad-Root11", Owner::Root, false},
+        {".memo.fennelpad-Ab12C\xE3", Owner::Us, false},
     };
     put(native("memo"), "old");
-    std::set<std::string> kept{"memo", "second name"};
+    std::set<std::string> kept{"memo"};
     for (const auto& c : cases) {
-        const std::string at = native(c.name);
-        if (c.kind == 'd') {
-            ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
-        } else if (c.kind == 'l') {
-            ASSERT_EQ(::symlink("memo", at.c_str()), 0);
-        } else {
-            put(at, "left behind", 0644);
-        }
-        if (c.kind == 'h') {
-            ASSERT_EQ(::link(at.c_str(), native("second name").c_str()), 0);
-        }
-        setAge(at, c.age);
-        if (!c.removed) {
-            kept.insert(c.name);
-        }
+        put(native(c.name), "left behind", 0644);
+        setAge(native(c.name), hour);
+        if (!c.removed) kept.insert(c.name);
     }
     const auto giveToRoot = [&]() -> std::string {
         for (const auto& c : cases) {

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 #include <aclapi.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -228,25 +227,6 @@ TEST_F(FileSystem, EveryCallTakesANameBesideADeepFolderPastMaxPath) {
     EXPECT_EQ(files_.nameKind(renamed), EntryKind::None);
 }
 
-TEST_F(FileSystem, ReplaceFileReplacesOrCreatesAndLeavesNothingBeside) {
-    const std::u16string settings = path(u"fennelpad.txt");
-    files_.replaceFile(settings, "1\r\n");
-    EXPECT_EQ(files_.readAll(settings), "1\r\n");
-    files_.replaceFile(settings, "0\r\n10005\r\n");
-    EXPECT_EQ(files_.readAll(settings), "0\r\n10005\r\n");
-    EXPECT_EQ(entries(), std::vector<std::wstring>{L"fennelpad.txt"}) << "no temporary file is left";
-
-    // Through a symbolic link (where the system makes them; Wine 8 does not): the link stays.
-    files_.createFolder(path(u"real"));
-    const std::u16string real = path(u"real\\fennelpad.txt");
-    files_.writeFile(real, "old");
-    if (link(u"linked.txt", real, false)) {
-        files_.replaceFile(path(u"linked.txt"), "new");
-        EXPECT_EQ(files_.readAll(real), "new");
-        EXPECT_NE(GetFileAttributesW(wide(path(u"linked.txt")).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-    }
-}
-
 TEST_F(FileSystem, AReadOnlyTargetRefusesEveryWriteAndStaysAsItWas) {
     const std::u16string file = path(u"locked.txt");
     files_.writeFile(file, "old");
@@ -324,16 +304,9 @@ TEST_F(FileSystem, CreateNewFileMakesOnlyNewNamesAndTellsATakenOne) {
     }
 }
 
-// Both names of a hard link, a file that another program holds open without letting it go, and a name
-// too long for a temporary beside it: each gets the new bytes written into the file itself.
-TEST_F(FileSystem, ReplaceFileWritesInPlaceWhereNoNewFileCanTakeTheName) {
-    const std::u16string linked = path(u"linked.txt"), other = path(u"other-name.txt");
-    files_.writeFile(linked, "old bytes, longer than the new");
-    ASSERT_TRUE(CreateHardLinkW(wide(other).c_str(), wide(linked).c_str(), nullptr));
-    files_.replaceFile(linked, "new");
-    EXPECT_EQ(readBack(linked), "new");
-    EXPECT_EQ(readBack(other), "new") << "the other name still shares the file";
-
+// A file that another program holds open without letting its name go gets the new bytes written into the
+// file itself.
+TEST_F(FileSystem, ReplaceFileWritesInPlaceWhereTheNameCannotLetGoOfTheFile) {
     const std::u16string held = path(u"held.txt");
     files_.writeFile(held, "old bytes");
     HANDLE holder = CreateFileW(wide(held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -345,77 +318,13 @@ TEST_F(FileSystem, ReplaceFileWritesInPlaceWhereNoNewFileCanTakeTheName) {
     ASSERT_TRUE(ReadFile(holder, seen, sizeof seen, &got, nullptr));
     CloseHandle(holder);
     EXPECT_EQ(std::string(seen, got), "new") << "the holder's file itself got the bytes";
-
-    // 250 characters: the name fits, the temporary's longer one does not.
-    const std::u16string longName = u"\\\\?\\" + path(std::u16string(246, u'n') + u".txt");
-    files_.writeFile(longName, "old bytes");
-    files_.replaceFile(longName, "new");
-    EXPECT_EQ(readBack(longName), "new");
-    EXPECT_EQ(sortedEntries(), (std::vector<std::wstring>{L"held.txt", L"linked.txt", std::wstring(246, L'n') + L".txt",
-                                                          L"other-name.txt"}))
-        << "no temporary is left";
-    EXPECT_THROW(files_.replaceFile(u"\\\\?\\" + path(std::u16string(250, u'm') + u".txt"), "x"), platform::Failure)
-        << "a new file needs the temporary";
+    EXPECT_EQ(sortedEntries(), std::vector<std::wstring>{L"held.txt"}) << "no temporary is left";
 }
 
-DWORD anotherRunningProcess() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    DWORD found = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
-        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) found = entry.th32ProcessID;
-    CloseHandle(snapshot);
-    return found;
-}
-
-TEST_F(FileSystem, ASavesTemporaryLeftByAProcessThatEndedIsRemovedByTheNextSave) {
-    const std::wstring self = std::to_wstring(GetCurrentProcessId());
-    const DWORD running = anotherRunningProcess();
-    ASSERT_NE(running, 0u);
-    const std::wstring live = std::to_wstring(running);
-    // 999999999 is no process's id: the system hands out multiples of four.
-    struct Case {
-        std::wstring name;
-        bool removed;
-    };
-    const std::vector<Case> cases = {
-        {L"fennelpad.txt.~999999999-1.tmp", true},
-        {L"fennelpad.txt.~" + self + L"-12.tmp", true},
-        {L"FENNELPAD.TXT.~999999999-3.TMP", true},
-        {L"fennelpad.txt.~" + live + L"-1.tmp", false},  // perhaps still being written
-        {L"fennelpad.txt.~999999999-1.tmp.bak", false},
-        {L"fennelpad.txt.~999999999.tmp", false},
-        {L"fennelpad.txt.~999999999-x.tmp", false},
-        {L"fennelpad.txt.~-1.tmp", false},
-        {L"fennelpad.txt.~99999999999-1.tmp", false},
-        {L"xfennelpad.txt.~999999999-1.tmp", false},
-        {L"other.txt.~999999999-1.tmp", false},
-    };
-    for (const Case& c : cases) files_.writeFile(utf16(folder_ + L"\\" + c.name), "left over");
-    const std::wstring folderLike = L"fennelpad.txt.~999999999-2.tmp";
-    ASSERT_TRUE(CreateDirectoryW((folder_ + L"\\" + folderLike).c_str(), nullptr));
-
-    std::vector<std::wstring> expected = {L"fennelpad.txt", folderLike};
-    for (const Case& c : cases)
-        if (!c.removed) expected.push_back(c.name);
-    std::sort(expected.begin(), expected.end());
-    files_.writeFile(path(u"fennelpad.txt"), "old");
-    for (const bool exists : {true, false}) {
-        if (!exists) {
-            DeleteFileW(wide(path(u"fennelpad.txt")).c_str());
-            for (const Case& c : cases) files_.writeFile(utf16(folder_ + L"\\" + c.name), "left over");
-        }
-        files_.replaceFile(path(u"fennelpad.txt"), "1\r\n");
-        EXPECT_EQ(files_.readAll(path(u"fennelpad.txt")), "1\r\n");
-        EXPECT_EQ(sortedEntries(), expected) << (exists ? "replacing" : "creating");
-    }
-}
-
-// The recovery copy's file: a new file takes the name in one step, so that another name of the old file (a
-// hard link) keeps the old bytes; a temporary left by a process that ended goes, as replaceFile's do.
+// The recovery copy's file: a new file takes the name in one step, whatever the name held (another name of
+// the old file keeping the old bytes: the suite's APrivateFileIsANewFileWholeOrNotAtAll).
 TEST_F(FileSystem, WritePrivateFilePutsANewFileInPlaceOfTheNameAndLeavesNothingBeside) {
-    const std::u16string copy = path(u"fennelpad.recovery.txt"), other = path(u"old-name.txt");
+    const std::u16string copy = path(u"fennelpad.recovery.txt");
     const std::string memo = "\xEF\xBB\xBF\xE3\x83\xA1\xE3\x83\xA2\r\n";
     struct Case {
         const char* what;
@@ -430,13 +339,6 @@ TEST_F(FileSystem, WritePrivateFilePutsANewFileInPlaceOfTheNameAndLeavesNothingB
         EXPECT_EQ(files_.readAll(copy), c.bytes) << c.what;
         EXPECT_EQ(sortedEntries(), std::vector<std::wstring>{L"fennelpad.recovery.txt"}) << c.what;
     }
-
-    ASSERT_TRUE(CreateHardLinkW(wide(other).c_str(), wide(copy).c_str(), nullptr));
-    files_.writeFile(utf16(folder_ + L"\\fennelpad.recovery.txt.~999999999-1.tmp"), "left over");
-    files_.writePrivateFile(copy, memo);
-    EXPECT_EQ(files_.readAll(copy), memo);
-    EXPECT_EQ(files_.readAll(other), cases.back().bytes) << "the old file was not written in place";
-    EXPECT_EQ(sortedEntries(), (std::vector<std::wstring>{L"fennelpad.recovery.txt", L"old-name.txt"}));
 }
 
 // Whatever stops the write, the name keeps what it held and no temporary is left.
@@ -483,41 +385,10 @@ TEST_F(FileSystem, RemoveFileRemovesAFileAndTakesANameThatHoldsNothingAsDone) {
     EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
 }
 
-TEST_F(FileSystem, RenameToNewNameNeverReplacesWhatTheNameHolds) {
-    const std::u16string copy = path(u"fennelpad.recovery.txt"), saved = path(u"2024-01-02-03-04-05.txt");
-    files_.writeFile(copy, "copy");
-    files_.writeFile(path(u"taken.txt"), "taken");
-    files_.createFolder(path(u"folder"));
-    for (const std::u16string name : {u"taken.txt", u"folder"}) {
-        EXPECT_THROW(files_.renameToNewName(copy, path(name)), platform::NameTaken)
-            << std::string(name.begin(), name.end());
-    }
-    EXPECT_EQ(files_.readAll(copy), "copy") << "both stay as they were";
-    EXPECT_EQ(files_.readAll(path(u"taken.txt")), "taken");
-    EXPECT_EQ(files_.entryKind(path(u"folder")), EntryKind::Folder);
-
-    files_.renameToNewName(copy, saved);
-    EXPECT_EQ(files_.nameKind(copy), EntryKind::None);
-    EXPECT_EQ(files_.readAll(saved), "copy");
-
-    // Nothing to rename, or no folder to rename into: failures, but no taken name.
-    for (const auto& [from, to] : {std::pair{copy, path(u"other.txt")}, std::pair{saved, path(u"missing\\x.txt")}}) {
-        try {
-            files_.renameToNewName(from, to);
-            ADD_FAILURE() << "renamed " << std::string(to.begin(), to.end());
-        } catch (const platform::NameTaken&) {
-            ADD_FAILURE() << "not a taken name: " << std::string(to.begin(), to.end());
-        } catch (const platform::Failure&) {
-        }
-    }
-    EXPECT_EQ(files_.readAll(saved), "copy");
-}
-
 // A quick save's file appears whole under its name or not at all: it is written beside the name first,
 // nothing is left beside it, and a taken name is refused before anything is written.
 TEST_F(FileSystem, CreateNewFileLeavesNothingButTheWholeFile) {
     const std::u16string saved = path(u"2024-01-02-03-04-05.txt");
-    files_.writeFile(utf16(folder_ + L"\\2024-01-02-03-04-05.txt.~999999999-1.tmp"), "left over");
     const std::string memo = std::string(300000, 'x') + "\r\n";
     files_.createNewFile(saved, memo);
     EXPECT_EQ(files_.readAll(saved), memo);
@@ -530,7 +401,7 @@ TEST_F(FileSystem, CreateNewFileLeavesNothingButTheWholeFile) {
 // Whether a temporary of the name is in the folder.
 bool temporaryOf(const std::wstring& folder, const std::wstring& name) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\" + name + L".~*.tmp").c_str(), &found);
+    HANDLE search = FindFirstFileW((folder + L"\\." + name + L".fennelpad-*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return true;
