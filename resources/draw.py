@@ -331,8 +331,8 @@ def write_icon_png(pixels):
 
 
 # ---------------------------------------------------------------------------------------------------------
-# Desktop icons: the same two pixel maps at every size of the icon theme and of the tray, as SVG, and as
-# the program file's icon for Windows.
+# Desktop icons: the two pixel maps at the small sizes of the icon theme and of the tray, and the map of 32
+# pixels as SVG.
 
 THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # What notification areas ask for, and twice each for a screen at twice the density.
@@ -407,19 +407,264 @@ def write_rgba_png(rows, compress=False):
             + png_chunk(b'IEND', b''))
 
 
-def to_rgba(pixels):
-    return [[(0, 0, 0, 0) if index is None else WINDOWS16[index] + (255,) for index in row] for row in pixels]
+# ---------------------------------------------------------------------------------------------------------
+# Large icons: the design drawn again as shapes at the size asked, with smooth edges and 8-bit alpha, rather
+# than a small map enlarged. A layout puts each shape where its pixel map has it (a unit is one pixel of the
+# map): the sizes below 32 follow the 16 px map, which shows less, the others the 32 px map. The pad and its
+# lines keep to whole pixels, so that they stay sharp; the writing, the rings and the sprig are drawn where
+# they fall.
+
+# The Linux pictures of this size and above are drawn; below it they come from the maps.
+DRAWN_FROM = 48
+# The program file's icon beside its two 16-colour images: each size Windows asks for at 100 to 200 % and
+# Explorer's largest.
+ICO_DRAWN_SIZES = (20, 24, 40, 48, 64, 256)
 
 
-def theme_rgba(designs, size):
-    """The pixels of theme_png as RGBA rows."""
-    pixels = design_for(size, designs)
-    if size % len(pixels) == 0:
-        return to_rgba(enlarge(pixels, size // len(pixels)))
-    return resample(pixels, size)
+def palette_colour(letter):
+    return WINDOWS16[ICON_KEY[letter]]
+
+
+LAYOUTS = {
+    16: {
+        'pad': (1, 2, 13, 15),
+        'band': (2, 3, 12, 5),
+        'paper': (2, 6, 12, 14),
+        'margin': 4,
+        'rules': (8, 10, 12),
+        # Each line of writing: its row and the columns [start, end) of its words.
+        'writing': ((7, ((6, 9), (10, 11))), (9, ((6, 8), (9, 11))), (11, ((6, 10),))),
+        'rings': (4, 7, 10),
+        'ring_span': (1.5, 2.6),
+        'holes': False,
+        # The stem from the flowers down, and the bend at its foot (a quadratic curve: start, control, end).
+        'stem': ((13.5, 7.4), (13.5, 13.4)),
+        'foot': ((13.5, 13.4), (13.5, 14.6), (12.6, 15.7)),
+        'rays': (((13.5, 8.0), (12.7, 7.3)), ((13.5, 8.0), (14.3, 7.3))),
+        # Each flower head: its centre and radius; yellow, shaded olive at its lower left.
+        'flowers': ((12.5, 6.9, 0.62), (14.5, 6.9, 0.62)),
+        # Each leaf from the stem outwards and up.
+        'leaves': (((13.5, 10.5), (12.3, 9.3)), ((13.5, 10.5), (14.7, 9.3)),
+                   ((13.5, 13.4), (11.4, 11.3)), ((13.5, 13.4), (15.6, 11.3))),
+        'stem_width': 1.0, 'leaf_width': 0.85,
+    },
+    32: {
+        'pad': (3, 3, 24, 29),
+        'band': (4, 4, 23, 8),
+        'paper': (4, 9, 23, 28),
+        'margin': 7,
+        'rules': (12, 15, 18, 21, 24, 27),
+        'writing': ((11, ((9, 13), (14, 17), (18, 22))), (14, ((9, 12), (13, 18), (19, 22))),
+                    (17, ((9, 14), (15, 19))), (20, ((9, 12), (13, 17), (18, 20)))),
+        'rings': (7, 11, 15, 19),
+        'ring_span': (1.5, 4.2),
+        'holes': True,
+        'stem': ((26.5, 10.8), (26.5, 26.0)),
+        'foot': ((26.5, 26.0), (26.4, 29.0), (23.8, 31.5)),
+        'rays': (((26.5, 11.6), (24.4, 8.9)), ((26.5, 11.6), (26.9, 8.9)), ((26.5, 11.6), (29.6, 8.9))),
+        'flowers': ((24.0, 8.0, 1.0), (27.0, 8.0, 1.0), (30.0, 8.0, 1.0)),
+        'leaves': tuple(((26.5, base + 0.5), (26.5 + side * length, base + 0.5 - length))
+                        for base, length in ((14, 2), (17, 3), (20, 3), (23, 3), (26, 2)) for side in (-1, 1)),
+        'stem_width': 1.0, 'leaf_width': 0.85,
+    },
+}
+
+
+def box_distance(left, top, right, bottom, radius=0.0):
+    """The signed distance from a point to a rectangle with rounded corners (negative inside)."""
+    cx, cy = (left + right) / 2, (top + bottom) / 2
+    half_w, half_h = (right - left) / 2 - radius, (bottom - top) / 2 - radius
+
+    def distance(x, y):
+        qx, qy = abs(x - cx) - half_w, abs(y - cy) - half_h
+        return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - radius
+    return distance
+
+
+def stroke_distance(points, width):
+    """The signed distance from a point to a line through the points, `width` wide with round ends."""
+    pieces = list(zip(points, points[1:])) or [(points[0], points[0])]
+    half = width / 2
+
+    def distance(x, y):
+        best = math.inf
+        for (ax, ay), (bx, by) in pieces:
+            dx, dy = bx - ax, by - ay
+            length2 = dx * dx + dy * dy
+            t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / length2))
+            best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy))
+        return best - half
+    return distance
+
+
+def quadratic(start, control, end, steps=12):
+    return [tuple((1 - t) ** 2 * s + 2 * (1 - t) * t * c + t * t * e for s, c, e in zip(start, control, end))
+            for t in (i / steps for i in range(steps + 1))]
+
+
+class Drawing:
+    """A square RGBA picture of premultiplied channels, over which shapes are laid by their coverage: at each
+    pixel's centre, half a pixel (or `soft` pixels, for a blurred edge) on either side of the shape's edge."""
+
+    def __init__(self, size):
+        self.size = size
+        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]
+
+    def fill(self, distance, bounds, colour, alpha=1.0, soft=1.0):
+        """Lays a shape given by its signed distance (in pixels) over the picture; bounds (left, top, right,
+        bottom) in pixels hold it; colour is an RGB triple or a function of the pixel's centre."""
+        left, top, right, bottom = bounds
+        reach = int(math.ceil(soft)) + 1
+        for y in range(max(0, int(math.floor(top)) - reach), min(self.size, int(math.ceil(bottom)) + reach)):
+            for x in range(max(0, int(math.floor(left)) - reach), min(self.size, int(math.ceil(right)) + reach)):
+                cover = 0.5 - distance(x + 0.5, y + 0.5) / soft
+                if cover <= 0:
+                    continue
+                a = min(1.0, cover) * alpha
+                rgb = colour(x + 0.5, y + 0.5) if callable(colour) else colour
+                pixel = self.pixels[y * self.size + x]
+                for i in range(3):
+                    pixel[i] = rgb[i] * a + pixel[i] * (1 - a)
+                pixel[3] = a + pixel[3] * (1 - a)
+
+    def rows(self):
+        """RGBA rows of 8-bit channels, not premultiplied; a pixel without cover is (0, 0, 0, 0)."""
+        out = []
+        for y in range(self.size):
+            row = []
+            for r, g, b, a in self.pixels[y * self.size:(y + 1) * self.size]:
+                alpha = round(a * 255)
+                if alpha == 0:
+                    row.append((0, 0, 0, 0))
+                else:
+                    row.append(tuple(min(255, max(0, round(c / a))) for c in (r, g, b)) + (alpha,))
+            out.append(row)
+        return out
+
+
+def vertical_blend(top, bottom, first, second):
+    """Colour by height: `first` above `top`, `second` below `bottom`, smoothly between."""
+    def colour(_, y):
+        t = max(0.0, min(1.0, (y - top) / (bottom - top)))
+        return mix(first, second, t * t * (3 - 2 * t))
+    return colour
+
+
+def draw_icon(size):
+    """The icon drawn at `size` pixels from the layout of the map it follows; RGBA rows."""
+    grid = 16 if size < 32 else 32
+    layout = LAYOUTS[grid]
+    unit = size / grid
+    picture = Drawing(size)
+
+    def px(value):
+        return value * unit
+
+    def edge(value):
+        """A unit position on the nearest pixel boundary."""
+        return float(round(value * unit))
+
+    def line(centre, width):
+        """A line `width` units thick about `centre`, both edges on pixel boundaries: (start, end)."""
+        start = round(centre * unit - thickness(width) / 2)
+        return float(start), float(start + thickness(width))
+
+    def thickness(width):
+        """A line's width in whole pixels."""
+        return max(1, round(width * unit))
+
+    def on_pixels(centre, width):
+        """The centre of an upright line `width` units wide moved to where its edges fall on pixel
+        boundaries."""
+        return math.floor(centre) + 0.5 if thickness(width) % 2 else float(round(centre))
+
+    black, white = palette_colour('K'), palette_colour('w')
+    pad_left, pad_top, pad_right, pad_bottom = (edge(v) for v in layout['pad'])
+    radius = max(1.0, 0.9 * unit)
+    border = edge(layout['band'][0]) - pad_left
+
+    # The shadow: the pad's shape a unit down and to the right, its edge blurred.
+    shift = px(1)
+    picture.fill(box_distance(pad_left + shift, pad_top + shift, pad_right + shift, pad_bottom + shift, radius),
+                 (pad_left + shift, pad_top + shift, pad_right + shift, pad_bottom + shift),
+                 black, alpha=0.45, soft=max(1.0, 0.8 * unit))
+    # The pad: a black outline round the green band and the paper.
+    pad_box = (pad_left, pad_top, pad_right, pad_bottom)
+    picture.fill(box_distance(*pad_box, radius), pad_box, black)
+    inner = box_distance(pad_left + border, pad_top + border, pad_right - border, pad_bottom - border,
+                         max(0.0, radius - border))
+
+    def inside(box):
+        rectangle = box_distance(*box)
+        return lambda x, y: max(rectangle(x, y), inner(x, y))
+
+    band = tuple(edge(v) for v in layout['band'])
+    picture.fill(inside(band), band,
+                 vertical_blend(band[1], band[1] + 0.45 * (band[3] - band[1]), palette_colour('G'),
+                                palette_colour('g')))
+    paper = tuple(edge(v) for v in layout['paper'])
+    picture.fill(inside(paper), paper, white)
+    for row in layout['rules']:
+        top, bottom = line(row + 0.5, 0.75)
+        rule = (paper[0], top, paper[2], bottom)
+        picture.fill(inside(rule), rule, palette_colour('s'))
+    left, right = line(layout['margin'] + 0.5, 0.9)
+    margin = (left, paper[1], right, paper[3])
+    picture.fill(inside(margin), margin, palette_colour('r'))
+    # The writing: a bar with round ends over each word's columns, on whole pixels.
+    for row, words in layout['writing']:
+        top, bottom = line(row + 0.5, 1.0)
+        for start, end in words:
+            word = (edge(start), top, edge(end), bottom)
+            picture.fill(box_distance(*word, (bottom - top) / 2), word, palette_colour('n'))
+    # The rings of the binding, through the top of the pad into its holes in the band.
+    ring_top, ring_bottom = layout['ring_span']
+    for column in layout['rings']:
+        x = on_pixels(px(column + 0.5), 1.0)
+        if layout['holes']:
+            hole = (x, px(4.5))
+            picture.fill(stroke_distance([hole], px(1.1)), (x - unit, hole[1] - unit, x + unit, hole[1] + unit),
+                         black)
+        ring = [(x, px(ring_top)), (x, px(ring_bottom))]
+        bounds = (x - unit, px(ring_top) - unit, x + unit, px(ring_bottom) + unit)
+        picture.fill(stroke_distance(ring, thickness(1.0)), bounds, palette_colour('d'))
+        shine = [(x - px(0.12), px(ring_top)), (x - px(0.12), px(ring_bottom))]
+        picture.fill(stroke_distance(shine, px(0.45)), bounds, palette_colour('s'))
+    # The fennel sprig over the pad's lower right corner: the stem, its leaves and the flower heads.
+    # The sprig moves sideways as a whole so that its upright stem keeps to whole pixels.
+    stem_x = px(layout['stem'][0][0])
+    sideways = on_pixels(stem_x, layout['stem_width']) - stem_x
+
+    def points_of(units):
+        return [(px(x) + sideways, px(y)) for x, y in units]
+
+    stem_points = points_of([layout['stem'][0]] + quadratic(*layout['foot']))
+
+    def around(points, margin):
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        return (min(xs) - margin, min(ys) - margin, max(xs) + margin, max(ys) + margin)
+
+    picture.fill(stroke_distance(stem_points, thickness(layout['stem_width'])), around(stem_points, unit),
+                 palette_colour('g'))
+    for leaf in layout['leaves']:
+        points = points_of(leaf)
+        picture.fill(stroke_distance(points, px(layout['leaf_width'])), around(points, unit), palette_colour('G'))
+    for ray in layout['rays']:
+        points = points_of(ray)
+        picture.fill(stroke_distance(points, px(0.75)), around(points, unit), palette_colour('g'))
+    for x, y, r in layout['flowers']:
+        shade = (px(x - 0.35 * r) + sideways, px(y + 0.45 * r))
+        picture.fill(stroke_distance([shade], px(1.5 * r)), around([shade], px(r)), palette_colour('o'))
+        bloom = (px(x + 0.1 * r) + sideways, px(y - 0.25 * r))
+        picture.fill(stroke_distance([bloom], px(1.9 * r)), around([bloom], px(r)), palette_colour('y'))
+    return picture.rows()
 
 
 def theme_png(designs, size):
+    """The picture of one size of the icon theme and the tray: drawn from DRAWN_FROM up, below that a map
+    (enlarged by a whole factor when the size is one, else read by area)."""
+    if size >= DRAWN_FROM:
+        return write_rgba_png(draw_icon(size), compress=True)
     pixels = design_for(size, designs)
     if size % len(pixels) == 0:
         return write_icon_png(enlarge(pixels, size // len(pixels)))
@@ -985,15 +1230,16 @@ def write_gif(palette, indices):
 
 
 def write_large_ico(designs):
-    """The program file's icon: the two 16-colour maps as they are, then 48 pixels as a 32-bit bitmap and
-    256 pixels as a PNG (32-bit RGBA, the one form of PNG that Windows reads inside an ICO)."""
+    """The program file's icon: the two 16-colour maps as they are (the window and the tray load them), then
+    the drawn sizes, 32-bit bitmaps up to 64 pixels and 256 as a PNG (32-bit RGBA, the one form of PNG that
+    Windows reads inside an ICO)."""
     icon16, icon32 = designs
-    return write_ico_entries([
-        (16, 16, 4, ico_image(icon16)),
-        (32, 16, 4, ico_image(icon32)),
-        (48, 0, 32, ico_bitmap32(theme_rgba(designs, 48))),
-        (256, 0, 32, write_rgba_png(theme_rgba(designs, 256), compress=True)),
-    ])
+    entries = [(16, 16, 4, ico_image(icon16)), (32, 16, 4, ico_image(icon32))]
+    for size in ICO_DRAWN_SIZES:
+        rows = draw_icon(size)
+        image = write_rgba_png(rows, compress=True) if size == 256 else ico_bitmap32(rows)
+        entries.append((size, 0, 32, image))
+    return write_ico_entries(entries)
 
 
 def main(argv):

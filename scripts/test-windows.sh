@@ -12,7 +12,8 @@ build="${FENNELPAD_WINDOWS_BUILD:-$root/build-windows}"
 
 # --- what the build and the tests need -------------------------------------------------------------
 packages=(cmake make python3 g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-          googletest libgtest-dev wine wine64 locales xvfb xdotool imagemagick tesseract-ocr tesseract-ocr-jpn)
+          googletest libgtest-dev wine wine64 locales xvfb xdotool imagemagick tesseract-ocr tesseract-ocr-jpn
+          icoutils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -100,6 +101,16 @@ for dll in $imports; do
 done
 echo "imports only system DLLs: $(echo $imports)"
 [[ $(LC_ALL=C x86_64-w64-mingw32-objdump -h "$exe") == *" .rsrc "* ]] || { echo "no resources in fennelpad.exe" >&2; exit 1; }
+# The icon group as the program file holds it: the window's and the tray's 16-colour images of 16 and 32
+# pixels, then each larger size drawn in 32 bits (win32_program_file_tests looks at their pixels).
+wrestool -x -t 14 -o "$work/icon.ico" "$exe"
+icons=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=\([0-9]*\).*/\1x\2x\3/p' |
+    tr '\n' ' ')
+if [[ $icons != "16x16x4 32x32x4 20x20x32 24x24x32 40x40x32 48x48x32 64x64x32 256x256x32 " ]]; then
+    echo "fennelpad.exe's icon group holds $icons" >&2
+    exit 1
+fi
+echo "the icon group holds $icons"
 
 # --- tests -----------------------------------------------------------------------------------------
 # The session's desktop process and services start here, not inside a test, where they would hold on to

@@ -106,7 +106,17 @@ def check_icons(root, resources):
             continue
         image = pictures.read_png(path)
         whole = [d for d in (32, 16) if size % d == 0]
-        if whole:
+        if size >= 48:
+            # From 48 pixels up the icon is drawn at its own size (resources/draw.py): smooth edges, and on
+            # the whole the coverage and colours of the 32 px window icon.
+            partly = sum(1 for row in image for pixel in row if 0 < pixel[3] < 255)
+            check(partly >= size, f'{size}x{size} icon has {partly} partly covered pixels, not smooth edges')
+            design = window[32]
+            for channel, tolerance in ((0, 24.0), (1, 24.0), (2, 24.0), (3, 0.08 * 255)):
+                got, want = pictures.mean(image, channel), pictures.mean(design, channel)
+                check(abs(got - want) <= tolerance,
+                      f'{size}x{size} icon: mean of channel {channel} is {got:.1f}, the 32 px icon\'s {want:.1f}')
+        elif whole:
             # A whole multiple of a window icon's size shows that icon with every pixel a sharp square.
             check(image == pictures.enlarge(window[whole[0]], size // whole[0]),
                   f'{size}x{size} icon is not the {whole[0]} px window icon enlarged {size // whole[0]} times')

@@ -257,36 +257,92 @@ void Win32Control::drawButton(const DRAWITEMSTRUCT& item) {
     }
 }
 
+namespace {
+
+// A label's caption as it shows, broken into lines at `width` with the font selected into `dc`, and the
+// height of a line.
+struct LabelLines {
+    Shown shown;
+    std::vector<LineSpan> lines;
+    int lineHeight = 0;
+};
+
+LabelLines labelLines(HDC dc, const std::u16string& caption, int width) {
+    LabelLines label{shownCaption(caption), {}, 0};
+    std::vector<int> advances(label.shown.text.size());
+    if (!label.shown.text.empty()) {
+        std::vector<INT> ends(label.shown.text.size());
+        SIZE size{};
+        const std::wstring text = wide(label.shown.text);
+        GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(), &size);
+        for (std::size_t i = 0; i < ends.size(); ++i) advances[i] = ends[i] - (i ? ends[i - 1] : 0);
+    }
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    label.lineHeight = metrics.tmHeight;
+    label.lines = breakLines(label.shown.text, advances, width);
+    return label;
+}
+
+}  // namespace
+
 void Win32Control::paintLabel(HDC dc) {
     RECT client{};
     GetClientRect(window_, &client);
     if (!design_.transparent) FillRect(dc, &client, backBrush_);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
-    const Shown shown = shownCaption(caption());
-    std::vector<int> advances(shown.text.size());
-    if (!shown.text.empty()) {
-        std::vector<INT> ends(shown.text.size());
-        SIZE size{};
-        const std::wstring text = wide(shown.text);
-        GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(), &size);
-        for (std::size_t i = 0; i < ends.size(); ++i) advances[i] = ends[i] - (i ? ends[i - 1] : 0);
-    }
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
+    const LabelLines label = labelLines(dc, caption(), client.right);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     const bool cues = !(SendMessageW(window_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL);
     int top = 0;
-    for (const LineSpan& line : breakLines(shown.text, advances, client.right)) {
+    for (const LineSpan& line : label.lines) {
         if (top >= client.bottom) break;
-        const std::wstring text = drawnText(shown, line.start, line.end, cues);
-        RECT area{0, top, client.right, top + metrics.tmHeight};
+        const std::wstring text = drawnText(label.shown, line.start, line.end, cues);
+        RECT area{0, top, client.right, top + label.lineHeight};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
                   DT_LEFT | DT_TOP | DT_SINGLELINE | (cues ? 0 : DT_NOPREFIX));
-        top += metrics.tmHeight;
+        top += label.lineHeight;
     }
     if (previous) SelectObject(dc, previous);
+}
+
+// A label shows every line its caption breaks into. Where the lines need more height than the design
+// gives, as on a screen whose font is wider for its size than at 96 dpi, its window reaches down into the
+// free room below it: to its container's edge or to the next control beneath it, whichever comes first.
+// The core still sees the design's size.
+void Win32Control::fitToCaption() {
+    if (!window_ || design_.kind != ControlKind::Label) return;
+    HDC dc = GetDC(window_);
+    if (!dc) return;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    const LabelLines label = labelLines(dc, caption(), width_);
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(window_, dc);
+    const int needed = caption().empty() ? 0 : static_cast<int>(label.lines.size()) * label.lineHeight;
+    int height = height_;
+    if (needed > height_) {
+        const HWND parent = GetParent(window_);
+        RECT client{};
+        GetClientRect(parent, &client);
+        int limit = client.bottom;
+        for (HWND sibling = GetWindow(parent, GW_CHILD); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+            if (sibling == window_ || !(GetWindowLongW(sibling, GWL_STYLE) & WS_VISIBLE)) continue;
+            RECT other{};
+            GetWindowRect(sibling, &other);
+            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&other), 2);
+            if (other.top >= top_ + height_ && other.left < left_ + width_ && other.right > left_)
+                limit = std::min(limit, static_cast<int>(other.top));
+        }
+        height = std::max(height_, std::min(needed, limit - top_));
+    }
+    RECT now{};
+    GetWindowRect(window_, &now);
+    if (now.bottom - now.top != height)
+        SetWindowPos(window_, nullptr, 0, 0, width_, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 void Win32Control::stop() {
@@ -294,8 +350,12 @@ void Win32Control::stop() {
     timerRunning_ = false;
 }
 
+// A control that moves is drawn again whole at its new place: the system would copy its old pixels there,
+// and a sibling laid out before it (the memo growing into the row of buttons) may have drawn over them.
 void Win32Control::applyGeometry() {
-    if (window_) SetWindowPos(window_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!window_) return;
+    SetWindowPos(window_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    if (form_.built()) fitToCaption();
 }
 
 void Win32Control::applyToolTip() {
@@ -344,6 +404,7 @@ void Win32Control::applyEnabled() {
 
 void Win32Control::applyCaption() {
     if (window_ && !isTextBox()) SetWindowTextW(window_, wide(caption()).c_str());
+    if (form_.built()) fitToCaption();
     repaintBeneath();
 }
 

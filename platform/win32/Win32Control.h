@@ -50,6 +50,8 @@ public:
     void drawButton(const DRAWITEMSTRUCT& item);
     // Draws the label's background and caption.
     void paintLabel(HDC dc);
+    // A label's window as high as its caption's lines need, where there is room below it.
+    void fitToCaption();
 
     std::u16string text() const override;
     void setText(const std::u16string& text) override;

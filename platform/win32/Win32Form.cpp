@@ -141,6 +141,8 @@ void Win32Form::buildControls() {
         SetWindowPos(child, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = child;
     }
+    built_ = true;
+    for (auto& control : controls_) control->fitToCaption();
 }
 
 void Win32Form::buildMenus() {
@@ -495,6 +497,7 @@ void Win32Form::dpiChanged(int dpiX, int dpiY, const RECT& suggested) {
     tppY_ = platform::twipsPerPixel(dpiY);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(design_.font, dpiY)), FALSE);
     for (auto& control : controls_) control->dpiChanged(tppX_, tppY_, dpiY);
+    for (auto& control : controls_) control->fitToCaption();
     echo_.whileApplying([&] {
         if (IsIconic(window_) || IsZoomed(window_)) {
             // The rectangle suggested is the minimised or maximised one; the size the window comes back

@@ -65,6 +65,8 @@ public:
     float twipsPerPixelX() const { return tppX_; }
     float twipsPerPixelY() const { return tppY_; }
     HWND toolTips() const { return toolTips_; }
+    // Every control's window is built: a control may look at its siblings.
+    bool built() const { return built_; }
     // SetWindowPos on this window: Resize is raised when the client size changes.
     BOOL applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     // The control owning a child window, or nullptr.
@@ -147,6 +149,7 @@ private:
     std::vector<std::unique_ptr<Win32Control>> controls_;
     std::vector<Menu> menus_;
     bool loaded_ = true;
+    bool built_ = false;
     bool closing_ = false;
     bool shownOnce_ = false;
     bool focusDue_ = false;  // shown, but minimised: a control takes the focus once it is restored

@@ -265,6 +265,9 @@ struct BoxPlacement {
 int Win32Platform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
     const std::wstring text = wide(prompt);
     const std::wstring caption = wide(title);
+    // A box that must be seen above every window comes in front too, with the keyboard: a second start's
+    // box, which its user would otherwise have to find behind the window of the program they left.
+    if (style & MB_TOPMOST) style |= MB_SETFOREGROUND;
     BoxPlacement::topmost = (style & MB_TOPMOST) != 0;
     BoxPlacement::foreground = (style & MB_SETFOREGROUND) != 0;
     const bool placed = BoxPlacement::topmost || BoxPlacement::foreground;
@@ -531,12 +534,15 @@ std::uint64_t Win32Platform::memoryAvailable() {
 }
 
 // Measured under Wine 8 (the rich edit control shown, the text set through the port; TextMemoryTest.cpp):
-// about 3.4 KB for each line beside 45 to 60 bytes for each character of a line within the box's width;
-// with the program's own copies on the way (the file's bytes, the text, its CR form and its wide copy),
-// 64 bytes a unit and 4 KB a line. Wine's control takes more for each character of a line that wraps
-// many times.
+// about 3 KB for each line, 45 to 60 bytes for each character of a line within the box's width, more for
+// a line that wraps many times, and some 700 bytes for each change of script within a line (kana, letters,
+// digits, punctuation): a line of notes that changes script every two or three characters takes about
+// 430 bytes a character with the program's own copies. The cost is asked for before the text is known, so
+// it covers such lines: 400 bytes a unit and 4 KB a line. A plain ASCII text is then refused at some four
+// and a half times what it would take, which matters only for memos of tens of megabytes; running out of
+// memory inside the control would end the program.
 std::uint64_t Win32Platform::textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) {
-    constexpr std::uint64_t kPerUnit = 64;
+    constexpr std::uint64_t kPerUnit = 400;
     constexpr std::uint64_t kPerLine = 4096;
     return units * kPerUnit + (lineBreaks + 1) * kPerLine;
 }

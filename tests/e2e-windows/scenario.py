@@ -10,7 +10,11 @@ without a word and the program ends at once. Typed text that no save has written
 beside the program once the typing pauses; after the process is ended by TerminateProcess, the next start
 has it in the memo, with the keyboard. A first start shows the notice window with all three
 sentences of its advertising text on screen. At 192 dpi, a click on the icon still brings the window back.
-A second start that names a file hands it to the first, which shows it. An ordinary user (when
+A second start that names a file hands it to the first, which shows it; one that names none, while the
+first stays on top, says 「fennelpadはすでに起動しています。」 in a box above every window, in front.
+After Explorer starts again (its "TaskbarCreated"), the program that sits in the tray puts its icon back,
+and a click on it brings the window. A window that grows by 200 pixels shows its buttons whole at their new
+place. At 120 dpi the notice window shows every line of each of its labels. An ordinary user (when
 scripts/test-windows.sh names one) starts the program from a folder that user may only read: the quick save
 and the settings go into the user's application-data folders.
 
@@ -60,6 +64,9 @@ RECOVERY_COPY = "fennelpad.recovery.txt"
 # The notice is due at this start; and a window that fits a screen at 192 dpi (1280 pixels are 9600 twips).
 SETTINGS_NOTICE_DUE = b"0\r\n10305\r\n6000\r\n0\r\n"
 SETTINGS_SMALL = b"1\r\n6000\r\n4500\r\n0\r\n"
+# Always on top (the fourth line).
+SETTINGS_ON_TOP = b"1\r\n10500\r\n6600\r\n1\r\n"
+ALREADY_RUNNING = "fennelpadはすでに起動しています。"
 ADVERT_SENTENCES = ["ポイント貯めてお小遣いをゲットできます。",
                     "知らない人は少しだけ驚くかも知れませんが割りとバカにならないんですね。",
                     "よろしかたらご覧になって下さい。"]
@@ -154,12 +161,43 @@ def screenshot(name):
     return target
 
 
-def answer_box(button, timeout_ms=30000):
-    """The text of the next message box titled fennelpad, which is then answered with `button`."""
+def answer_placed_box(button, timeout_ms=30000):
+    """The next message box titled fennelpad, answered with `button`: its text, its extended style and whether
+    it was the window in front."""
     result = subprocess.run(wine(PROBE, "fennelpad", str(button), str(timeout_ms)), capture_output=True)
     if result.returncode != 0:
         raise RuntimeError(f"no message box appeared (probe status {result.returncode})")
-    return result.stdout.decode("utf-8").strip()
+    text, placement = result.stdout.decode("utf-8").rstrip("\n").rsplit("\n", 1)
+    _, style, foreground = placement.split(" ")
+    return text.strip(), int(style, 16), foreground == "1"
+
+
+def answer_box(button, timeout_ms=30000):
+    """The text of the next message box titled fennelpad, which is then answered with `button`."""
+    return answer_placed_box(button, timeout_ms)[0]
+
+
+def popups():
+    """The other visible top-level windows of the program that shows the main window (its boxes and
+    dialogs), as (class, title)."""
+    result = subprocess.run(wine(WINDOW_PROBE, "--popups", "fennelpad"), capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"the program's windows cannot be read (probe status {result.returncode})")
+    lines = [line.split(" ", 4) for line in result.stdout.decode("utf-8").splitlines() if line]
+    return [(fields[1], fields[4] if len(fields) > 4 else "") for fields in lines]
+
+
+def assert_no_button_pressed(program, after):
+    """The letters just typed pressed no button: the program runs, shows no box or dialog, and the memo
+    keeps the keyboard."""
+    if program.poll() is not None:
+        raise RuntimeError(f"typing {after} ended the program")
+    # A button's tool tip may be up where the pointer rests; a box or a file dialog would not be.
+    shown = [window for window in popups() if window[0] == "#32770"]
+    if shown:
+        raise RuntimeError(f"typing {after} opened {shown}")
+    if not memo_has_keyboard():
+        raise RuntimeError(f"typing {after} took the keyboard from the memo")
 
 
 def start(app, log_name):
@@ -193,14 +231,17 @@ def clear_tray():
     raise RuntimeError("the killed program's icon stays in the notification area")
 
 
-def stop(program):
+def stop(program, owns_tray_icon=True):
+    """Ends the program if it still runs, and its icon with it unless another program's icon is the one in
+    the notification area; Wine's module errors in its log fail the phase."""
     if program.poll() is None:
         if AS_USER:
             # The user's Wine session goes with everything in it; runuser then returns.
             subprocess.run([*AS_USER, "wineserver", "-k"], capture_output=True)
         program.kill()
         program.wait()
-        clear_tray()
+        if owns_tray_icon:
+            clear_tray()
     program.log.close()
     with open(program.log.name, "rb") as f:
         errors = [line for line in f.read().decode("utf-8", "replace").splitlines() if "err:module" in line]
@@ -284,10 +325,17 @@ def main():
     phases = ((app, run, "fennelpad.log", None), (app, session_end, "fennelpad-session-end.log", None),
               (app_folder("recovery", SETTINGS_IN), recovery_after_kill, "fennelpad-recovery.log", None),
               (app_folder("notice", SETTINGS_NOTICE_DUE), notice, "fennelpad-notice.log", None),
+              (app_folder("notice120", SETTINGS_NOTICE_DUE), notice_at_120_dpi, "fennelpad-notice-120dpi.log",
+               lambda: screen_dpi(120)),
               (app_folder("classic", SETTINGS_IN), classic_look, "fennelpad-classic.log", no_visual_style),
+              (app_folder("grow", SETTINGS_IN), window_grows, "fennelpad-grow.log", None),
               (app_folder("dpi192", SETTINGS_SMALL), tray_at_192_dpi, "fennelpad-192dpi.log",
                lambda: screen_dpi(192)),
-              (app_folder("hand-over", SETTINGS_IN), second_start_with_a_file, "fennelpad-hand-over.log", None))
+              (app_folder("explorer", SETTINGS_IN), tray_icon_after_explorer_restart, "fennelpad-explorer.log",
+               None),
+              (app_folder("hand-over", SETTINGS_IN), second_start_with_a_file, "fennelpad-hand-over.log", None),
+              (app_folder("second-start", SETTINGS_ON_TOP), second_start_on_top, "fennelpad-second-start.log",
+               None))
     # FENNELPAD_E2E_PHASES="run notice" runs only the phases of those names, while one is being worked on.
     chosen = os.environ.get("FENNELPAD_E2E_PHASES", "").split()
     if USER:
@@ -430,9 +478,9 @@ def run(app, program):
     wait_for("the memo to be empty again", lambda: memo_holds(""), 10)
     # Typing as the keyboard does, access keys' letters without Alt included: they press no button.
     type_into_memo(TYPED_LINES)
-    if program.poll() is not None:
-        raise RuntimeError("typing after a click on a button ended the program")
-    log("letters typed after a click on a button went into the memo, access keys' letters included")
+    assert_no_button_pressed(program, "after a click on a button")
+    log("letters typed after a click on a button went into the memo, access keys' letters included, and "
+        "pressed no button")
 
     click_button(wx, wy, ww, wh, 81 + 44)
     saved_text = answer_box(MB_OK)
@@ -452,9 +500,8 @@ def run(app, program):
     # The box gave the keyboard back to the memo: "e" of 終了(&E) and "o" of 開く(&O) are more text.
     xdotool("type", "--delay", "60", "eo")
     wait_for("the letters typed after the quick save's box in the memo", lambda: memo_holds(MEMO + "eo"), 20)
-    if program.poll() is not None:
-        raise RuntimeError("typing after the quick save's box ended the program")
-    log("letters typed after the quick save's box went into the memo")
+    assert_no_button_pressed(program, "after the quick save's box")
+    log("letters typed after the quick save's box went into the memo and pressed no button")
 
     # The exit button with that unsaved text: a quick save is offered; the answer is No.
     click_button(wx, wy, ww, wh, 40)
@@ -628,8 +675,179 @@ def second_start_with_a_file(app, program):
     log("a second start handed its file over and ended; the first shows it in the memo")
 
 
-def notice(app, program):
+def tray_icon_after_explorer_restart(app, program):
+    """Explorer that starts again shows none of the icons it had and tells every window "TaskbarCreated": the
+    program, hidden in the tray, puts its icon back, and a click on it brings the window."""
+    tray = wait_for("Wine's notification area", lambda: visible_window("^Wine System Tray$"))
+    wait_for("the program's icon in the notification area", lambda: icon_in_first_slot(tray), 30)
+    if subprocess.run(wine(WINDOW_PROBE, "--answered", "fennelpad"), capture_output=True).returncode != 0:
+        raise RuntimeError("fennelpad.exe did not answer a message after its start")
+    dropped = subprocess.run(wine(WINDOW_PROBE, "--drop-tray-icon", "fennelpad"), capture_output=True).returncode
+    if dropped != 0:
+        raise RuntimeError(f"the program's icon could not be taken out of the notification area ({dropped})")
+    # Wine hides its notification area while it holds no icon.
+    wait_for("the notification area without the icon",
+             lambda: not visible_window("^Wine System Tray$") or not icon_in_first_slot(tray), 10)
+    log("the icon is gone from the notification area, as after a restart of Explorer")
+    sent = subprocess.run(wine(WINDOW_PROBE, "--send", "TaskbarCreated", "fennelpad"), capture_output=True)
+    if sent.returncode != 0:
+        raise RuntimeError(f"the program did not take TaskbarCreated (probe status {sent.returncode})")
+    tray = wait_for("Wine's notification area again", lambda: visible_window("^Wine System Tray$"), 10)
+    wait_for("the program's icon back in the notification area", lambda: icon_in_first_slot(tray), 10)
+    if visible_window("^fennelpad$"):
+        raise RuntimeError("the window came out of the tray at TaskbarCreated")
+    if program.poll() is not None:
+        raise RuntimeError(f"the program ended with status {program.returncode}")
+    log("after TaskbarCreated the icon is back and the window stays in the tray")
+    x, y, _, height = geometry(tray)
+    xdotool("mousemove", str(x + 12), str(y + height - 11))
+    xdotool("click", "1")
+    wait_for("the main window after a click on the icon put back", lambda: visible_window("^fennelpad$"), 20)
+    log("a click on the icon put back brings the window")
+
+
+def second_start_on_top(app, program):
+    """While the first start stays on top in the tray, a second one that names no file says that fennelpad
+    runs already, in a box above every window and in front, and ends once it is answered."""
+    tray = wait_for("Wine's notification area", lambda: visible_window("^Wine System Tray$"))
+    wait_for("the program's icon in the notification area", lambda: icon_in_first_slot(tray), 30)
+    if subprocess.run(wine(WINDOW_PROBE, "--answered", "fennelpad"), capture_output=True).returncode != 0:
+        raise RuntimeError("fennelpad.exe did not answer a message after its start")
+    second = start(app, "fennelpad-second.log")
+    try:
+        text, style, foreground = answer_placed_box(MB_OK)
+        if text != ALREADY_RUNNING:
+            raise RuntimeError(f"the second start said {text!r}")
+        if not style & WS_EX_TOPMOST:
+            raise RuntimeError(f"the second start's box is not above every window (extended style {style:08X})")
+        if not foreground:
+            raise RuntimeError("the second start's box is not in front")
+        status = second.wait(timeout=30)
+        if status != 0:
+            raise RuntimeError(f"the second start ended with status {status}")
+    finally:
+        # The icon in the notification area is the first start's.
+        stop(second, owns_tray_icon=False)
+    if program.poll() is not None:
+        raise RuntimeError("the first start ended")
+    log(f"a second start said {ALREADY_RUNNING} in a box above every window, in front, and ended")
+
+
+def drag(start_x, start_y, dx, dy, steps=10):
+    """Drags with the left button held from the point by (dx, dy), in even steps as a hand does."""
+    xdotool("mousemove", str(start_x), str(start_y))
+    xdotool("mousedown", "1")
+    for i in range(1, steps + 1):
+        xdotool("mousemove", str(start_x + dx * i // steps), str(start_y + dy * i // steps))
+    xdotool("mouseup", "1")
+
+
+def window_grows(app, program):
+    """The window dragged 200 pixels wider and higher by its corner: every button shows at its new place
+    exactly as before, face and caption, nothing of the memo or of an old drawing over it."""
+    restore_from_tray(program)
+    check_buttons()
+    before = probe_window("fennelpad")
+    shot = screen()
+
+    def button_images(window, picture):
+        return {b["text"]: picture.crop(b["rect"][0], b["rect"][1], b["rect"][2] - b["rect"][0],
+                                        b["rect"][3] - b["rect"][1])
+                for b in window.children if b["class"].lower() == "button"}
+    looks = button_images(before, shot)
+    left, top, right, bottom = before.rect
+    drag(right - 2, bottom - 2, 200, 200)
+
+    def grown():
+        window = probe_window("fennelpad")
+        return window if window and window.rect == (left, top, right + 200, bottom + 200) else None
+    after = wait_for("the window 200 pixels wider and higher", grown, 10)
+    moved = [b["text"] for b in after.children if b["class"].lower() == "button" and
+             b["rect"] != next(c["rect"] for c in before.children if c["text"] == b["text"])]
+    if len(moved) != len(looks):
+        raise RuntimeError(f"only {moved} of the buttons moved with the window's corner")
+    differing = []
+
+    def drawn_again():
+        now = button_images(after, screen())
+        differing[:] = [name for name, image in now.items() if image.rgb != looks[name].rgb]
+        return not differing
+    try:
+        wait_for("the buttons drawn whole at their new places", drawn_again, 10)
+    except RuntimeError:
+        screenshot("grown")
+        raise RuntimeError(f"after the window grew, these buttons do not show as before: {differing}")
+    check_buttons()
+    log("the window grew by 200 pixels and every button shows whole at its new place")
+
+
+def label_lines(area):
+    """The rows of text in a picture of a label: (first row, last row) of each band of rows with ink."""
+    lights = area.luminances()
+    inked = [any(lights[y * area.width + x] < 100 for x in range(area.width)) for y in range(area.height)]
+    bands, start = [], None
+    for y, ink in enumerate(inked + [False]):
+        if ink and start is None:
+            start = y
+        elif not ink and start is not None:
+            bands.append((start, y - 1))
+            start = None
+    return bands
+
+
+def label_problems(window, dpi):
+    """What keeps a label with a caption from showing all its lines whole: a line cut at the label's lower
+    edge, or one lower than a full line of that label's text; and the lines seen, label by label."""
+    shot = screen()
+    problems, seen = [], []
+    for label in (c for c in window.children if c["class"].lower() == "static" and c["text"].strip()):
+        left, top, right, bottom = label["rect"]
+        area = shot.crop(left, top, right - left, bottom - top)
+        bands = label_lines(area)
+        name = label["text"][:8]
+        seen.append(f"{name}… {len(bands)} lines")
+        if not bands:
+            problems.append(f"{name}… shows no text")
+            continue
+        tallest = max(last - first + 1 for first, last in bands)
+        # The smallest font of the notice is 9 points: its characters are at least half of that high.
+        if tallest < 9 * dpi / 72 / 2:
+            problems.append(f"{name}… shows lines of only {tallest} pixels")
+        if bands[-1][1] >= area.height - 1:
+            problems.append(f"{name}…: its last line is cut at the label's lower edge")
+        for first, last in bands:
+            if last - first + 1 < tallest * 0.7:
+                problems.append(f"{name}…: a line of {last - first + 1} pixels among lines of {tallest}")
+    return problems, seen
+
+
+def check_every_label_line(window, dpi):
+    """Waits until each label of the window shows all its lines whole; the lines seen."""
+    found = []
+
+    def whole():
+        found[:] = label_problems(window, dpi)
+        return not found[0]
+    try:
+        wait_for("every line of the labels whole", whole, 10)
+    except RuntimeError:
+        screenshot(f"labels-{dpi}dpi")
+        raise RuntimeError("; ".join(found[0]))
+    return found[1]
+
+
+def notice_at_120_dpi(app, program):
+    """At 120 dpi, the notice window shows every line of each of its labels whole, and all three sentences of
+    its advertising text."""
     window = wait_for("the notice window 広告", lambda: probe_window("広告"), 30)
+    seen = check_every_label_line(window, 120)
+    log(f"at 120 dpi the notice window shows every line of its labels whole ({', '.join(seen)})")
+    read_advert(window)
+    log("at 120 dpi the notice window shows all three sentences of its advertising text")
+
+
+def read_advert(window):
+    """Waits until OCR reads all three sentences of the advertising text on screen."""
     advert = [c for c in window.children if c["text"].startswith(ADVERT_SENTENCES[0])]
     if len(advert) != 1:
         raise RuntimeError(f"no advertising text among {[c['text'] for c in window.children]}")
@@ -646,7 +864,14 @@ def notice(app, program):
         wait_for("the advertising text's three sentences on screen", every_sentence_read, 30)
     except RuntimeError:
         raise RuntimeError(f"OCR does not read all three sentences of the advertising text: {readings}")
+
+
+def notice(app, program):
+    window = wait_for("the notice window 広告", lambda: probe_window("広告"), 30)
+    read_advert(window)
     log("the notice window shows all three sentences of its advertising text")
+    seen = check_every_label_line(window, 96)
+    log(f"and every line of its labels whole ({', '.join(seen)})")
 
 
 def classic_look(app, program):

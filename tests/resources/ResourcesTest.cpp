@@ -362,13 +362,84 @@ TEST(TrayIcon, HoldsEachTraySizeAndItsDoubleOnceAsTheCommittedPictures) {
     EXPECT_EQ(pictures.front().png.data, windowIcon16Png().data) << "the window icon's own 16 pixels";
 }
 
-// The PNGs that draw.py writes are stored, not compressed: their pixels can be read without an inflater.
+// The deflate blocks that draw.py writes: stored ones, and ones of the fixed codes (its own encoder's).
+Data inflate(const Data& zlib) {
+    static const unsigned lengthBases[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const unsigned lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    Data out;
+    std::size_t bit = 16;  // after the zlib header
+    auto next = [&] {
+        const unsigned value = (byteAt(zlib, bit / 8) >> (bit % 8)) & 1u;
+        ++bit;
+        return value;
+    };
+    auto bits = [&](unsigned count) {  // a number, least significant bit first
+        unsigned value = 0;
+        for (unsigned i = 0; i < count; ++i) value |= next() << i;
+        return value;
+    };
+    auto code = [&](unsigned count, unsigned value) {  // a code goes on, most significant bit first
+        for (unsigned i = 0; i < count; ++i) value = value << 1 | next();
+        return value;
+    };
+    for (;;) {
+        const unsigned last = bits(1);
+        const unsigned type = bits(2);
+        if (type == 0) {
+            bit = (bit + 7) / 8 * 8;
+            const unsigned length = bits(16);
+            if ((bits(16) ^ length) != 0xFFFF) throw std::runtime_error("a stored block's length is damaged");
+            for (unsigned i = 0; i < length; ++i) out.push_back(static_cast<unsigned char>(bits(8)));
+        } else if (type == 1) {
+            for (;;) {
+                unsigned symbol = code(7, 0);
+                if (symbol <= 0x17) {
+                    symbol += 256;
+                } else if (symbol = code(1, symbol); symbol >= 0x30 && symbol <= 0xBF) {
+                    symbol -= 0x30;
+                } else if (symbol >= 0xC0 && symbol <= 0xC7) {
+                    symbol = symbol - 0xC0 + 280;
+                } else {
+                    symbol = code(1, symbol) - 0x190 + 144;
+                }
+                if (symbol < 256) {
+                    out.push_back(static_cast<unsigned char>(symbol));
+                    continue;
+                }
+                if (symbol == 256) break;
+                if (symbol > 285) throw std::runtime_error("a length code out of range");
+                const unsigned length = lengthBases[symbol - 257] + bits(lengthExtra[symbol - 257]);
+                const unsigned distanceCode = code(5, 0);
+                if (distanceCode > 29) throw std::runtime_error("a distance code out of range");
+                const unsigned extra = distanceCode < 4 ? 0 : distanceCode / 2 - 1;
+                const unsigned base = distanceCode < 4 ? distanceCode + 1 : ((2u + distanceCode % 2) << extra) + 1;
+                const std::size_t distance = base + bits(extra);
+                if (distance > out.size()) throw std::runtime_error("a match before the start");
+                for (unsigned i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
+            }
+        } else {
+            throw std::runtime_error("a block of dynamic codes");
+        }
+        if (last) return out;
+    }
+}
+
+TEST(Inflate, ReadsStoredAndFixedCodeBlocks) {
+    // "abcabcabc" as literals and one match (length 6, distance 3), then a stored block "xy".
+    const Data stream{0x78, 0x01, 0x4A, 0x4C, 0x4A, 0x86, 0x20, 0x40, 0x00, 0x02, 0x00, 0xFD, 0xFF, 'x', 'y'};
+    EXPECT_EQ(inflate(stream), (Data{'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'x', 'y'}));
+    EXPECT_THROW(inflate(Data(stream.begin(), stream.end() - 3)), std::runtime_error);
+}
+
 struct Picture {
     unsigned width = 0;
     std::vector<std::uint32_t> rgba;  // 0xRRGGBBAA, rows top down
 };
 
-Picture storedPng(const Data& png) {
+// A PNG as draw.py writes it: indexed or RGBA, 8 bits a channel, rows unfiltered.
+Picture readPng(const Data& png) {
     Data idat;
     Data palette, alpha;
     unsigned width = 0, colourType = 0;
@@ -389,22 +460,10 @@ Picture storedPng(const Data& png) {
         }
         at += 12 + length;
     }
-    Data raw;
-    for (std::size_t at = 2;;) {  // after the zlib header: stored blocks only
-        const unsigned header = byteAt(idat, at);
-        if ((header & 6) != 0) {
-            throw std::runtime_error("a compressed block");
-        }
-        const unsigned length = le16(idat, at + 1);
-        raw.insert(raw.end(), idat.begin() + static_cast<std::ptrdiff_t>(at + 5),
-                   idat.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
-        at += 5 + length;
-        if (header & 1) {
-            break;
-        }
-    }
+    const Data raw = inflate(idat);
     Picture picture{width, {}};
     const std::size_t channels = colourType == 6 ? 4 : 1;
+    if (raw.size() != width * (1 + width * channels)) throw std::runtime_error("the pixels are not the size");
     for (std::size_t row = 0; row < width; ++row) {
         const std::size_t start = row * (1 + width * channels);
         if (byteAt(raw, start) != 0) {
@@ -427,78 +486,192 @@ Picture storedPng(const Data& png) {
     return picture;
 }
 
-TEST(ProgramFileIcon, Holds16And32PixelsOf16ColoursThen48As32BitAnd256AsPng) {
+// The colours of one 16-colour image of an ICO file (a 4-bit bitmap and its mask), as RGBA.
+Picture icoImage16(const Data& image) {
+    const unsigned size = le32(image, 4);
+    const std::size_t colourRow = (size * 4 + 31) / 32 * 4, maskRow = (size + 31) / 32 * 4;
+    const std::size_t bits = 40 + 16 * 4, mask = bits + size * colourRow;
+    Picture picture{size, {}};
+    for (unsigned y = 0; y < size; ++y) {
+        for (unsigned x = 0; x < size; ++x) {
+            const std::size_t row = size - 1 - y;
+            const unsigned index = byteAt(image, bits + row * colourRow + x / 2) >> (x % 2 ? 0 : 4) & 0xF;
+            const bool see = byteAt(image, mask + row * maskRow + x / 8) >> (7 - x % 8) & 1;
+            const std::size_t entry = 40 + 4 * index;  // blue, green, red, unused
+            picture.rgba.push_back(see ? 0u
+                                       : static_cast<std::uint32_t>(byteAt(image, entry + 2)) << 24 |
+                                             byteAt(image, entry + 1) << 16 | byteAt(image, entry) << 8 | 0xFFu);
+        }
+    }
+    return picture;
+}
+
+Data part(const Data& data, std::size_t offset, std::size_t length) {
+    if (offset + length > data.size()) throw std::runtime_error("a part past the end");
+    return Data(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                data.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+// The window icon's own image of that size (fennelpad.ico holds 32 first, then 16).
+Data windowIconImage(unsigned size) {
+    const Data ico = toData(windowIconIco());
+    const std::size_t entry = 6 + 16 * (size == 32 ? 0 : 1);
+    return part(ico, le32(ico, entry + 12), le32(ico, entry + 8));
+}
+
+// One 32-bit image of an ICO file, as RGBA; its AND mask must mark exactly the pixels without cover.
+Picture icoImage32(const Data& image) {
+    const unsigned size = le32(image, 4);
+    EXPECT_EQ(le32(image, 0), 40u);
+    EXPECT_EQ(le32(image, 8), size * 2) << "the colours and the mask";
+    EXPECT_EQ(le16(image, 14), 32u);
+    EXPECT_EQ(le32(image, 16), 0u) << "compressed bitmap";
+    const std::size_t maskRow = (size + 31) / 32 * 4;
+    if (image.size() != 40 + size * size * 4 + size * maskRow) throw std::runtime_error("not the bitmap's size");
+    Picture picture{size, {}};
+    for (unsigned y = 0; y < size; ++y) {
+        for (unsigned x = 0; x < size; ++x) {
+            const std::uint32_t bgra = le32(image, 40 + ((size - 1 - y) * size + x) * 4);
+            const std::uint32_t rgba =
+                (bgra & 0xFF) << 8 | ((bgra >> 8) & 0xFF) << 16 | ((bgra >> 16) & 0xFF) << 24 | bgra >> 24;
+            const bool masked =
+                (byteAt(image, 40 + size * size * 4 + (size - 1 - y) * maskRow + x / 8) >> (7 - x % 8)) & 1;
+            EXPECT_EQ(masked, (rgba & 0xFF) == 0) << "the mask at " << x << "," << y << " of " << size;
+            picture.rgba.push_back(rgba);
+        }
+    }
+    return picture;
+}
+
+unsigned channel(std::uint32_t rgba, int i) { return rgba >> (24 - 8 * i) & 0xFF; }
+
+// What a picture drawn at its own size shows, against one of the 16-colour maps enlarged or read by area:
+// edges of every degree of cover, and many more colours than sixteen.
+struct Smoothness {
+    std::size_t partlyCovered = 0;  // alpha strictly between 0 and 255
+    std::size_t colours = 0;        // distinct colours of the covered pixels
+    double cover = 0;               // the mean alpha, 0 to 1
+    double mean[3] = {0, 0, 0};     // the mean of each colour channel, weighted by alpha
+};
+
+Smoothness smoothness(const Picture& picture) {
+    Smoothness s;
+    std::set<std::uint32_t> colours;
+    double weight = 0;
+    for (const std::uint32_t pixel : picture.rgba) {
+        const unsigned a = pixel & 0xFF;
+        if (a > 0 && a < 255) ++s.partlyCovered;
+        if (a > 0) colours.insert(pixel >> 8);
+        weight += a;
+        for (int i = 0; i < 3; ++i) s.mean[i] += channel(pixel, i) * double(a);
+    }
+    s.colours = colours.size();
+    s.cover = weight / 255.0 / double(picture.rgba.size());
+    for (double& m : s.mean) m = weight > 0 ? m / weight : 0;
+    return s;
+}
+
+// Whether each square of `factor` pixels of the picture holds one colour: a smaller picture enlarged.
+bool blocky(const Picture& picture, unsigned factor) {
+    for (unsigned y = 0; y < picture.width; ++y)
+        for (unsigned x = 0; x < picture.width; ++x)
+            if (picture.rgba[y * picture.width + x] !=
+                picture.rgba[(y / factor * factor) * picture.width + x / factor * factor])
+                return false;
+    return true;
+}
+
+// A drawn picture of the icon at `size` pixels: sharp neither as an enlargement nor blurred from the maps,
+// and still the same design: about as much of it covered, and the same colours on the whole, as the map it
+// follows (the 16-pixel one below 32 pixels, which shows less, else the 32-pixel one).
+void expectDrawnAtItsSize(const Picture& picture, unsigned size) {
+    SCOPED_TRACE(std::to_string(size) + " pixels");
+    ASSERT_EQ(picture.width, size);
+    ASSERT_EQ(picture.rgba.size(), std::size_t{size} * size);
+    const Smoothness drawn = smoothness(picture), map = smoothness(icoImage16(windowIconImage(size < 32 ? 16 : 32)));
+    EXPECT_GE(drawn.partlyCovered, size) << "smooth edges, not the hard ones of a map";
+    EXPECT_GT(drawn.colours, 16u);
+    for (const unsigned factor : {2u, 3u, 4u, 8u}) {
+        if (size % factor == 0) {
+            EXPECT_FALSE(blocky(picture, factor)) << "an enlargement by " << factor;
+        }
+    }
+    EXPECT_NEAR(drawn.cover, map.cover, 0.08);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(drawn.mean[i], map.mean[i], 24.0) << "channel " << i;
+    // The corners stay clear and the middle of the pad is covered, as on the maps.
+    EXPECT_EQ(picture.rgba[0] & 0xFF, 0u);
+    EXPECT_EQ(picture.rgba[size - 1] & 0xFF, 0u);
+    EXPECT_EQ(picture.rgba[(size / 2) * size + size / 3] & 0xFF, 0xFFu);
+}
+
+TEST(ProgramFileIcon, HoldsTheWindowsSixteenColourImagesThenEachLargerSizeDrawnAtItsOwnSize) {
     const Data ico = committedFile("fennelpad-large.ico");
-    const Data windowIco = toData(windowIconIco());
     ASSERT_EQ(le16(ico, 2), 1u) << "not an icon";
-    ASSERT_EQ(le16(ico, 4), 4u);
 
     struct Entry {
         unsigned size, colours, bits;
     };
-    const Entry expected[] = {{16, 16, 4}, {32, 16, 4}, {48, 0, 32}, {256, 0, 32}};
-    std::size_t expectedOffset = 6 + 4 * 16;
-    for (unsigned i = 0; i < 4; ++i) {
-        SCOPED_TRACE("entry " + std::to_string(i));
+    // The window's and the tray's two images first, as they are; then what Windows asks for at 125 to 200 %
+    // and Explorer's sizes.
+    const std::vector<Entry> expected = {{16, 16, 4}, {32, 16, 4}, {20, 0, 32}, {24, 0, 32},
+                                         {40, 0, 32}, {48, 0, 32}, {64, 0, 32}, {256, 0, 32}};
+    ASSERT_EQ(le16(ico, 4), expected.size());
+    std::size_t expectedOffset = 6 + expected.size() * 16;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const unsigned size = expected[i].size;
+        SCOPED_TRACE("entry " + std::to_string(i) + ", " + std::to_string(size) + " pixels");
         const std::size_t entry = 6 + 16 * i;
-        EXPECT_EQ(byteAt(ico, entry), expected[i].size % 256);
-        EXPECT_EQ(byteAt(ico, entry + 1), expected[i].size % 256);
+        EXPECT_EQ(byteAt(ico, entry), size % 256);
+        EXPECT_EQ(byteAt(ico, entry + 1), size % 256);
         EXPECT_EQ(byteAt(ico, entry + 2), expected[i].colours);
         EXPECT_EQ(le16(ico, entry + 4), 1u) << "planes";
         EXPECT_EQ(le16(ico, entry + 6), expected[i].bits);
         const std::uint32_t length = le32(ico, entry + 8);
         const std::uint32_t offset = le32(ico, entry + 12);
         EXPECT_EQ(offset, expectedOffset);
-        ASSERT_LE(std::size_t{offset} + length, ico.size());
         expectedOffset = offset + length;
-        const Data image(ico.begin() + offset, ico.begin() + offset + length);
+        const Data image = part(ico, offset, length);
 
         if (expected[i].bits == 4) {
-            // The window icon's own image of that size (fennelpad.ico holds 32 first, then 16).
-            const std::size_t windowEntry = 6 + 16 * (expected[i].size == 32 ? 0 : 1);
-            const std::uint32_t windowOffset = le32(windowIco, windowEntry + 12);
-            const Data window(windowIco.begin() + windowOffset,
-                              windowIco.begin() + windowOffset + le32(windowIco, windowEntry + 8));
-            EXPECT_EQ(image, window);
-        } else if (expected[i].size == 48) {
-            // A 32-bit bitmap, bottom-up, that shows the committed 48-pixel picture; its AND mask marks
-            // exactly the see-through pixels.
-            EXPECT_EQ(le32(image, 0), 40u);
-            EXPECT_EQ(le32(image, 4), 48u);
-            EXPECT_EQ(le32(image, 8), 96u);
-            EXPECT_EQ(le16(image, 14), 32u);
-            EXPECT_EQ(le32(image, 16), 0u) << "compressed bitmap";
-            ASSERT_EQ(image.size(), 40u + 48 * 48 * 4 + 48 * 8);
-            const Picture drawn = storedPng(committedFile("fennelpad-48.png"));
-            ASSERT_EQ(drawn.width, 48u);
-            int see = 0;
-            for (unsigned y = 0; y < 48; ++y) {
-                for (unsigned x = 0; x < 48; ++x) {
-                    const std::size_t at = 40 + ((47 - y) * 48 + x) * 4;
-                    const std::uint32_t bgra = le32(image, at);
-                    const std::uint32_t rgba =
-                        (bgra & 0xFF) << 8 | ((bgra >> 8) & 0xFF) << 16 | ((bgra >> 16) & 0xFF) << 24 | bgra >> 24;
-                    const std::uint32_t want = drawn.rgba[y * 48 + x];
-                    ASSERT_EQ(rgba, (want & 0xFF) == 0 ? 0u : want) << x << "," << y;
-                    const bool masked = (byteAt(image, 40 + 48 * 48 * 4 + (47 - y) * 8 + x / 8) >> (7 - x % 8)) & 1;
-                    ASSERT_EQ(masked, (want & 0xFF) == 0) << x << "," << y;
-                    see += masked ? 1 : 0;
-                }
+            // Byte for byte the window icon's image: the window and the tray load these two.
+            EXPECT_EQ(image, windowIconImage(size));
+        } else if (size < 256) {
+            const Picture picture = icoImage32(image);
+            expectDrawnAtItsSize(picture, size);
+            if (size >= 48) {
+                // The Linux picture of that size is the same drawing.
+                EXPECT_EQ(picture.rgba, readPng(committedFile("fennelpad-" + std::to_string(size) + ".png")).rgba);
             }
-            EXPECT_GT(see, 0);
         } else {
             // Windows reads a PNG inside an ICO only as 8-bit RGBA.
             const Data signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-            ASSERT_EQ(Data(image.begin(), image.begin() + 8), signature);
+            ASSERT_EQ(part(image, 0, 8), signature);
             EXPECT_EQ(be32(image, 16), 256u);
             EXPECT_EQ(be32(image, 20), 256u);
             EXPECT_EQ(byteAt(image, 24), 8u) << "bit depth";
             EXPECT_EQ(byteAt(image, 25), 6u) << "colour type";
             EXPECT_EQ(be32(image, 29), crc32(image, 12, 29));
-            EXPECT_LT(length, 16u * 1024u) << "compressed";
+            EXPECT_LT(length, 256u * 256u * 4u / 8u) << "compressed";
+            const Picture picture = readPng(image);
+            expectDrawnAtItsSize(picture, size);
+            EXPECT_EQ(picture.rgba, readPng(committedFile("fennelpad-256.png")).rgba);
         }
     }
     EXPECT_EQ(expectedOffset, ico.size()) << "bytes after the last image";
+}
+
+// The pictures of the icon theme and the tray: from 48 pixels up drawn at their size; below, the 16 and 32
+// pixel ones are the window icon's maps, pixel for pixel.
+TEST(IconPictures, FromFortyEightPixelsUpAreDrawnAtTheirSizeAndTheSmallOnesAreTheMaps) {
+    for (const unsigned size : {48u, 64u, 96u, 128u, 256u}) {
+        expectDrawnAtItsSize(readPng(committedFile("fennelpad-" + std::to_string(size) + ".png")), size);
+    }
+    for (const unsigned size : {16u, 32u}) {
+        SCOPED_TRACE(size);
+        const Picture png = readPng(committedFile("fennelpad-" + std::to_string(size) + ".png"));
+        EXPECT_EQ(png.rgba, icoImage16(windowIconImage(size)).rgba);
+        EXPECT_EQ(smoothness(png).partlyCovered, 0u);
+    }
 }
 
 TEST(Resources, ByNameGivesTheCommittedFilesByteForByte) {

@@ -1,5 +1,8 @@
 // A tool for the end-to-end scenario under Wine: finds the message box with a given caption that another
-// program shows, prints its text as UTF-8 and presses one of its buttons (none for BUTTON-ID 0).
+// program shows, prints its text as UTF-8 and how it is placed, and presses one of its buttons (none for
+// BUTTON-ID 0):
+//   TEXT
+//   placement EXSTYLE FOREGROUND       (extended style in hex; FOREGROUND 1 when it is in front)
 //   dialog_probe.exe CAPTION BUTTON-ID TIMEOUT-MS
 // Exit status 0 when a box was found (and answered), 2 when none came in time.
 #include "platform/win32/tests/ProbeSupport.h"
@@ -22,6 +25,10 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t text[1024] = L"";
     GetDlgItemTextW(box, 0xFFFF, text, 1024);
     fennelpad::win32::probe::printLine(text);
+    wchar_t style[16];
+    wsprintfW(style, L"%08lX", static_cast<unsigned long>(GetWindowLongW(box, GWL_EXSTYLE)));
+    fennelpad::win32::probe::printLine(std::wstring(L"placement ") + style +
+                                       (GetForegroundWindow() == box ? L" 1" : L" 0"));
     if (button != 0) PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
     return 0;
 }

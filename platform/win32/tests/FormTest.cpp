@@ -887,6 +887,72 @@ TEST_F(FormTest, AfterExplorerStartsAgainTheIconThatWasShownIsAddedAgain) {
     }
 }
 
+// A label whose caption breaks into more lines than its design's height holds (as a font wider for its size
+// than at 96 dpi makes it) reaches down into the room below it: to its container's edge, or to the control
+// beneath it. The core still reads the design's height.
+TEST(LabelFit, ALabelReachesDownAsFarAsItsLinesNeedAndTheRoomBelowItAllows) {
+    Win32Platform platform(L"Local\\fennelpad.test-label-fit");
+    FormDesign f;
+    f.name = "frmLabels";
+    f.caption = u"ラベル";
+    f.clientWidth = 4800;
+    f.clientHeight = 2400;
+    f.font = FontDesign{u"ＭＳ ゴシック", 9.0f, 128};
+    const std::u16string caption = u"このウインドウは初回起動時にのみ表示されます。次回は表示されません。";
+    // One line high, far too narrow for the caption: the first has the form's edge below it, the second a
+    // button two lines down, the third a button right under it.
+    ControlDesign free{
+        .kind = ControlKind::Label, .name = "Label1", .left = 120, .top = 120, .width = 1200, .height = 255};
+    free.caption = caption;
+    ControlDesign above = free;
+    above.name = "Label2";
+    above.left = 1560;
+    ControlDesign tight = free;
+    tight.name = "Label3";
+    tight.left = 3000;
+    ControlDesign button{
+        .kind = ControlKind::CommandButton, .name = "Command1", .left = 1560, .top = 615, .width = 1200, .height = 375};
+    button.caption = u"押す";
+    ControlDesign under = button;
+    under.name = "Command2";
+    under.left = 3000;
+    under.top = 375;
+    f.controls = {free, above, tight, button, under};
+    Recorder events;
+    Win32Form form(platform, f, events);
+    form.show();
+    platform.doEvents();
+
+    auto height = [&](int index) {
+        RECT r{};
+        GetWindowRect(form.win32Control(index).window(), &r);
+        return static_cast<int>(r.bottom - r.top);
+    };
+    const HWND label = form.win32Control(0).window();
+    HDC dc = GetDC(label);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    const float tpp = form.twipsPerPixelY();
+    const int designed = twipsToPixels(255, tpp), top = twipsToPixels(120, tpp);
+    RECT client{};
+    GetClientRect(form.window(), &client);
+
+    // Its lines: more than three at this width, each a line's height.
+    EXPECT_GT(height(0), 3 * metrics.tmHeight);
+    EXPECT_EQ(height(0) % metrics.tmHeight, 0);
+    EXPECT_LE(top + height(0), client.bottom);
+    EXPECT_EQ(height(1), twipsToPixels(615, tpp) - top) << "down to the button beneath it";
+    EXPECT_EQ(height(2), designed) << "no room below it";
+    for (const int index : {0, 1, 2}) EXPECT_FLOAT_EQ(form.control(index).height(), pixelsToTwips(designed, tpp));
+
+    // A caption that fits takes the design's height again.
+    form.control(0).setCaption(u"短い");
+    EXPECT_EQ(height(0), designed);
+}
+
 TEST_F(FormTest, HandlerFailuresDuringUserEventsStopInTheWindowProcedure) {
     int clicks = 0;
     events_.onClick = [&](int) {

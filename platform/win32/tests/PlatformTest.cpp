@@ -312,7 +312,8 @@ TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
         EXPECT_EQ(BoxAnswerer::text, L"簡単保存しますか？");
         EXPECT_EQ(BoxAnswerer::buttons, c.buttons) << c.style;
         EXPECT_EQ(BoxAnswerer::topmost, c.topmost) << c.style;
-        if (c.style & MB_SETFOREGROUND) {
+        // A box above every window is in front as well.
+        if (c.style & (MB_SETFOREGROUND | MB_TOPMOST)) {
             EXPECT_TRUE(BoxAnswerer::foreground) << c.style;
         }
     }

@@ -199,8 +199,43 @@ struct GroupEntry {
 };
 #pragma pack(pop)
 
-// Explorer's large icons next to the window's and the tray's 16-colour ones.
-TEST(ProgramFile, TheIconGroupHoldsSixteenColourImagesOfSixteenAndThirtyTwoAndLargeOnesOfFortyEightAndTwoFiftySix) {
+// The icon as the system draws it at `size` pixels from one image of the group: its pixels as 0xAARRGGBB, top
+// down, or none when the system cannot make an icon of it.
+std::vector<std::uint32_t> drawnIcon(const std::string& image, int size) {
+    HICON icon =
+        CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
+                                 static_cast<DWORD>(image.size()), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+    if (!icon) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    ICONINFO info{};
+    HDC screen = GetDC(nullptr);
+    if (GetIconInfo(icon, &info)) {
+        BITMAP colour{};
+        if (info.hbmColor && GetObjectW(info.hbmColor, sizeof colour, &colour) && colour.bmWidth == size &&
+            colour.bmHeight == size)
+            GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format, DIB_RGB_COLORS);
+        else
+            pixels.clear();
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+    } else {
+        pixels.clear();
+    }
+    ReleaseDC(nullptr, screen);
+    DestroyIcon(icon);
+    return pixels;
+}
+
+// The window's and the tray's 16-colour images of 16 and 32 pixels as they are, and every size that Windows
+// asks for at 125 to 200 % and Explorer shows drawn at that size, smooth.
+TEST(ProgramFile, TheIconGroupHoldsTheSixteenColourImagesAndEachLargerSizeDrawnSmooth) {
     HMODULE file = LoadLibraryExW(kProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(file, nullptr);
     auto resource = [&](LPCWSTR name, LPCWSTR type) -> std::string {
@@ -217,6 +252,7 @@ TEST(ProgramFile, TheIconGroupHoldsSixteenColourImagesOfSixteenAndThirtyTwoAndLa
     // Width (256 written as 0), colours (0: more than 256), bits per pixel.
     std::set<std::tuple<int, int, int>> images;
     std::map<int, WORD> idOfSize;
+    std::map<int, std::string> imageOfSize;
     for (WORD i = 0; i < count; ++i) {
         GroupEntry entry{};
         std::memcpy(&entry, group.data() + 6 + i * sizeof entry, sizeof entry);
@@ -226,17 +262,44 @@ TEST(ProgramFile, TheIconGroupHoldsSixteenColourImagesOfSixteenAndThirtyTwoAndLa
         idOfSize[size] = entry.id;
         const std::string image = resource(MAKEINTRESOURCEW(entry.id), MAKEINTRESOURCEW(3));  // RT_ICON
         EXPECT_EQ(image.size(), entry.bytes) << size << " pixels";
+        imageOfSize[size] = image;
         if (size == 256) {
             EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n") << "the large image is compressed";
         }
     }
-    EXPECT_EQ(images, (std::set<std::tuple<int, int, int>>{{16, 16, 4}, {32, 16, 4}, {48, 0, 32}, {256, 0, 32}}));
+    EXPECT_EQ(
+        images,
+        (std::set<std::tuple<int, int, int>>{
+            {16, 16, 4}, {20, 0, 32}, {24, 0, 32}, {32, 16, 4}, {40, 0, 32}, {48, 0, 32}, {64, 0, 32}, {256, 0, 32}}));
 
-    // The image the window's and the tray's icon of 32 and 16 pixels are loaded from.
-    for (const int size : {32, 16}) {
-        const int id = LookupIconIdFromDirectoryEx(reinterpret_cast<BYTE*>(const_cast<char*>(group.data())), TRUE, size,
-                                                   size, LR_DEFAULTCOLOR);
-        EXPECT_EQ(id, idOfSize[size]) << size << " pixels";
+    for (const auto& [size, id] : idOfSize) {
+        SCOPED_TRACE(std::to_string(size) + " pixels");
+        // The image the system takes for an icon of that size (the window's and the tray's of 32 and 16
+        // pixels among them) is the one of that size.
+        EXPECT_EQ(LookupIconIdFromDirectoryEx(reinterpret_cast<BYTE*>(const_cast<char*>(group.data())), TRUE, size,
+                                              size, LR_DEFAULTCOLOR),
+                  id);
+        const std::vector<std::uint32_t> pixels = drawnIcon(imageOfSize[size], size);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size) << "no icon of that size made from it";
+        std::set<std::uint32_t> alphas, colours;
+        for (const std::uint32_t pixel : pixels) {
+            alphas.insert(pixel >> 24);
+            if (pixel >> 24) colours.insert(pixel & 0xFFFFFF);
+        }
+        if (size == 16 || size == 32) {
+            // Sixteen colours, each pixel shown or not.
+            EXPECT_LE(colours.size(), 16u);
+            for (const std::uint32_t alpha : alphas) EXPECT_TRUE(alpha == 0 || alpha == 255) << alpha;
+        } else {
+            // Drawn for the size: edges of every degree of cover and the colours between.
+            const auto partly = std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t pixel) {
+                return (pixel >> 24) > 0 && (pixel >> 24) < 255;
+            });
+            EXPECT_GE(partly, size) << "edges as sharp as a 16-colour image's";
+            EXPECT_GT(colours.size(), 16u);
+            EXPECT_EQ(pixels.front() >> 24, 0u) << "the corner shows through";
+            EXPECT_EQ(pixels[static_cast<std::size_t>(size / 2) * size + size / 3] >> 24, 255u) << "the pad";
+        }
     }
     FreeLibrary(file);
 }

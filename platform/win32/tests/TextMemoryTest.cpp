@@ -50,8 +50,8 @@ std::uint64_t measured(unsigned long lines, const std::wstring& line) {
     return std::strtoull(output.c_str(), nullptr, 10);
 }
 
-// The cost covers what the box takes, its lines included, without asking for many times more: a text that
-// fits is not refused.
+// The cost covers what the box takes, its lines included, for the costliest lines too (those that change
+// script every few characters), without asking for many times more: a text that fits is not refused.
 TEST(TextMemory, TheCostOfATextCoversWhatTheTextBoxTakesForIt) {
     Win32Platform platform(L"Local\\fennelpad.test-text-memory");
     struct Case {
@@ -63,13 +63,16 @@ TEST(TextMemory, TheCostOfATextCoversWhatTheTextBoxTakesForIt) {
         {"short lines", L"あいう", 40000},
         {"lines within the box's width", L"メモのテキストabcdefghij", 20000},
         {"ASCII lines", L"abcdefghijklmnopqrstuvwxyz0123456789", 20000},
+        // Lines that change script every few characters cost the box most (a memo of notes and figures).
+        {"lines that mix scripts", L"日本語memo、2024「確認」OK（note）東京x+y=z会議#123です", 20000},
     };
     for (const Case& c : cases) {
         const std::uint64_t taken = measured(c.lines, c.line);
         ASSERT_GT(taken, 0u) << c.what << ": the probe did not run";
         const std::uint64_t cost = platform.textMemoryCost(c.lines * (c.line.size() + 2), c.lines);
-        EXPECT_GE(cost, taken) << c.what;
-        EXPECT_LE(cost, 3 * taken) << c.what;
+        EXPECT_GE(cost, taken) << c.what << ": " << taken << " bytes taken";
+        // Plain ASCII lines, the cheapest, are asked some four and a half times what they take.
+        EXPECT_LE(cost, 5 * taken) << c.what << ": " << taken << " bytes taken";
     }
 }
 

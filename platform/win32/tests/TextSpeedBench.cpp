@@ -8,6 +8,7 @@
 #include "editing/TextCommands.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/tests/BenchSupport.h"
 
 #include <windows.h>
 #include <richedit.h>
@@ -20,20 +21,9 @@
 namespace {
 
 using namespace fennelpad;
+using win32::bench::memoOf;
 
 struct Quiet : platform::FormEvents {};
-
-// Lines as memos have them: Japanese and ASCII, about 50 UTF-16 units each, CR LF between them.
-std::u16string memoOf(std::size_t megabytes) {
-    const std::u16string lines[] = {u"今日の買い物：牛乳、卵、食パン、りんご3個、洗剤の詰め替え用",
-                                    u"meeting notes 2027-01-03: budget, schedule, staffing and travel",
-                                    u"電話番号 03-1234-5678 担当 田中さん（午後は不在）"};
-    std::u16string memo;
-    const std::size_t units = megabytes * 1000 * 1000 / 2;
-    memo.reserve(units + 64);
-    for (std::size_t i = 0; memo.size() < units; ++i) memo.append(lines[i % 3]).append(u"\r\n");
-    return memo;
-}
 
 template <class Step>
 double timed(win32::Win32Platform& platform, HWND window, Step&& step) {

@@ -48,10 +48,56 @@ int answered(const wchar_t* title) {
     return SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) ? 0 : 3;
 }
 
+int sendRegistered(const wchar_t* name, const wchar_t* title) {
+    HWND form = FindWindowW(L"FennelpadForm", title);
+    if (!form) return 2;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(form, RegisterWindowMessageW(name), 0, 0, SMTO_NORMAL, 10000, &result) ? 0 : 3;
+}
+
+int dropTrayIcon(const wchar_t* title) {
+    HWND form = FindWindowW(L"FennelpadForm", title);
+    if (!form) return 2;
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = form;
+    icon.uID = 1;
+    return Shell_NotifyIconW(NIM_DELETE, &icon) ? 0 : 4;
+}
+
+int popups(const wchar_t* title) {
+    HWND form = FindWindowW(L"FennelpadForm", title);
+    if (!form) return 2;
+    struct Search {
+        HWND form;
+        DWORD process = 0;
+    } search{form};
+    GetWindowThreadProcessId(form, &search.process);
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            const auto* s = reinterpret_cast<const Search*>(context);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (window == s->form || process != s->process || !IsWindowVisible(window)) return TRUE;
+            wchar_t name[64] = L"", text[256] = L"", style[16];
+            GetClassNameW(window, name, 64);
+            GetWindowTextW(window, text, 256);
+            wsprintfW(style, L"%08lX", static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)));
+            printLine(std::wstring(L"popup ") + name + L" " + style + L" " +
+                      (GetForegroundWindow() == window ? L"1 " : L"0 ") + text);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--answered") return answered(argv[2]);
+    if (argc == 4 && std::wstring(argv[1]) == L"--send") return sendRegistered(argv[2], argv[3]);
+    if (argc == 3 && std::wstring(argv[1]) == L"--drop-tray-icon") return dropTrayIcon(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"--popups") return popups(argv[2]);
     if (argc != 2) return 64;
     HWND found = fennelpad::win32::probe::findTopLevel(argv[1]);
     if (!found) return 2;
