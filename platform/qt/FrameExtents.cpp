@@ -53,11 +53,13 @@ bool offered(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request
 
 }  // namespace
 
-std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags) {
+std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, QSize fixedSize) {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return std::nullopt;
     xcb_connection_t* connection = x11->connection();
     QWidget standIn(nullptr, flags);
+    // Its size hints say so before the window manager reads them.
+    if (fixedSize.isValid()) standIn.setFixedSize(fixedSize);
     const auto id = static_cast<xcb_window_t>(standIn.winId());
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -168,10 +169,35 @@ void QtForm::focusOnShow() {
     if (first >= 0) qtControl(first).builtWidget()->setFocus(Qt::OtherFocusReason);
 }
 
+// A window shown from hidden in the minimised state is mapped once the handler that showed it is through.
+// A restore from the tray sets it normal right after showing it: mapped minimised first, the window manager
+// would have to bring it back from there, which openbox animates for a tenth of a second before the window
+// is drawn. Meanwhile the form counts as shown and keeps the state the core gave it.
 void QtForm::show() {
+    if (!loaded_ || !window_ || showPending_) return;
+    if (!window_->isVisible() && windowState() == platform::vbMinimized) {
+        showPending_ = true;
+        QMetaObject::invokeMethod(
+            window_,
+            [this] {
+                if (showPending_) showNow();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    showNow();
+}
+
+void QtForm::showNow() {
+    showPending_ = false;
     if (!loaded_ || !window_) return;
     const bool wasHidden = !window_->isVisible();
     bool leftMinimised = false;
+    // A window minimised unseen and then hidden shows in the state the core saw.
+    if (wasHidden && minimisedUnseen_) {
+        hiddenState_ = platform::vbMinimized;
+        minimisedUnseen_ = false;
+    }
     if (wasHidden && hiddenState_) {
         Qt::WindowStates states = window_->windowState();
         leftMinimised = (states & Qt::WindowMinimized) && *hiddenState_ != platform::vbMinimized;
@@ -182,6 +208,7 @@ void QtForm::show() {
         echo_.whileApplying([&] { window_->setWindowState(states); });
     }
     window_->show();
+    watchNativeWindow();
     if (wasHidden && design_.focusOnShow >= 0) focusOnShow();
     // A window shown minimised or maximised gets there through the window manager, later.
     if (wasHidden && (windowState() != platform::vbNormal || leftMinimised)) expectState(windowState());
@@ -205,6 +232,7 @@ bool QtForm::close(int unloadMode) {
 
 void QtForm::unload() {
     loaded_ = false;
+    showPending_ = false;
     registry_->windows.erase(windowHandle_);
     registry_->icons.erase(iconHandle_);
     for (auto& control : controls_) control->stop();
@@ -223,18 +251,35 @@ void QtForm::closeRequested() {
     deliver([&](platform::FormEvents&) { close(platform::vbFormControlMenu); });
 }
 
-bool QtForm::visible() const { return window_ && window_->isVisible(); }
+bool QtForm::visible() const { return window_ && (window_->isVisible() || showPending_); }
 
 void QtForm::setVisible(bool on) {
-    if (on)
+    if (on) {
         show();
-    else if (window_)
-        window_->hide();
+        return;
+    }
+    showPending_ = false;
+    if (!window_) return;
+    window_->hide();
+    // A form hidden before it was ever shown (the main window behind its tray icon) gets ready for its
+    // first showing once start-up is through, so that the first restore costs what a later one does.
+    if (!widgetsBuilt_) QTimer::singleShot(0, window_, [this] { prepareFirstShowing(); });
+}
+
+// Builds the widgets and draws them once off the screen: the first drawing fills the toolkit's caches
+// (the glyphs of the fonts, the style's pictures), which would otherwise hold up the first showing.
+void QtForm::prepareFirstShowing() {
+    if (!loaded_ || !window_ || widgetsBuilt_ || window_->isVisible()) return;
+    buildWidgets();
+    QImage picture(window_->size() * window_->devicePixelRatioF(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(window_->devicePixelRatioF());
+    window_->render(&picture);
 }
 
 int QtForm::windowState() const {
     if (!window_) return platform::vbNormal;
     if (hiddenState_ && !window_->isVisible()) return *hiddenState_;
+    if (minimisedUnseen_) return platform::vbMinimized;
     const Qt::WindowStates state = window_->windowState();
     if (state & Qt::WindowMinimized) return platform::vbMinimized;
     if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) return platform::vbMaximized;
@@ -249,6 +294,7 @@ void QtForm::setWindowState(int state) {
 }
 
 void QtForm::applyWindowState(int state) {
+    minimisedUnseen_ = false;
     if (window_->isVisible()) {
         if (state == platform::vbMinimized)
             window_->showMinimized();
@@ -279,7 +325,8 @@ QMargins QtForm::frameMargins() const {
     }
     if (window_ && lastMargins_.isNull() && !framePromiseAsked_) {
         framePromiseAsked_ = true;
-        if (const auto promised = requestFrameExtents(window_->windowFlags())) lastMargins_ = *promised;
+        const QSize fixedSize = design_.border == platform::BorderStyle::FixedSingle ? window_->size() : QSize();
+        if (const auto promised = requestFrameExtents(window_->windowFlags(), fixedSize)) lastMargins_ = *promised;
     }
     return lastMargins_;
 }
@@ -303,10 +350,16 @@ float QtForm::scaleWidth() const { return window_ ? pixelsToTwips(window_->width
 float QtForm::scaleHeight() const { return window_ ? pixelsToTwips(window_->height(), tppY_) : 0.0f; }
 
 void QtForm::move(float left, float top) {
+    if (!window_) return;
+    const QPoint place(std::clamp(twipsToPixels(left, tppX_), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                       std::clamp(twipsToPixels(top, tppY_), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     // A window's position is its frame's.
-    if (window_)
-        window_->move(std::clamp(twipsToPixels(left, tppX_), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
-                      std::clamp(twipsToPixels(top, tppY_), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    window_->move(place);
+    // A native window made before it was ever framed (for stay on top, or for a state set while hidden)
+    // would take the place for its client area's, and the window manager would put the frame 20 pixels
+    // higher than a window made after the move; it is told that the place is the frame's.
+    QWindow* native = window_->windowHandle();
+    if (native && !window_->isVisible() && native->frameMargins().isNull()) native->setFramePosition(place);
 }
 
 void QtForm::setWidth(float twips) {
@@ -385,6 +438,12 @@ bool QtForm::awaitingState(const platform::WindowShape& now) {
     return true;
 }
 
+bool QtForm::offersState(int state) const {
+    if (state == platform::vbMaximized) return design_.maxButton;
+    if (state == platform::vbMinimized) return design_.minButton;
+    return true;
+}
+
 void QtForm::checkUserChange() {
     if (!loaded_) return;
     const platform::WindowShape now = current();
@@ -402,10 +461,13 @@ void QtForm::checkUserChange() {
         }
     }
     if (echo_.isEcho(now)) return;
-    // Some window managers (openbox) show a maximise button whatever the window asks for; without one in
-    // the design, maximising by the user is undone, as the missing button would not have allowed it.
-    if (now.state == platform::vbMaximized && reported.state != platform::vbMaximized && !design_.maxButton) {
-        // The window manager brings back the normal size; the core never sees the maximised one.
+    // Some window managers (openbox) show a maximise button whatever the window asks for, and minimise a
+    // window on request that asks for no minimise button; a state the design has no button for is undone,
+    // as the missing button would not have allowed it. A window without a task bar button would otherwise
+    // be out of reach once minimised.
+    if (now.state != reported.state && !offersState(now.state)) {
+        // The window manager brings back the normal size; the core never sees the other state.
+        minimisedUnseen_ = false;
         echo_.whileApplying([this] { window_->showNormal(); });
         expectState(platform::vbNormal);
         return;
@@ -413,6 +475,30 @@ void QtForm::checkUserChange() {
     echo_.seen(now);
     TouchWatch::markTouched(window_);
     deliver([](platform::FormEvents& events) { events.Form_Resize(); });
+}
+
+// Wayland tells a program nothing of its window being minimised. The compositor's minimise (through the
+// title bar, which the toolkit draws) shows only as the native window passing through the minimised state,
+// which the widget never hears of: it is taken for the user's minimise, reported as the window manager's is
+// on X11, and the window counts as minimised until the core changes its state, it is shown anew, or the
+// compositor gives it the focus again.
+void QtForm::watchNativeWindow() {
+    QWindow* native = window_ ? window_->windowHandle() : nullptr;
+    if (!native || native == watched_) return;
+    watched_ = native;
+    if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return;
+    QObject::connect(native, &QWindow::windowStateChanged, window_, [this](Qt::WindowState state) {
+        if (state != Qt::WindowMinimized || echo_.applying() || !loaded_ || !window_->isVisible() ||
+            (window_->windowState() & Qt::WindowMinimized))
+            return;
+        minimisedUnseen_ = true;
+        geometryChanged();
+    });
+    QObject::connect(native, &QWindow::activeChanged, window_, [this, native] {
+        if (!native->isActive() || !minimisedUnseen_) return;
+        minimisedUnseen_ = false;
+        geometryChanged();
+    });
 }
 
 void QtForm::formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) {

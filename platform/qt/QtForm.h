@@ -10,9 +10,14 @@
 //   one that a setter asked for are not taken for the user's.
 //
 // The controls' widgets are built when the window is first shown, or earlier when one of them is asked
-// for (QtControl::widget, textBox); a window that starts hidden behind its tray icon builds none at
-// start-up. Timers and menus are built with the form. What the core sets meanwhile is kept by the
-// controls and put on the widgets when they are built, so the core sees no difference.
+// for (QtControl::widget, textBox); a window that starts hidden behind its tray icon builds none during
+// start-up, and builds and draws them off the screen once start-up is through, so that its first showing
+// costs what a later one does. Timers and menus are built with the form. What the core sets meanwhile is
+// kept by the controls and put on the widgets when they are built, so the core sees no difference.
+//
+// A window shown from hidden in the minimised state goes on the screen when the event loop next runs,
+// in the state it has by then: a restore from the tray shows it and makes it normal at once, and it is
+// mapped normal, not minimised and then brought back by the window manager.
 //
 // Outer size: the client size plus the frame margins that the window manager reports for the shown
 // window; while the window is not framed (hidden, not yet mapped) the last margins seen are used, and
@@ -29,6 +34,7 @@
 #include <QMargins>
 #include <QMenu>
 #include <QPointer>
+#include <QWindow>
 
 #include <cstdint>
 #include <memory>
@@ -116,6 +122,9 @@ private:
     void formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) override;
     void firstShown() override;
     void focusOnShow();
+    void showNow();
+    void prepareFirstShowing();
+    void watchNativeWindow();
 
     void buildWindow();
     void buildControls();
@@ -125,6 +134,8 @@ private:
     bool applyClientSize(int width, int height);
     platform::WindowShape current() const;
     void checkUserChange();
+    // Whether the design lets the user put the window in this state (its title bar has the button).
+    bool offersState(int state) const;
     void expectState(int state);
     bool awaitingState(const platform::WindowShape& now);
     void unload();
@@ -143,6 +154,11 @@ private:
     bool widgetsBuilt_ = false;
     bool closing_ = false;
     bool checkPending_ = false;
+    // Shown by the core, mapped when the event loop next runs (see show).
+    bool showPending_ = false;
+    // Minimised by the compositor without the widget knowing (see watchNativeWindow).
+    bool minimisedUnseen_ = false;
+    QPointer<QWindow> watched_;
     platform::ResizeEcho echo_;
     // The state that the core gave the window while it was hidden, for the native window when shown.
     std::optional<int> hiddenState_;

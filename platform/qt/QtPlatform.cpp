@@ -45,6 +45,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -461,6 +462,22 @@ int mouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
         default: return 0;
     }
 }
+
+// The toolkit's XEmbed icon is a window that asks for 22 x 22 of its own pixels, 44 x 44 of the screen's at
+// twice the scale: a panel that gives its icons 22 rows then makes the slot 44 x 22, the icon off its
+// centre. It is made to ask for the square of 22 screen pixels that a tray gives an icon.
+void fitTraySlots() {
+    constexpr int kTraySlot = 22;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QSystemTrayIconSys")) continue;
+        const qreal ratio = widget->devicePixelRatioF();
+        if (ratio <= 1.0) continue;
+        const int side = static_cast<int>(std::ceil(kTraySlot / ratio));
+        if (widget->minimumSize() == QSize(side, side)) continue;
+        widget->setMinimumSize(side, side);
+        widget->resize(side, side);
+    }
+}
 }  // namespace
 
 // A new icon for the window and id of `key`; with a callback, the icon's presses reach the window as the
@@ -511,6 +528,7 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
     if (icon->icon().isNull()) icon->setIcon(trayPicture());
     icon->setToolTip((request.flags & kNifTip) ? toQString(cp932::decode(request.tip)) : QString());
     icon->show();
+    fitTraySlots();
     return 1;
 }
 

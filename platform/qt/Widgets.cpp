@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace fennelpad::qt {
 
@@ -144,6 +147,25 @@ void TextBoxWidget::mouseReleaseEvent(QMouseEvent* e) {
     input_.mouseReleased(e->button(), e->modifiers(), inEdit(e->position()),
                          viewport()->rect().contains(e->position().toPoint()));
     e->accept();
+}
+
+void FrameWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int lineY = metrics.height() / 2;
+    const QRect box(0, lineY, width() - 1, height() - lineY - 1);
+    // The etched edge: a shadow line and, one pixel further in and down, a highlight line.
+    painter.setPen(QColor(0xa0, 0xa0, 0xa0));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::white);
+    painter.drawRect(box.adjusted(1, 1, 0, 0));
+    const QString caption = title();
+    if (caption.isEmpty()) return;
+    const int textWidth = metrics.horizontalAdvance(caption, Qt::TextShowMnemonic);
+    const QRect text(kTitleInset, 0, std::min(textWidth, std::max(0, width() - 2 * kTitleInset)), metrics.height());
+    painter.fillRect(text.adjusted(-kTitleGap, 0, kTitleGap, 0), palette().brush(backgroundRole()));
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, caption);
 }
 
 FormWindow::FormWindow(FormInput& input) : QWidget(nullptr), input_(input) { setMouseTracking(true); }

@@ -86,7 +86,21 @@ protected:
 };
 
 using LabelWidget = InputWidget<QLabel>;
-using FrameWidget = InputWidget<QGroupBox>;
+
+// A frame as Windows draws one: an etched line around the box on the frame's own background, its top edge
+// through the middle of the title, which interrupts it near the left. (The toolkit's styles put the title
+// above the box and shade the inside.)
+class FrameWidget : public InputWidget<QGroupBox> {
+public:
+    using InputWidget<QGroupBox>::InputWidget;
+
+    // The box's left inset of the title, and the gap the title leaves in the line on either side of it.
+    static constexpr int kTitleInset = 8;
+    static constexpr int kTitleGap = 2;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
 
 // The memo text box: a plain text edit without the toolkit's own context menu. Key presses reach the
 // core's KeyDown first; Shift+Enter breaks the line as Enter does (the text holds no soft line breaks).

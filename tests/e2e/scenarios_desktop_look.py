@@ -12,7 +12,7 @@ from scenarios import (CARET_PIXELS, DISABLED_INK, ENABLED_INK, NEED_TEXT, asser
                        scenario)
 from scenarios_documents import (NOTICE_TITLE, QUICK_SAVE_BUTTON, QUICK_SAVED, answer, assert_text_file,
                                  dismiss, exit_program, hozon, quick_save_files, settings_bytes, window_titled)
-from scenarios_notice import ADVERT_AREA, FOOTER_AREA, INTRO_AREA, NoticeView, close_notice
+from scenarios_notice import ADVERT_AREA, FOOTER_AREA, INTRO_AREA, NOTICE_DUE, NoticeView, close_notice
 
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 
@@ -178,6 +178,54 @@ def dark_scheme_keeps_captions_dark_on_white(run):
     assert level < DARK, f"the memo is not dark (luminance {level}): it should follow the scheme"
 
 
+# --- the notice's frame ----------------------------------------------------------------------------------
+
+# Frame1 of the notice, in its client area: 240,960 and 9255 x 2895 twips.
+NOTICE_FRAME = (16, 64, 617, 193)
+FRAME_LINE = 200  # the frame's edge is darker than this, the background around it white
+
+
+@scenario
+def notice_frame_drawn_as_on_windows(run):
+    """The notice's frame ホームページ looks as the Windows program draws it: a line around the box on the
+    window's white, its top edge running through the middle of the title, and white inside the box."""
+    program = run.start(run.folder(settings=NOTICE_DUE))
+    notice = window_titled(run, program, NOTICE_TITLE)
+    run.desktop.activate(notice)
+    left, top, width, height = NOTICE_FRAME
+
+    def drawn():
+        # The top edge: the first row with a line across the box right of where the title can reach.
+        view = NoticeView(run, notice)
+        for y in range(top, top + height // 2):
+            if all(v < FRAME_LINE for v in view.image.crop(left + 120, y, width - 130, 1).luminances()):
+                return view, y
+        return None
+
+    view, edge = wait_until(drawn, 10, "the notice's frame drawn with its top edge")
+    image = view.image
+    title = image.crop(left + 8, top, 80, 2 * (edge - top) + 2)
+    middle = edge - top
+    ink_above = sum(1 for y in range(middle) for v in title.crop(0, y, title.width, 1).luminances() if v < 128)
+    ink_below = sum(1 for y in range(middle + 2, title.height)
+                    for v in title.crop(0, y, title.width, 1).luminances() if v < 128)
+    assert ink_above > 10 and ink_below > 10, \
+        f"the title should stand in the top edge (row {edge}): {ink_above} dark pixels above it, {ink_below} below"
+    assert all(v >= 250 for v in image.crop(left, top, 4, edge - top).luminances()), \
+        "something is drawn above the box beside the title"
+    inside = image.crop(left + 4, edge + 4, width - 8, top + height - edge - 8)
+    counts = {}
+    for i in range(0, len(inside.rgb), 3):
+        colour = inside.rgb[i:i + 3]
+        counts[colour] = counts.get(colour, 0) + 1
+    commonest = tuple(max(counts, key=counts.get))
+    assert commonest == (255, 255, 255), f"the inside of the frame is {commonest}, not the window's white"
+    left_edge = image.crop(left, edge + 2, 1, top + height - edge - 4).luminances()
+    assert all(v < FRAME_LINE for v in left_edge), "the frame's left edge is not drawn down to the bottom"
+    window = close_notice(run, program, notice, "alt+b")
+    exit_program(run, program, window)
+
+
 # --- the tray icon ---------------------------------------------------------------------------------------
 
 def read_png(path):
@@ -252,6 +300,10 @@ def assert_tray_icon_crisp(run, program):
     left, top = place
     assert abs(left - (shown.width - size) // 2) <= 1 and abs(top - (shown.height - size) // 2) <= 1, \
         f"the icon sits at {place} in a place of {shown.width}x{shown.height} pixels: not centred"
+    # A panel gives each icon a square slot of its height; a wider one pushes the next icon away.
+    assert shown.width == shown.height, f"the icon's place in the tray is {shown.width}x{shown.height}, not square"
+    assert place == ((shown.width - size) // 2, (shown.height - size) // 2), \
+        f"the icon sits at {place} in a place of {shown.width}x{shown.height} pixels: not centred"
     print(f"tray: the {size}-pixel icon at {place} of a {shown.width}x{shown.height} place")
 
 
@@ -264,5 +316,13 @@ def tray_icon_drawn_for_the_panel(run):
 @scenario
 def tray_icon_drawn_for_the_panel_at_twice_the_scale(run):
     run.desktop.env["QT_SCALE_FACTOR"] = "2"
+    program = run.start(run.folder(settings=SMALL_WINDOW))
+    assert_tray_icon_crisp(run, program)
+
+
+@scenario
+def tray_icon_drawn_for_the_panel_at_192_dpi(run):
+    """Twice the scale as a desktop sets it for every program: Xft.dpi 192 in the X resources."""
+    run.desktop.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n")
     program = run.start(run.folder(settings=SMALL_WINDOW))
     assert_tray_icon_crisp(run, program)

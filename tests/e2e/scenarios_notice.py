@@ -5,12 +5,14 @@ import os
 import re
 import time
 
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH
 from ocr import common_length, read_block, reads_like
 from poll import wait_until
 from scenarios import scenario
 from scenarios_documents import (NOTICE_TITLE, SETTINGS_MISSING, HandlerStandIn, answer,
                                  assert_settings, click_close_box, window_titled, exit_program,
                                  main_windows, settings_bytes, settled, wait_gone, wm_state)
+from scenarios_window import frame_extents, frame_rectangle, wm_round_trip
 
 DEFAULT_HOME_PAGE = "https://fennelpad.example.org/"
 
@@ -267,3 +269,46 @@ def notice_banner_opens_home_page(run):
     window = close_notice(run, program, notice, "alt+b")
     exit_program(run, program, window)
     assert_settings(folder, settings_bytes(1, 10305, 6000, 0))
+
+
+@scenario
+def notice_comes_back_from_a_minimise(run):
+    """The notice has no minimise button, and without a task bar nothing would bring it back once minimised:
+    the window manager's minimise (WM_CHANGE_STATE, as xdotool windowminimize sends it) is undone, and its
+    two buttons are in reach again."""
+    folder = run.folder(settings=NOTICE_DUE)
+    program = run.start(folder)
+    notice = notice_window(run, program)
+    assert wm_state(run, notice) == "Normal"
+
+    run.desktop.xdotool("windowminimize", str(notice.window))
+    wm_round_trip(run.desktop, "after-the-minimise")
+
+    def back():
+        info = run.desktop.window_info(notice.window)
+        return info is not None and info.viewable and wm_state(run, notice) == "Normal"
+
+    wait_until(back, 10, "the minimised notice to be back on the screen, not iconic")
+    view = NoticeView(run, notice)
+    found, readings = view.reads(BUTTON_AREA, BUTTONS)
+    assert found, f"the notice's buttons should read {BUTTONS!r} after the minimise; OCR read {readings}"
+    window = close_notice(run, program, notice, "alt+b")
+    exit_program(run, program, window)
+    assert_settings(folder, settings_bytes(1, 10305, 6000, 0))
+
+
+@scenario
+def notice_opens_centred(run):
+    """The notice opens with its frame centred on the screen, as start-up places it: half the screen less
+    half the outer size, each in twips, the frame being the one the window manager puts around this
+    fixed-size window."""
+    program = run.start(run.folder(settings=NOTICE_DUE))
+    notice = notice_window(run, program)
+    wait_until(lambda: frame_extents(run.desktop, notice.window), 10, "the notice framed")
+    x, y, width, height = frame_rectangle(run.desktop, notice)
+    print(f"the notice's frame: {width}x{height} at {x},{y}; extents {frame_extents(run.desktop, notice.window)}")
+    # Pixels of 15 twips; the place in pixels rounds half to even, as Python's round does.
+    expected = (round((SCREEN_WIDTH - width) / 2), round((SCREEN_HEIGHT - height) / 2))
+    assert (x, y) == expected, f"the notice's frame is at {x},{y}, not centred at {expected[0]},{expected[1]}"
+    window = close_notice(run, program, notice, "alt+b")
+    exit_program(run, program, window)

@@ -23,6 +23,7 @@ MINIMUM_OUTER = (687, 400)  # 10305 x 6000 twips
 ON_TOP = "手前解除"
 NOT_ON_TOP = "常に手前"
 ABOVE = "_NET_WM_STATE_ABOVE"
+HIDDEN_STATE = "_NET_WM_STATE_HIDDEN"
 OLD_TIME = 1_000_000_000  # a time stamp that no write of a scenario leaves behind
 
 
@@ -119,6 +120,13 @@ def frame_of(desktop, window):
         window = parent
 
 
+def wm_round_trip(desktop, title):
+    """Returns once the window manager has handled what was sent to it before: it handles its requests in
+    order, so by the time it has mapped a new window of another program it is through with them."""
+    desktop.spawn(title, ["xmessage", "-title", title, "-geometry", "200x100+0+900", title])
+    wait_until(lambda: desktop.windows_named(f"^{title}$"), 20, f"the window {title} on screen")
+
+
 def click_at_centre(desktop, rectangle):
     x, y, width, height = rectangle
     desktop.click(x + width // 2, y + height // 2)
@@ -185,9 +193,25 @@ def wait_in_tray(program, what, timeout=30):
     return wait_until(probe, timeout, what, interval=0.2)
 
 
+def settled_tray_icon(program, what):
+    """The icon in the tray once the panel has stopped moving it: a panel that sizes itself to its icons
+    moves an icon it has just taken, and a click at where it was a moment ago misses it."""
+    seen = [None]
+
+    def probe():
+        icon = wait_in_tray(program, what)
+        place = icon_rectangle(icon)
+        if place == seen[0]:
+            return icon
+        seen[0] = place
+        return None
+
+    return wait_until(probe, 30, what, interval=0.2)
+
+
 def restore_from_tray(program):
     """Clicks the tray icon once and waits for the main window on screen with the icon gone."""
-    click_at_centre(program.desktop, icon_rectangle(wait_in_tray(program, "the icon to click")))
+    click_at_centre(program.desktop, icon_rectangle(settled_tray_icon(program, "the icon to click")))
 
     def probe():
         assert_alive(program)
@@ -553,3 +577,91 @@ def empty_sizes_still_show_the_memo(run):
     height = view.image.height
     assert view.row_top > height // 2, f"the buttons sit at row {view.row_top} of {height}: the memo has no height"
     assert height - view.row_bottom < 24, f"the buttons end at row {view.row_bottom} of {height}, not at the bottom"
+
+
+CENTRED_FRAME = (296, 312) + MINIMUM_OUTER  # 10305 x 6000 twips centred on 1280 x 1024 pixels
+
+
+def frame_comes_to_rest(run, program, expected, what):
+    """Waits until the frame of the shown main window is at `expected` (the window manager may bring it
+    there in steps, as openbox's animation of a window leaving the minimised state does) and returns it;
+    on a time-out, says where it was instead."""
+    seen = []
+
+    def probe():
+        shown = next((w for w in main_windows(program) if w.viewable), None)
+        if shown is None or frame_extents(run.desktop, shown.window) is None:
+            return None
+        seen.append(frame_rectangle(run.desktop, shown))
+        return seen[-1] == expected
+
+    try:
+        wait_until(probe, 10, what)
+    except WaitTimeout:
+        raise AssertionError(f"{what}: the frame is at {seen[-1] if seen else 'no place'},"
+                             f" not at {expected}") from None
+    return seen[-1]
+
+
+@scenario
+def stay_on_top_opens_where_any_window_does(run):
+    """A window kept on top (settings line 4 = 1) comes up from the tray where one that is not does: with
+    its frame centred on the screen, as start-up placed it."""
+    desktop = run.desktop
+    for line4 in (b"0", b"1"):
+        folder = run.folder(path=os.path.join(desktop.workdir, "on-top-" + line4.decode()),
+                            settings=b"1\r\n10305\r\n6000\r\n" + line4 + b"\r\n")
+        program = run.start(folder)
+        restore_from_tray(program)
+        if line4 == b"1":
+            wait_above(run, program, True)
+        frame = frame_comes_to_rest(run, program, CENTRED_FRAME,
+                                    f"the frame of the window with line 4 = {line4.decode()} centred")
+        print(f"line 4 = {line4.decode()}: the frame at {frame}")
+        exit_with_alt_e(run, program)
+
+
+class StateSpy:
+    """The window manager's states of a window as they come (xprop -spy on WM_STATE and _NET_WM_STATE),
+    from now until read."""
+
+    def __init__(self, desktop, window, name):
+        self.process = desktop.spawn(name, ["xprop", "-spy", "-id", str(window), "WM_STATE", "_NET_WM_STATE"])
+
+    def _text(self):
+        with open(self.process.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def started(self):
+        """Whether it has read both properties as they are now (it does so first, then follows them)."""
+        text = self._text()
+        return "WM_STATE" in text and "_NET_WM_STATE" in text
+
+    def seen(self):
+        text = self._text()
+        return set(re.findall(r"window state: (\w+)", text)) | set(re.findall(r"_NET_WM_STATE_[A-Z_]+", text))
+
+
+@scenario
+def restore_from_tray_goes_straight_to_normal(run):
+    """A click on the tray icon puts the window on the screen as a normal window, the first time after a
+    start in the tray as later: never minimised on the way back, which the window manager would first
+    have to bring it back from (openbox animates that for a tenth of a second before the window is drawn)."""
+    desktop = run.desktop
+    program = run.start(run.folder())
+    for name in ("the first restore", "a later restore"):
+        wait_in_tray(program, f"the window in the tray before {name}")
+        window = main_windows(program)[0]
+        spy = StateSpy(desktop, window.window, "spy-" + name.split()[1])
+        wait_until(spy.started, 10, "the spy to read the window's states before the click")
+        shown = restore_from_tray(program)
+        wait_until(lambda: "Normal" in spy.seen(), 10, f"{name} to reach the normal state")
+        # Anything on the way has been reported once the window manager has handled a later request.
+        wm_round_trip(desktop, "after-" + name.split()[1])
+        seen = spy.seen()
+        assert not seen & {"Iconic", HIDDEN_STATE}, f"on {name} the window passed through {sorted(seen)}"
+        print(f"{name}: states seen {sorted(seen)}")
+        desktop.forget(spy.process)
+        minimise_by_request(run, shown)
+    restore_from_tray(program)
+    exit_with_alt_e(run, program)

@@ -149,9 +149,32 @@ TEST_F(DeferredWidgetsTest, AHiddenFormBuildsItsWidgetsOnlyWhenShown) {
     EXPECT_NE(form->qtControl(kTimer).timer(), nullptr) << "timers are there from the start";
 
     form->show();
+    // A window shown minimised is mapped when the event loop next runs.
+    platform_.doEvents();
     EXPECT_TRUE(form->widgetsBuilt());
     EXPECT_NE(form->window()->findChild<QPlainTextEdit*>(QStringLiteral("Text1")), nullptr);
     EXPECT_EQ(form->window()->findChildren<QPushButton*>().size(), 2);
+}
+
+TEST_F(DeferredWidgetsTest, AFormHiddenBeforeItsFirstShowingBuildsItsWidgetsOnceTheLoopRuns) {
+    // As start-up leaves the main window behind its tray icon: the widgets are not built during start-up,
+    // but right after it, so that the first restore from the tray costs what a later one does.
+    Recorder events;
+    auto form = createForm(events);
+    form->setWindowState(platform::vbMinimized);
+    form->control(kText).setText(u"memo");
+    form->setVisible(false);
+    events.calls.clear();
+    EXPECT_FALSE(form->widgetsBuilt()) << "not while start-up runs";
+    platform_.doEvents();
+    EXPECT_TRUE(form->widgetsBuilt());
+    auto* edit = form->window()->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("memo"));
+    EXPECT_FALSE(form->visible()) << "still hidden";
+    EXPECT_FALSE(form->window()->isVisible());
+    EXPECT_EQ(form->windowState(), platform::vbMinimized);
+    EXPECT_TRUE(events.calls.empty()) << "building and drawing off the screen raise nothing";
 }
 
 TEST_F(DeferredWidgetsTest, TheCoreReadsWhileHiddenWhatItReadsFromBuiltWidgets) {

@@ -4,6 +4,7 @@
 #include "DesktopHelpers.h"
 #include "TestSupport.h"
 
+#include "platform/Geometry.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TextMapping.h"
@@ -67,16 +68,18 @@ void catchUp(QtPlatform& platform) {
 }
 
 // Whether the X server has the native window mapped, whatever the toolkit thinks.
-bool mapped(QWidget* window) {
+bool mapped(const QWindow* native) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle()) return false;
+    if (!x11 || !native) return false;
     xcb_connection_t* connection = x11->connection();
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId())), nullptr);
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(native->winId())), nullptr);
     const bool isMapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     return isMapped;
 }
+
+bool mapped(QWidget* window) { return window->windowHandle() && mapped(window->windowHandle()); }
 
 // Returns once the window manager has handled everything the X server told it before: it handles events in
 // order, so once it has taken on a new window and mapped it, it is through with what came before.
@@ -114,6 +117,34 @@ std::optional<QSize> outerSizeOnScreen(QWidget* window) {
     return outer;
 }
 
+// Where the X server has the frame around a window: the client's place on the screen less the frame's
+// left and top (_NET_FRAME_EXTENTS); nothing while the window is not framed.
+std::optional<QPoint> framePlaceOnScreen(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle() || !mapped(window->windowHandle())) return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    xcb_get_property_reply_t* extents =
+        atom ? xcb_get_property_reply(connection,
+                                      xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
+             : nullptr;
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0), nullptr);
+    std::optional<QPoint> frame;
+    if (extents && place && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+        frame = QPoint(place->dst_x - static_cast<int>(v[0]), place->dst_y - static_cast<int>(v[2]));
+    }
+    std::free(atom);
+    std::free(extents);
+    std::free(place);
+    return frame;
+}
+
 // Asks the window manager to close the window, as its close box, a task bar or a pager does
 // (_NET_CLOSE_WINDOW); the manager then sends the window WM_DELETE_WINDOW.
 void askWindowManagerToClose(QWidget* window) {
@@ -131,6 +162,29 @@ void askWindowManagerToClose(QWidget* window) {
     message.type = atom->atom;
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = 2;  // a request from a pager or a task bar, that is from the user
+    std::free(atom);
+    xcb_send_event(connection, 0, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Asks the window manager to minimise the window, as a task bar, a pager or xdotool windowminimize does
+// (WM_CHANGE_STATE to IconicState).
+void askWindowManagerToMinimise(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection() && window->windowHandle());
+    xcb_connection_t* connection = x11->connection();
+    const char name[] = "WM_CHANGE_STATE";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->windowHandle()->winId());
+    message.type = atom->atom;
+    message.data.data32[0] = 3;  // IconicState
     std::free(atom);
     xcb_send_event(connection, 0, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -337,6 +391,58 @@ TEST_F(DesktopTest, AWindowShownWhenTheTrayNeverCameIsNotTakenForMinimised) {
     }
 }
 
+TEST_F(DesktopTest, AWindowMadeToStayOnTopBeforeItsFirstShowingOpensWhereAnyOtherDoes) {
+    // As start-up leaves the main window: made to stay on top or not (settings line 4), moved to the
+    // centre, then minimised into the tray and brought back, or shown at once (a file named on the command
+    // line). Its frame goes where the move put it every way.
+    const float perPixelX = platform_.twipsPerPixelX();
+    const float perPixelY = platform_.twipsPerPixelY();
+    const QPoint wanted(296, 312);
+    for (const bool onTop : {false, true}) {
+        for (const bool throughTheTray : {true, false}) {
+            SCOPED_TRACE(std::string(onTop ? "on top" : "not on top") +
+                         (throughTheTray ? ", through the tray" : ", shown at once"));
+            Recorder events;
+            auto main = platform_.createForm(testDesign(), events);
+            if (onTop) {
+                const int x = twipsToPixels(main->left(), perPixelX);
+                const int y = twipsToPixels(main->top(), perPixelY);
+                const int w = twipsToPixels(main->width(), perPixelX);
+                const int h = twipsToPixels(main->height(), perPixelY);
+                ASSERT_EQ(platform_.setWindowPos(main->hWnd(), HWND_TOPMOST, x, y, w, h, 0), 1);
+            }
+            main->move(static_cast<float>(wanted.x()) * perPixelX, static_cast<float>(wanted.y()) * perPixelY);
+            EXPECT_FLOAT_EQ(main->left(), static_cast<float>(wanted.x()) * perPixelX) << "where the core put it";
+            EXPECT_FLOAT_EQ(main->top(), static_cast<float>(wanted.y()) * perPixelY);
+            if (throughTheTray) {
+                main->setWindowState(vbMinimized);
+                main->setVisible(false);
+                catchUp(platform_);
+                main->setVisible(true);
+                main->setWindowState(vbNormal);
+            } else {
+                main->setVisible(true);
+            }
+            QWidget* w = static_cast<QtForm&>(*main).window();
+            // The window manager may bring the frame there in steps (openbox's animation of a window that
+            // leaves the minimised state); where it comes to rest counts.
+            std::optional<QPoint> frame;
+            settle(platform_, [&] {
+                frame = framePlaceOnScreen(w);
+                return frame == wanted;
+            });
+            ASSERT_TRUE(windowManagerCaughtUp(platform_));
+            catchUp(platform_);
+            frame = framePlaceOnScreen(w);
+            ASSERT_TRUE(frame.has_value()) << "framed";
+            EXPECT_EQ(frame->x(), wanted.x());
+            EXPECT_EQ(frame->y(), wanted.y());
+            EXPECT_FLOAT_EQ(main->left(), static_cast<float>(wanted.x()) * perPixelX) << "where the core put it";
+            EXPECT_FLOAT_EQ(main->top(), static_cast<float>(wanted.y()) * perPixelY);
+        }
+    }
+}
+
 TEST_F(DesktopTest, MaximisingThroughTheWindowManagerIsUndone) {
     // openbox offers a maximise button to every resizable window; the request goes through it.
     const QSize before = window()->size();
@@ -349,6 +455,79 @@ TEST_F(DesktopTest, MaximisingThroughTheWindowManagerIsUndone) {
     EXPECT_EQ(window()->size(), before);
     EXPECT_EQ(form_->windowState(), vbNormal);
     EXPECT_EQ(events_.count("Resize"), 0);
+}
+
+TEST_F(DesktopTest, AWindowWithoutAMinimiseButtonComesBackFromTheWindowManagersMinimise) {
+    // openbox minimises a window on request whatever buttons it asks for. The notice window has no minimise
+    // button and no task bar to come back from: its minimise is undone, and the core never hears of it.
+    // A window with the button stays minimised, and the core hears of it once.
+    for (const bool minButton : {false, true}) {
+        SCOPED_TRACE(minButton ? "with a minimise button" : "without a minimise button");
+        FormDesign design = testDesign();
+        design.border = BorderStyle::FixedSingle;
+        design.minButton = minButton;
+        Recorder events;
+        auto form = platform_.createForm(design, events);
+        form->show();
+        QWidget* w = static_cast<QtForm&>(*form).window();
+        const auto wmState = [&] {
+            return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
+                                                 QStringLiteral("WM_STATE")});
+        };
+        ASSERT_TRUE(settle(platform_, [&] { return wmState().contains(QStringLiteral("Normal")) && mapped(w); }))
+            << "shown";
+        catchUp(platform_);
+        events.calls.clear();
+        bool minimisedSeen = false;
+        QObject::connect(w->windowHandle(), &QWindow::windowStateChanged, w, [&](Qt::WindowState state) {
+            if (state == Qt::WindowMinimized) minimisedSeen = true;
+        });
+
+        askWindowManagerToMinimise(w);
+        if (minButton) {
+            EXPECT_TRUE(settle(platform_, [&] { return events.count("Resize") == 1; }));
+            EXPECT_EQ(form->windowState(), vbMinimized);
+            EXPECT_TRUE(wmState().contains(QStringLiteral("Iconic")));
+            continue;
+        }
+        // Minimised first, then normal again: the window manager did minimise it, and the adapter undid it.
+        EXPECT_TRUE(settle(platform_, [&] { return minimisedSeen; })) << "the window manager minimised it";
+        EXPECT_TRUE(settle(platform_, [&] { return wmState().contains(QStringLiteral("Normal")) && mapped(w); }))
+            << "back on the screen";
+        ASSERT_TRUE(windowManagerCaughtUp(platform_));
+        catchUp(platform_);
+        EXPECT_EQ(form->windowState(), vbNormal);
+        EXPECT_TRUE(form->visible());
+        EXPECT_FALSE(netWmState(w).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+        EXPECT_EQ(events.count("Resize"), 0) << "the core never sees the minimised window";
+    }
+}
+
+TEST_F(DesktopTest, TheFramePromisedBeforeTheFirstShowingIsTheFrameTheWindowGets) {
+    // The core centres a window by its outer size before it was ever shown (the notice window at start-up):
+    // the frame counted then must be the one the window manager puts around it, which for a window of a
+    // fixed size has no handle along the bottom.
+    for (const BorderStyle border : {BorderStyle::Sizable, BorderStyle::FixedSingle}) {
+        SCOPED_TRACE(border == BorderStyle::Sizable ? "sizable" : "fixed size");
+        FormDesign design = testDesign();
+        design.border = border;
+        Recorder events;
+        auto form = platform_.createForm(design, events);
+        const float perPixelX = platform_.twipsPerPixelX();
+        const float perPixelY = platform_.twipsPerPixelY();
+        const float promisedWidth = form->width();
+        const float promisedHeight = form->height();
+        EXPECT_GT(promisedHeight, form->scaleHeight()) << "a frame was promised";
+        form->show();
+        QWidget* w = static_cast<QtForm&>(*form).window();
+        std::optional<QSize> onScreen;
+        ASSERT_TRUE(settle(platform_, [&] {
+            onScreen = outerSizeOnScreen(w);
+            return onScreen.has_value();
+        })) << "framed";
+        EXPECT_FLOAT_EQ(static_cast<float>(onScreen->width()) * perPixelX, promisedWidth);
+        EXPECT_FLOAT_EQ(static_cast<float>(onScreen->height()) * perPixelY, promisedHeight);
+    }
 }
 
 TEST_F(DesktopTest, TheOuterSizeAddsTheFrameAndKeepsItWhileHidden) {

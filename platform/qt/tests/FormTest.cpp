@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace fennelpad::qt::test {
 namespace {
@@ -84,6 +86,35 @@ TEST_F(QtFormTest, AFixedWindowHasItsDesignSizeAndNoSizeButtons) {
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(w->minimumSize(), QSize(500, 400));
     EXPECT_EQ(w->maximumSize(), QSize(500, 400));
+}
+
+TEST_F(QtFormTest, AFrameIsDrawnAsOnWindowsTheTitleInItsTopEdgeOnItsOwnBackground) {
+    auto* frame = widget<QGroupBox>(kFrame);
+    ASSERT_NE(frame, nullptr);
+    const QImage picture = frame->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(480, 173)) << "7200 x 2600 twips";
+    const QFontMetrics metrics(frame->font());
+    const int lineY = metrics.height() / 2;
+    const int titleRight = 8 + metrics.horizontalAdvance(frame->title(), Qt::TextShowMnemonic);
+    const auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 200; };
+    const auto colour = [&](int x, int y) { return QColor(picture.pixel(x, y)).name().toStdString(); };
+    EXPECT_EQ(colour(picture.width() - 6, picture.height() - 6), "#ffffff")
+        << "the design's colour inside the box, not a shade of it";
+    EXPECT_EQ(colour(3, lineY - 2), "#ffffff") << "nothing above the box beside the title";
+    EXPECT_TRUE(dark(3, lineY)) << "the top edge left of the title";
+    EXPECT_TRUE(dark(titleRight + 10, lineY)) << "the top edge right of the title";
+    EXPECT_TRUE(dark(0, (lineY + picture.height()) / 2)) << "the left edge";
+    EXPECT_TRUE(dark(picture.width() - 2, (lineY + picture.height()) / 2)) << "the right edge";
+    EXPECT_TRUE(dark(picture.width() / 2, picture.height() - 2)) << "the bottom edge";
+    // The title stands in the top edge: its strokes reach above and below it, and the edge stops for it.
+    int above = 0, below = 0;
+    for (int x = 8; x < titleRight; ++x) {
+        for (int y = 0; y < lineY; ++y) above += dark(x, y) ? 1 : 0;
+        for (int y = lineY + 2; y < metrics.height(); ++y) below += dark(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(above, 10);
+    EXPECT_GT(below, 10);
+    EXPECT_FALSE(dark(7, lineY)) << "a gap before the title";
 }
 
 TEST_F(QtFormTest, JapaneseCaptionsGetFacesThatHoldTheirGlyphs) {
@@ -315,11 +346,12 @@ TEST_F(QtFormTest, AMinimiseOrRestoreByTheUserRaisesResizeOnce) {
 }
 
 TEST_F(QtFormTest, StatesPassedOnTheWayToTheOneAskedForAreNotTheUsers) {
-    // Shown while minimised and restored at once, as the tray restores the window: the window system
-    // reports minimised first and normal after.
+    // Shown while minimised (as the notice's close leaves the main window) and restored later, as the tray
+    // restores the window: the window system reports minimised first and normal after.
     form_->setVisible(false);
     form_->setWindowState(platform::vbMinimized);
     form_->setVisible(true);
+    yield();
     form_->setWindowState(platform::vbNormal);
     events_.calls.clear();
     window()->windowHandle()->showMinimized();
@@ -334,6 +366,50 @@ TEST_F(QtFormTest, StatesPassedOnTheWayToTheOneAskedForAreNotTheUsers) {
     yield();
     yield();
     EXPECT_EQ(events_.count("Resize"), 1);
+}
+
+TEST_F(QtFormTest, AWindowRestoredFromTheTrayIsShownStraightInTheNormalState) {
+    // Shown while minimised and restored at once, as a click on the tray icon does: the core sees the
+    // states it set, and the window goes on the screen once, normal, never minimised on the way (a window
+    // manager would animate its way back from there before the window is drawn). Both the first restore
+    // (minimised before it was ever shown) and a later one (minimised by the user, then hidden).
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first restore" : "a later restore");
+        auto tray = createForm(testDesign());
+        if (first) {
+            tray->setWindowState(platform::vbMinimized);
+        } else {
+            tray->show();
+            yield();
+            tray->window()->windowHandle()->showMinimized();
+            yield();
+            yield();
+            ASSERT_EQ(tray->windowState(), platform::vbMinimized) << "the user's minimise";
+        }
+        tray->setVisible(false);
+        yield();
+        std::vector<Qt::WindowState> passed;
+        QWindow* native = tray->window()->windowHandle();
+        ASSERT_NE(native, nullptr);
+        QObject::connect(native, &QWindow::windowStateChanged, native,
+                         [&](Qt::WindowState state) { passed.push_back(state); });
+        QObject::connect(native, &QWindow::visibleChanged, native, [&](bool on) {
+            if (on) passed.push_back(native->windowState());
+        });
+        events_.calls.clear();
+
+        tray->setVisible(true);
+        EXPECT_TRUE(tray->visible());
+        EXPECT_EQ(tray->windowState(), platform::vbMinimized) << "shown in the state the core left it in";
+        tray->setWindowState(platform::vbNormal);
+        EXPECT_EQ(events_.count("Resize"), 1) << "the setter's own";
+        for (int i = 0; i < 5; ++i) yield();
+        EXPECT_TRUE(tray->window()->isVisible());
+        EXPECT_FALSE(tray->window()->isMinimized());
+        EXPECT_EQ(tray->windowState(), platform::vbNormal);
+        EXPECT_EQ(std::count(passed.begin(), passed.end(), Qt::WindowMinimized), 0) << "never minimised on the way";
+        EXPECT_EQ(events_.count("Resize"), 1);
+    }
 }
 
 TEST_F(QtFormTest, MaximisingWithoutAMaximiseButtonIsUndone) {
@@ -357,6 +433,11 @@ TEST_F(QtFormTest, AHiddenWindowKeepsTheStateItIsGivenAndShowsInIt) {
     EXPECT_FALSE(form_->visible());
     EXPECT_EQ(form_->windowState(), platform::vbMinimized);
     form_->setVisible(true);
+    EXPECT_TRUE(form_->visible());
+    EXPECT_EQ(form_->windowState(), platform::vbMinimized);
+    // Mapped when the event loop next runs.
+    yield();
+    EXPECT_TRUE(window()->isVisible());
     EXPECT_TRUE(window()->isMinimized());
     EXPECT_THROW(form_->setWindowState(3), platform::Failure);
 }
