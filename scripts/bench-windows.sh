@@ -25,63 +25,29 @@ runs_100=${FENNELPAD_BENCH_RUNS_100MB:-1}
 timeout=${FENNELPAD_BENCH_TIMEOUT:-3600}
 out="${FENNELPAD_BENCH_OUT:-$build/bench-windows.md}"
 
-packages=(cmake make python3 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-          wine wine64 locales xvfb)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "bench-windows: installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-    localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
+wine_prerequisites
 
 echo "bench-windows: building in $build"
 cmake --preset windows -S "$root" -B "$build" >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
 rm -f "$build.configure.log"
-cmake --build "$build" -j"$(nproc)" --target win32_command_bench win32_floor_bench wine_session_anchor >/dev/null
+# The whole tree: a lone target misses the resource object that its executables link.
+cmake --build "$build" -j"$(nproc)" >/dev/null
 tests="$build/platform/win32/tests"
 
 # --- a private Wine prefix on a private display, as scripts/test-windows.sh has them ----------------
 work=$(mktemp -d /tmp/fennelpad-bench-windows-XXXXXX)
-xvfb_pid=""
-anchor_pid=""
 cleanup() {
     set +e
-    [[ -n $anchor_pid ]] && kill "$anchor_pid" 2>/dev/null
-    [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wine_session_end
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wine wineboot -i >"$work/wineboot.log" 2>&1
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >"$work/reg.log" 2>&1
+wine_session_start >/dev/null
 # The session's desktop process, kept for the whole run so that no program waits for it to start.
-start_session() {
-    wine "$tests/wine_session_anchor.exe" >"$work/anchor.log" 2>&1 &
-    anchor_pid=$!
-    for _ in $(seq 600); do
-        grep -q ready "$work/anchor.log" 2>/dev/null && break
-        kill -0 "$anchor_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    grep -q ready "$work/anchor.log" || { echo "the Wine session did not start" >&2; exit 1; }
-}
+start_session() { wine_anchor_start "$tests/wine_session_anchor.exe"; }
 start_session
 
 # --- the memos: lines of Japanese and ASCII in code page 932, made once --------------------------------

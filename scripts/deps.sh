@@ -42,6 +42,8 @@ test_packages=(
 windows_packages=(
     cmake make python3 g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
     googletest libgtest-dev wine wine64 locales xvfb xdotool imagemagick tesseract-ocr tesseract-ocr-jpn
+    # the program file's icon group, listed by the test command
+    icoutils
 )
 bench_packages=(
     libbenchmark-dev x11-apps

@@ -10,58 +10,24 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # build of their own).
 build="${FENNELPAD_WINDOWS_BUILD:-$root/build-windows}"
 
-# --- what the build and the tests need -------------------------------------------------------------
-packages=(cmake make python3 g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-          googletest libgtest-dev wine wine64 locales xvfb xdotool imagemagick tesseract-ocr tesseract-ocr-jpn
-          icoutils)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "== installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-# Wine's system code page is 932 only when the Japanese locale exists.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-    echo "== generating the ja_JP.UTF-8 locale"
-    localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+# --- what the build and the tests need, and a private Wine prefix on a private display ------------
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
+wine_prerequisites
 
-# --- a private Wine prefix on a private display ----------------------------------------------------
 work=$(mktemp -d /tmp/fennelpad-windows-XXXXXX)
-xvfb_pid=""
-anchor_pid=""
 cleanup() {
     set +e
-    [[ -n $anchor_pid ]] && kill "$anchor_pid" 2>/dev/null
-    [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null
+    wine_session_end
     [[ -n ${tester_prefix:-} ]] && as_tester wineserver -k 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-export WINEPREFIX="$work/prefix" WINEARCH=win64
-# Missing DLLs must stay visible; the rest of Wine's chatter is not wanted. No Mono, Gecko or menu entries.
+# Missing DLLs must stay visible; the rest of Wine's chatter is not wanted.
 export WINEDEBUG=-all,err+module
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-
-echo "== preparing the Wine prefix on $DISPLAY"
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wine wineboot -i >"$work/wineboot.log" 2>&1
-# No window manager runs: Wine places and decorates the windows itself.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >"$work/reg.log" 2>&1
+wine_session_start
 # A program that ends by a fault (as one test's program does) gets Wine's debugger report, not its window.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$work/reg.log" 2>&1
 if ! wine cmd /c "echo %SystemRoot%" 2>/dev/null | grep -qi windows; then
@@ -115,14 +81,7 @@ echo "the icon group holds $icons"
 # --- tests -----------------------------------------------------------------------------------------
 # The session's desktop process and services start here, not inside a test, where they would hold on to
 # ctest's output pipe and keep every test waiting.
-wine "$build/platform/win32/tests/wine_session_anchor.exe" >"$work/anchor.log" 2>&1 &
-anchor_pid=$!
-for _ in $(seq 600); do
-    grep -q ready "$work/anchor.log" 2>/dev/null && break
-    kill -0 "$anchor_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep -q ready "$work/anchor.log" || { echo "the Wine session did not start" >&2; cat "$work/anchor.log" >&2; exit 1; }
+wine_anchor_start "$build/platform/win32/tests/wine_session_anchor.exe"
 
 failed=0
 echo "== ctest (under Wine)"
