@@ -28,7 +28,7 @@ std::int32_t ScriptedPlatform::shellNotifyIcon(std::uint32_t message, const plat
         ++refusedAdds;
         return 0;
     }
-    if (message == platform::NIM_ADD || message == platform::NIM_MODIFY) return 1;
+    if (message == platform::NIM_ADD) return 1;
     return result;
 }
 

@@ -37,8 +37,8 @@ enum WindowState : int { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
 enum MouseButton : int { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
 enum ShiftState : int { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 
-// Shell_NotifyIconA messages and the notification-area record it takes.
-enum NotifyMessage : std::uint32_t { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
+// The Shell_NotifyIconA messages the program sends, and the notification-area record they take.
+enum NotifyMessage : std::uint32_t { NIM_ADD = 0, NIM_DELETE = 2 };
 using TrayRecord = std::array<std::uint8_t, 89>;
 
 // SetWindowPos insert-after values.

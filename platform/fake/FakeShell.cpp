@@ -18,16 +18,14 @@ T FakeShell::next(Scripted<T>& script, T fallback, std::size_t logIndex, bool& f
 std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord& record) {
     const std::size_t logIndex = log_.add("shellNotifyIcon(" + std::to_string(message) + ")");
     trayCalls_.push_back({message, record, 0, false, logIndex});
-    // Unscripted, a modify or delete of an icon that is not shown is refused, as the desktop refuses it,
-    // and so is an add or a modify without a notification area.
+    // Unscripted, a delete of an icon that is not shown is refused, as the desktop refuses it, and so is
+    // an add without a notification area.
     const bool refused = (message != NIM_ADD && !trayShown_) || (message != NIM_DELETE && !host_);
     const std::int32_t fallback = refused ? 0 : defaultTrayResult_;
     const std::int32_t result = next(trayResults_, fallback, logIndex, trayCalls_.back().failed);
     trayCalls_.back().result = result;
     if (message == NIM_ADD && result == 1) {
         trayShown_ = true;
-        trayIcon_ = record;
-    } else if (message == NIM_MODIFY && result != 0 && trayShown_) {
         trayIcon_ = record;
     } else if (message == NIM_DELETE && result != 0) {
         trayShown_ = false;

@@ -52,17 +52,13 @@ QtForm::QtForm(std::shared_ptr<Registry> registry, const platform::FormDesign& d
       tppY_(screenTwipsPerPixelY()) {
     windowHandle_ = registry_->nextWindow++;
     registry_->windows[windowHandle_] = this;
-    if (design_.hasIcon) {
-        iconHandle_ = registry_->nextIcon++;
-        registry_->icons[iconHandle_] = this;
-    }
+    if (design_.hasIcon) iconHandle_ = registry_->nextIcon++;
     buildWindow();
     echo_.seen(current());
 }
 
 QtForm::~QtForm() {
     registry_->windows.erase(windowHandle_);
-    registry_->icons.erase(iconHandle_);
     for (auto& control : controls_) control->stop();
     for (auto& entry : menus_) delete entry.menu;
     delete window_;
@@ -234,7 +230,6 @@ void QtForm::unload() {
     loaded_ = false;
     showPending_ = false;
     registry_->windows.erase(windowHandle_);
-    registry_->icons.erase(iconHandle_);
     for (auto& control : controls_) control->stop();
     if (window_) {
         window_->hide();

@@ -354,27 +354,20 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     // A message box has a close box and nothing else; a topmost one stays above every window.
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         ((style & platform::vbMsgBoxTopmost) ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
-    switch (style & 0x70) {
-        case 16: box->setIcon(QMessageBox::Critical); break;
-        case 32: box->setIcon(QMessageBox::Question); break;
-        case 48: box->setIcon(QMessageBox::Warning); break;
-        case 64: box->setIcon(QMessageBox::Information); break;
-        default: box->setIcon(QMessageBox::NoIcon); break;
+    // The program's three boxes: a warning and a notice with OK, a question with Yes, No and Cancel.
+    switch (style & ~platform::vbMsgBoxTopmost) {
+        case platform::vbQuestion: box->setIcon(QMessageBox::Question); break;
+        case platform::vbInformation: box->setIcon(QMessageBox::Information); break;
+        default: box->setIcon(QMessageBox::Warning); break;
     }
-    QList<QMessageBox::StandardButton> buttons;
-    switch (style & 0x0F) {
-        case 1: buttons = {QMessageBox::Ok, QMessageBox::Cancel}; break;
-        case 2: buttons = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}; break;
-        case 3: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
-        case 4: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
-        case 5: buttons = {QMessageBox::Retry, QMessageBox::Cancel}; break;
-        default: buttons = {QMessageBox::Ok}; break;
-    }
+    const QList<QMessageBox::StandardButton> buttons =
+        (style & ~platform::vbMsgBoxTopmost) == platform::vbQuestion
+            ? QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}
+            : QList<QMessageBox::StandardButton>{QMessageBox::Ok};
     QMessageBox::StandardButtons all;
     for (const auto button : buttons) all |= button;
     box->setStandardButtons(all);
-    const auto defaultIndex = static_cast<qsizetype>((style >> 8) & 0x3);
-    box->setDefaultButton(buttons.value(defaultIndex, buttons.front()));
+    box->setDefaultButton(buttons.front());
     if (all & QMessageBox::Cancel)
         box->setEscapeButton(QMessageBox::Cancel);
     else if (buttons.size() == 1)
@@ -511,8 +504,7 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
         icon->deleteLater();
         return 1;
     }
-    if (message != platform::NIM_ADD && message != platform::NIM_MODIFY) return 0;
-    if (message == platform::NIM_MODIFY && existing == trayIcons_.end()) return 0;
+    if (message != platform::NIM_ADD) return 0;
 
     QtForm* form = registry_->window(request.window);
     if (!form) return 0;

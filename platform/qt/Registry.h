@@ -14,7 +14,6 @@ class QtForm;
 struct Registry {
     // Small stable numbers, never reused within a run; a handle of an unloaded form names nothing.
     std::map<std::uint32_t, QtForm*> windows;
-    std::map<std::uint32_t, QtForm*> icons;
     std::uint32_t nextWindow = 0x10001;
     std::uint32_t nextIcon = 0x20001;
     QIcon programIcon;
@@ -25,10 +24,6 @@ struct Registry {
     }
     // The loaded form whose unloading ends the program, if any.
     QtForm* startupForm() const;
-    QtForm* iconOwner(std::uint32_t handle) const {
-        const auto found = icons.find(handle);
-        return found == icons.end() ? nullptr : found->second;
-    }
 };
 
 // Twips per pixel of the primary screen (1440 / its logical DPI; 15 at 96 DPI).
