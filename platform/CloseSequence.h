@@ -30,4 +30,18 @@ bool runCloseSequence(bool& closing, int unloadMode, Raise raise) {
     return true;
 }
 
+// An adapter's close of its form: nothing for a form that is not loaded; otherwise the sequence, each
+// handler raised only while the form is still loaded (a session end inside a handler may unload it),
+// and then `unload` unless that already happened. True when the form is gone.
+template <class Raise, class Unload>
+bool closeForm(const bool& loaded, bool& closing, int unloadMode, Raise raise, Unload unload) {
+    if (!loaded) return true;
+    const auto raiseWhileLoaded = [&](auto handler) {
+        if (loaded) raise(handler);
+    };
+    if (!runCloseSequence(closing, unloadMode, raiseWhileLoaded)) return false;
+    if (loaded) unload();
+    return true;
+}
+
 }  // namespace fennelpad::platform

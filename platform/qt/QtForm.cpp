@@ -217,13 +217,8 @@ void QtForm::showNow() {
 // A session end that runs inside this close unloads the form there; the rest of this close then runs
 // no handler and unloads nothing again.
 bool QtForm::close(int unloadMode) {
-    if (!loaded_) return true;
-    const auto raiseWhileLoaded = [this](auto handler) {
-        if (loaded_) raise(handler);
-    };
-    if (!platform::runCloseSequence(closing_, unloadMode, raiseWhileLoaded)) return false;
-    if (loaded_) unload();
-    return true;
+    return platform::closeForm(
+        loaded_, closing_, unloadMode, [this](auto handler) { raise(handler); }, [this] { unload(); });
 }
 
 void QtForm::unload() {
