@@ -5,23 +5,21 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace fennelpad::qt {
 
 namespace {
 
+// The window manager usually answers within a millisecond or two, and start-up waits for it.
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(500);
-// The window manager usually answers within a millisecond or two, and start-up waits for it: the first
-// looks come soon, later ones ever more rarely, so that a manager that never answers costs few requests.
-constexpr auto kFirstPollInterval = std::chrono::microseconds(100);
-constexpr auto kLongestPollInterval = std::chrono::milliseconds(5);
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -39,6 +37,25 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_windo
                                          xcb_atom_t type, std::uint32_t length) {
     return Reply<xcb_get_property_reply_t>(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, length), nullptr));
+}
+
+// Waits on `connection` until the window's property `name` changes; false once `deadline` has passed or the
+// connection broke.
+bool waitForPropertyChange(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                           std::chrono::steady_clock::time_point deadline) {
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    for (;;) {
+        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
+            if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) continue;
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (change->window == window && change->atom == name) return true;
+        }
+        if (xcb_connection_has_error(connection)) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        ::poll(&descriptor, 1, static_cast<int>(left.count()) + 1);
+    }
 }
 
 bool offered(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
@@ -69,6 +86,15 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, QSize fixedSi
     if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !offered(connection, screen->root, request))
         return std::nullopt;
 
+    // The answer is a property on the window, heard on a connection of this function's own: the toolkit
+    // reads its connection's events on a thread of its own. The connection listens before the request goes.
+    xcb_connection_t* listener = xcb_connect(nullptr, nullptr);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owned(listener, xcb_disconnect);
+    if (xcb_connection_has_error(listener)) return std::nullopt;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(
+        xcb_request_check(listener, xcb_change_window_attributes_checked(listener, id, XCB_CW_EVENT_MASK, &mask)));
+
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -79,20 +105,17 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, QSize fixedSi
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 
-    // The answer is a property on the window: left, right, top, bottom.
+    // Left, right, top, bottom.
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
-    std::chrono::microseconds interval = kFirstPollInterval;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto reply = property(connection, id, extents, XCB_ATOM_CARDINAL, 4);
+    for (;;) {
+        const auto reply = property(listener, id, extents, XCB_ATOM_CARDINAL, 4);
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
             const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
             return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
                             static_cast<int>(v[3]));
         }
-        std::this_thread::sleep_for(interval);
-        interval = std::min<std::chrono::microseconds>(interval * 2, kLongestPollInterval);
+        if (!waitForPropertyChange(listener, id, extents, deadline)) return std::nullopt;
     }
-    return std::nullopt;
 }
 
 }  // namespace fennelpad::qt
