@@ -76,28 +76,37 @@ public:
     // The events that arrived: a new owner's MANAGER message, the owner's window destroyed.
     void readEvents() {
         if (!connection_) return;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            bool look = false;
-            switch (event->response_type & 0x7f) {
-                case XCB_CLIENT_MESSAGE: {
-                    const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                    look = message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_;
-                    break;
-                }
-                case XCB_DESTROY_NOTIFY:
-                    look = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == owner_;
-                    break;
-                default: break;
-            }
-            std::free(event);
-            // What following asks for may bring more events; this loop reads them too.
-            if (look) follow();
-        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) handle(event);
         if (xcb_connection_has_error(connection_)) disconnect();
         seen_();
     }
 
+    // The events that a question to the server read on the way and left in the connection, where the
+    // socket's notifier never sees them. Nothing is told: the caller compares what it sees now.
+    void readQueuedEvents() {
+        if (!connection_) return;
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) handle(event);
+    }
+
 private:
+    void handle(xcb_generic_event_t* event) {
+        bool look = false;
+        switch (event->response_type & 0x7f) {
+            case XCB_CLIENT_MESSAGE: {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                look = message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_;
+                break;
+            }
+            case XCB_DESTROY_NOTIFY:
+                look = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == owner_;
+                break;
+            default: break;
+        }
+        std::free(event);
+        // What following asks for may bring more events; the caller's loop reads them too.
+        if (look) follow();
+    }
+
     xcb_atom_t atom(const std::string& name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
@@ -251,15 +260,20 @@ TrayHostWatch::~TrayHostWatch() {
 
 bool TrayHostWatch::present() {
     x11_->refresh();
+    x11_->readQueuedEvents();
     const bool answer = usable(x11_->owned(), bus_->presentNow());
-    // What this look saw or left unread is told from the event loop, as any change is.
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [this] {
-            x11_->readEvents();
-            report();
-        },
-        Qt::QueuedConnection);
+    // A change this look saw is told from the event loop, as any change is. Only a change is posted: a
+    // retry that asks in a loop and waits for events between its tries must find nothing to run.
+    if (answer != reported_ && !reportPosted_) {
+        reportPosted_ = true;
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this] {
+                reportPosted_ = false;
+                report();
+            },
+            Qt::QueuedConnection);
+    }
     return answer;
 }
 

@@ -47,6 +47,7 @@ private:
     std::unique_ptr<Bus> bus_;
     std::optional<Kind> chosen_;
     bool reported_ = false;
+    bool reportPosted_ = false;  // a report of a change present() saw waits in the event loop
 };
 
 // The user's hand on the program's windows: a key or a mouse button pressed in one, its keyboard focus moved

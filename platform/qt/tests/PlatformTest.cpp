@@ -9,6 +9,7 @@
 #include "platform/qt/TextMapping.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -73,6 +74,20 @@ TEST_F(QtPlatformTest, TheTimeJustAfterASecondTurnsIsThatSecond) {
 }
 
 // --- Message boxes ---
+
+// The tray's retry asks for the host and adds the icon in a loop, waiting for events between its tries: a
+// question that leaves an event behind would make every wait return at once, a spin of millions of tries.
+TEST_F(QtPlatformTest, AskingForATrayHostLeavesNothingToRun) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    for (int drained = 0; drained < 1000 && dispatcher->processEvents(QEventLoop::AllEvents); ++drained) {
+    }
+    for (int asked = 0; asked < 3; ++asked) {
+        const bool present = platform_.trayHostPresent();
+        EXPECT_FALSE(present) << "the offscreen platform has no notification area";
+        EXPECT_FALSE(dispatcher->processEvents(QEventLoop::AllEvents)) << "question " << asked;
+    }
+}
 
 TEST_F(QtPlatformTest, MessageBoxesHaveTheStyleIconButtonsAndAnswers) {
     struct Case {
