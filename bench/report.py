@@ -7,6 +7,7 @@ import datetime
 import json
 import os
 import platform
+import re
 import subprocess
 
 
@@ -81,6 +82,108 @@ def machine():
     return {"nproc": os.cpu_count(), "cpu": cpu, "memory": f"{memory / 1024 / 1024:.1f} GiB",
             "system": system, "qt": qt, "kernel": platform.release()}
 
+PEER_TITLES = {"featherpad": "FeatherPad", "mousepad": "Mousepad", "gedit": "gedit"}
+
+
+def peer_tables(d):
+    """The program beside the bare Qt floor and the peers: memory and idle time with the window shown, the open
+    of the 100 MB file, and the many opens' readings."""
+    peers = [peer["name"] for peer in d.get("peers") or []]
+    shown = lambda name, key: d.get(f"shown_{name}_{key}")
+    tables = []
+    if shown("fennelpad", "pss_kib") is not None:
+        mine = {key: shown("fennelpad", key) for key in ("pss_kib", "rest_ms", "rest_wakeups_per_s")}
+        rows = []
+        for name, title in [("fennelpad", "fennelpad"), ("floor_text", "bare Qt 6 (a QPlainTextEdit, its tray icon)")] + \
+                [(name, PEER_TITLES.get(name, name)) for name in peers]:
+            if shown(name, "pss_kib") is None:
+                continue
+            dirty = shown(name, "dirty_kib")
+            cells = [title, mib(shown(name, "rss_kib")), mib(shown(name, "pss_kib")), mib(shown(name, "uss_kib")),
+                     mib(dirty) if dirty is not None else "—",
+                     f"{mine['pss_kib'] / shown(name, 'pss_kib'):.2f}",
+                     f"{shown(name, 'blink_ms'):.1f} ms, {shown(name, 'blink_wakeups_per_s'):.1f}/s",
+                     f"{shown(name, 'rest_ms'):.1f} ms, {shown(name, 'rest_wakeups_per_s'):.1f}/s"]
+            if name == "fennelpad":
+                cells += ["—", "—"]
+            elif name == "floor_text":
+                met = mine["pss_kib"] <= 1.05 * shown(name, "pss_kib")
+                cells += ["PSS ≤ 1.05 × floor", "yes" if met else "**no**"]
+            else:
+                met = (mine["pss_kib"] <= shown(name, "pss_kib") and mine["rest_ms"] <= shown(name, "rest_ms") + 0.5
+                       and mine["rest_wakeups_per_s"] <= shown(name, "rest_wakeups_per_s") + 0.1)
+                cells += ["PSS, time and wake-ups at rest ≤ the peer's", "yes" if met else "**no**"]
+            rows.append(cells)
+        tables.append("| window shown and idle (Xvfb, openbox, trayer) | RSS | PSS | USS | of it written (private "
+                      "dirty) | fennelpad's PSS ÷ its | the 10 s after a click into the text: processor time, wake-ups | "
+                      "the 10 s from 11 s after it | target | met? |\n|---|---|---|---|---|---|---|---|---|---|\n" +
+                      "".join("| " + " | ".join(r) + " |\n" for r in rows))
+    if d.get("floor_open_s") is not None:
+        mine = d["open_s"]
+        rows = [["fennelpad", "its open dialog (Alt+O), Enter", f"{mine:.2f} s", "—", "—", "—"],
+                ["bare Qt 6 (`floor_open`)", "Qt's open dialog, Enter", f"{d['floor_open_s']:.2f} s",
+                 f"{mine / d['floor_open_s']:.2f}", "≤ 1.5 × floor", "yes" if mine <= 1.5 * d["floor_open_s"] else
+                 "**no**"]]
+        for peer in d.get("peers") or []:
+            name = peer["name"]
+            seconds = d.get(name + "_open_s")
+            if seconds is None:
+                continue
+            if peer["at_launch"]:
+                how = f"named at launch ({' '.join(peer['open_args'])}), less a plain launch"
+            else:
+                how = "its open dialog (Ctrl+O), Enter; read as CP1252" if name == "featherpad" else \
+                    "its open dialog, Enter"
+            figure = f"{seconds:.2f} s"
+            showed = d.get("readings", {}).get(name + "_open_showed") or []
+            if showed and not all(showed):
+                figure += f" (text not drawn in {len(showed) - sum(bool(x) for x in showed)} of {len(showed)} runs: " \
+                          "to the peer idle)"
+            rows.append([PEER_TITLES.get(name, name), how, figure, f"{mine / seconds:.2f}", "≤ the peer's",
+                         "yes" if mine <= seconds else "**no**"])
+        tables.append("| open of the 100 MB file, to its text shown and the process idle (Xvfb) | how | time | "
+                      "fennelpad ÷ it | target | met? |\n|---|---|---|---|---|---|\n" +
+                      "".join("| " + " | ".join(r) + " |\n" for r in rows))
+    many = d.get("many_opens") or {}
+    if many.get("fennelpad"):
+        rows = []
+        for name, title in (("fennelpad", "fennelpad (its question answered Yes, then the dialog)"),
+                            ("floor_open", "bare Qt 6 (`floor_open`, Qt's open dialog)")):
+            result = many.get(name)
+            if not result:
+                continue
+            rows.append([title, mib(result["before_kib"]) + f", {result['before_fds']}",
+                         " → ".join(f"{kib / 1024:.2f}" for kib in result["rss_kib"]) + " MiB",
+                         " → ".join(str(n) for n in result["fds"]),
+                         ", ".join(f"{count:+d} {target}" for target, count in sorted(result["fds_gained"].items()))
+                         or "none"])
+        opens = many["fennelpad"]["opens"]
+        tables.append(f"| opens of a small file through the open dialog: after 10 to warm up, then "
+                      f"{', '.join(f'{n:,}' for n in opens)} more | before the first open: RSS, descriptors | RSS | "
+                      "descriptors | descriptors gained |\n|---|---|---|---|---|\n" +
+                      "".join("| " + " | ".join(r) + " |\n" for r in rows))
+    return "\n".join(tables)
+
+
+def carried_over(path):
+    """The Windows section of the record as it stands: it is filled from the Windows build's benchmarks, which
+    this script does not run, so it is kept as it is found, or left as a place to fill."""
+    try:
+        with open(path) as f:
+            lines = f.read().split("\n")
+    except OSError:
+        lines = []
+    for index, line in enumerate(lines):
+        heading = re.match(r"(#+) ", line)
+        if heading and "Windows" in line:
+            level = len(heading.group(1))
+            end = next((later for later in range(index + 1, len(lines))
+                        if re.match(r"#{1,%d} " % level, lines[later])), len(lines))
+            return "\n".join(lines[index:end]).rstrip() + "\n"
+    return ("### Windows\n\nThe Windows build's figures (under Wine) go here; `scripts/bench.sh` does not measure "
+            "them and keeps this section as it finds it.\n")
+
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -138,6 +241,37 @@ def main():
     rss, floor_rss = d["startup_rss_kib"], d["floor_text_empty_rss_kib"]
     row("resident memory after start-up", mib(rss), mib(floor_rss), rss / floor_rss, "≤ 1.05 × floor",
         rss / floor_rss <= 1.05)
+    shown = lambda name, key: d.get(f"shown_{name}_{key}")
+    if shown("fennelpad", "rss_kib") is not None:
+        for key, what in (("rss_kib", "resident memory (RSS)"), ("pss_kib", "private memory (PSS)")):
+            program, floor = shown("fennelpad", key), shown("floor_text", key)
+            row(f"{what} with the window shown, back from the tray and idle; the floor a shown QPlainTextEdit",
+                mib(program), mib(floor), program / floor, "≤ 1.05 × floor", program / floor <= 1.05)
+    if d.get("restore_first_ms") is not None:
+        first, later = d["restore_first_ms"], d["restore_later_ms"]
+        row("first restore from the tray after start-up, click on the icon to the window's first paint",
+            f"{first:.1f} ms", f"{later:.1f} ms (a later restore)", first / later, "≤ 1.5 × a later restore",
+            first / later <= 1.5)
+    if d.get("alt_k_ms") is not None:
+        key, click = d["alt_k_ms"], d["click_k_ms"]
+        row("Alt+K, the key to the quick save's box painted", f"{key:.1f} ms", f"{click:.1f} ms (a click on 簡単保存)",
+            key / click, "≤ 1.2 × the click", key / click <= 1.2)
+    if d.get("floor_open_s") is not None:
+        program, floor = d["open_s"], d["floor_open_s"]
+        row("open of the 100 MB file through the open dialog, Enter to the text shown and the program idle (Xvfb)",
+            f"{program:.2f} s", f"{floor:.2f} s", program / floor, "≤ 1.5 × floor", program / floor <= 1.5)
+    many = d.get("many_opens") or {}
+    if many.get("fennelpad"):
+        program, floor = many["fennelpad"], many.get("floor_open")
+        opens = program["opens"][-1]
+        gained = program["rss_kib"][-1] - program["rss_kib"][0]
+        floor_gained = floor["rss_kib"][-1] - floor["rss_kib"][0] if floor else None
+        row(f"resident memory gained over {opens:,} opens of a small file through the open dialog (Xvfb)",
+            f"{gained:.0f} KiB", f"{floor_gained:.0f} KiB" if floor else "—", "—", "≤ 1 MiB", gained <= 1024)
+        counts = lambda r: " → ".join(str(n) for n in r["fds"])
+        row(f"open file descriptors after 0, {', '.join(f'{n:,}' for n in program['opens'][1:])} of those opens",
+            counts(program), counts(floor) if floor else "—", "—", "the same throughout",
+            len(set(program["fds"])) == 1)
     copy_kib = d["memo_units"] * 2 / 1024
     full, floor_full = d["open_rss_kib"], d["floor_text_full_rss_kib"]
     ratio = (full - copy_kib) / floor_full
@@ -149,8 +283,15 @@ def main():
 
     idle("processor time over 10 s idle in the tray (Xvfb, openbox, trayer)", d["idle_tray_ms"],
          d["floor_idle_tray_ms"])
-    idle("processor time over 10 s idle with the window shown, the caret blinking in the memo",
-         d["idle_shown_ms"], d["floor_idle_shown_ms"])
+    if shown("fennelpad", "rest_ms") is not None:
+        idle("processor time over 10 s with the window shown, from 11 s after the last input (a click into the memo)",
+             shown("fennelpad", "rest_ms"), shown("floor_text", "rest_ms"))
+        rate, floor_rate = shown("fennelpad", "rest_wakeups_per_s"), shown("floor_text", "rest_wakeups_per_s")
+        row("wake-ups a second with the window shown, from 11 s after the last input (the caret at rest)",
+            f"{rate:.1f}", f"{floor_rate:.1f}", "—", "≤ 1 a second", rate <= 1)
+    elif d.get("idle_shown_ms") is not None:
+        idle("processor time over 10 s idle with the window shown, the caret blinking in the memo",
+             d["idle_shown_ms"], d["floor_idle_shown_ms"])
     if d.get("idle_never_docked_ms") is not None:
         idle("processor time over 10 s idle after start-up, a tray that takes the icon and never shows it",
              d["idle_never_docked_ms"], d["floor_idle_never_docked_ms"])
@@ -176,8 +317,9 @@ def main():
         info.append((f"one keystroke with the widget's own work, {size} MB memo",
                      us(b[f"keystroke/info-total/{size}"]),
                      f"a bare QPlainTextEdit: {us(b[f'keystroke/info-widget/{size}'])}"))
-    info.append(("open of the 100 MB file through the dialog, Enter to text on screen (Xvfb)",
-                 f"{d['open_s']:.2f} s", ""))
+    if d.get("floor_open_s") is None:
+        info.append(("open of the 100 MB file through the dialog, Enter to text on screen (Xvfb)",
+                     f"{d['open_s']:.2f} s", ""))
     info.append(("one full read of the 100 MB memo's text (Text)", ms(b["memo/info-text-read"]), ""))
     if "memo/info-raw-text" in b:
         info.append(("the memo's text as Qt hands it out: toRawText / toPlainText", ms(b["memo/info-raw-text"]),
@@ -234,18 +376,7 @@ def main():
     info_table = ("| measured for information | fennelpad | beside it |\n|---|---|---|\n" +
                   "".join("| " + " | ".join(r) + " |\n" for r in info))
 
-    peers = []
-    for name, title in (("featherpad", "FeatherPad"), ("mousepad", "Mousepad")):
-        if d.get(name + "_rss_kib") is None:
-            continue
-        peer_rss, peer_open = d[name + "_rss_kib"], d[name + "_open_s"]
-        peers.append((title, mib(peer_rss), f"{rss / peer_rss:.2f}", f"{peer_open:.2f} s",
-                      f"{d['open_s'] / peer_open:.2f}"))
-    peer_table = ""
-    if peers:
-        peer_table = ("| peer | its memory after start-up | fennelpad ÷ peer | its open of the 100 MB file | "
-                      "fennelpad ÷ peer |\n|---|---|---|---|---|\n" +
-                      "".join("| " + " | ".join(r) + " |\n" for r in peers))
+    peer_table = peer_tables(d)
 
     m = machine()
     # When the benchmark program ran, so that a report written again from the same files keeps the run's time.
@@ -306,10 +437,8 @@ shows only what the program adds.
   The search yields once per try (edits made meanwhile are saved), so the second floor adds the adapter's
   `doEvents` after each `stat`.
 - Processor time is read from the process's CPU-time clock (`clock_gettime` on the clock of its pid, all
-  threads, in nanoseconds; `/proc/PID/stat` counts ticks of 10 ms), over 10 s once the process has used less
-  than 2 ms in a second. In the tray: after start-up under trayer. Shown: after a press on the tray icon and a
-  click into the memo, so that the caret blinks (the toolkit's blink, twice a second). The floors: `floor_tray`
-  in the tray; `floor_text --show`, a shown `QPlainTextEdit` clicked into. "Never docks": the desktop's tray is
+  threads, in nanoseconds; `/proc/PID/stat` counts ticks of 10 ms). In the tray: over 10 s once the process has
+  used less than 2 ms in a second, after start-up under trayer. "Never docks": the desktop's tray is
   `bench/tray_never_docks`, which owns the XEmbed selection `_NET_SYSTEM_TRAY_S0` and ignores every request
   to dock, so the program sees a notification area, goes to it and is never shown. A tray that refuses the icon
   does not exist for Qt (an add succeeds whenever a tray owns the selection), so the retry wait is measured in
@@ -326,25 +455,66 @@ shows only what the program adds.
   first, then 10,000, each under a clock one second later than the last (so each finds its name at once) and
   each with the real message box, answered with its default button once it has been drawn. `VmRSS` before and
   after the 10,000, and the bytes malloc holds (`mallinfo2`).
-- Start-up and memory: `bench/desktop_bench.py` starts Xvfb, openbox and trayer on a free display, copies
-  each program into a folder of its own with the settings file `1␍␊␍␊␍␊0␍␊`, and starts it 25 times in turn
-  with the floor. `bench/tray_watch` reads the trayer panel's window tree every quarter of a millisecond and
-  gives the moment a window with the program's name sits in it (Qt's tray icon window, embedded by trayer).
-  The floor is `bench/floor_tray`, a Qt program that only shows a tray icon.
-  Resident memory is `VmRSS` from `/proc/PID/status` once the process has used no processor time for a
-  second; its floor is `bench/floor_text`, a tray icon and a `QPlainTextEdit` window.
-- With the 100 MB memo: a click on the tray icon, a resize of the window (back from the tray the memo has
-  no height until the window is laid out again), Alt+O, the path typed into Qt's file dialog, Enter, a wait
-  until text pixels show in the memo (`xwd`), Alt+K, Enter on the message box, then `VmRSS`. The floor
-  program loads the same file into its edit, shows it and writes it back.
-- Peers: FeatherPad and Mousepad (Debian packages), memory once their window shows and they are idle.
-  FeatherPad opens the file through its open dialog, timed from Enter until the file name shows in its
-  title. Mousepad's dialog stops at an encoding question for a file that is not UTF-8, so it gets the file
-  at launch (`--encoding=SHIFT_JIS`) and its plain launch time is taken off.
+- The desktop: `bench/desktop_bench.py` starts Xvfb on the first free display of 400 to 499
+  (`FENNELPAD_BENCH_DISPLAYS` or `--displays` set another range; the test suite's servers take the lowest free
+  displays), openbox with its iconify animation off (it draws outlines from the tray to the window for a tenth of
+  a second, the window manager's time) and trayer. As root it runs in a mount namespace of its own with empty lock
+  folders (`/tmp/fennelpad-UID`, `/run/user`), so that the program measured never meets an instance of the tests
+  or of a user. Each program runs from a folder of its own with the settings file `1␍␊␍␊␍␊0␍␊`.
+  `bench/desktop/paint_watch` hears every drawing on the screen from the X server (DAMAGE, raw rectangles) and
+  sends the input itself (XTEST), giving the moment of each press: a window's first paint is the first drawing
+  after the input that covers nine tenths of its client area.
+- Turns: every measurement on the desktop runs in rounds, each program once a round in the same order (fennelpad,
+  its floor, FeatherPad, Mousepad, gedit; A B C A B C …), so that a drift in the machine's load falls on all of
+  them alike; each figure is the median of its rounds. The load average is read before and after the whole run.
+- Start-up: each program started 25 times in turn with the floor. `bench/tray_watch` reads the trayer panel's
+  window tree every quarter of a millisecond and gives the moment a window with the program's name sits in it
+  (Qt's tray icon window, embedded by trayer). The floor is `bench/floor_tray`, a Qt program that only shows a
+  tray icon. Resident memory after start-up is `VmRSS` from `/proc/PID/status` once the process has used no
+  processor time for a second (the window hidden in the tray); its floor is
+  `bench/floor_text`, a tray icon and a hidden `QPlainTextEdit` window.
+- Window shown: fennelpad restored from the tray by a click on its icon; the floor `floor_text --show`, a tray
+  icon and a shown `QPlainTextEdit`; the peers as they start. Once the process is quiet, a click into the middle
+  of the text area (the last input); processor time and wake-ups over the 10 s after it (the caret blinking) and
+  over 10 s from 11 s after it (fennelpad stops its caret 10 s after the last input; GTK does too, by default;
+  Qt's own edit blinks on). Wake-ups are the voluntary context switches of all the process's threads
+  (`/proc/PID/task/*/status`): a thread that waits and is woken goes back to sleep once. Then `VmRSS`, and from
+  `/proc/PID/smaps_rollup` PSS (each shared page divided among the processes that map it), USS (the pages that
+  only this process maps, private clean and dirty) and of those the private dirty pages, the ones it has
+  written. A library's pages count as the process's own while no other process maps them, so PSS and USS move
+  with what else runs on the machine; the private dirty pages do not.
+- Restores: 7 start-ups, each with the first restore (the click on the tray icon to the window's first paint)
+  and three later ones, the window minimised to the tray before each.
+- Alt+K against a click on 簡単保存: in one restored window, a letter typed into the memo (so the button is
+  enabled) and the program quiet, then Alt+K or a click on the button, to the first paint of the message box;
+  15 of each in turn, after one of each left out (the first box builds its icons).
+- With the 100 MB memo: a click on the tray icon, Alt+O, the path typed into Qt's file dialog, Enter, a wait until
+  text pixels show in the memo (`xwd`, in the middle of the window) and the program is idle (no 20 ms in which it
+  used more than a quarter of a processor, for a second); the figure is the later of the two moments. Then
+  Alt+K, Enter on the message box, then `VmRSS`. The floor of the open is `bench/desktop/floor_open`, a shown
+  `QPlainTextEdit` of the memo's size and font that opens through Qt's own file dialog (Ctrl+O), reads the file,
+  decodes it with the program's tables and sets it; it is timed to the same end. The floor of the memory,
+  `floor_text FILE SAVED`, loads the same file into its edit, shows it and writes it back. Two seconds after the
+  open, the program writes the recovery copy of the unsaved memo; that comes after the idle second and is not in
+  the figure.
+- Peers (Debian packages), timed to the same end as fennelpad: text shown in the middle of the window and the
+  process idle. FeatherPad opens the file through its open dialog (Ctrl+O, the path typed, Enter); it cannot be
+  told the encoding of a file it opens and reads this one as CP1252, so it shows other characters than the
+  file holds. Mousepad's dialog stops at an encoding question for a file that is not UTF-8, and gedit's detects
+  the encoding among candidates without CP932, so both get the file at launch with its encoding
+  (`--encoding=SHIFT_JIS`: Mousepad knows no CP932, and the file holds nothing outside Shift_JIS;
+  `--encoding=CP932` for gedit), and a plain launch to its empty window painted and idle is taken off.
+- Many opens: the program and its floor `floor_open`, each on a desktop of its own at the same time (memory and
+  descriptors are no timings). Each open is the open key (Alt+O; fennelpad then asks whether to discard the memo,
+  answered Yes with Enter), the path of a 4 KB code page 932 file typed into the dialog, Enter, and the window
+  drawn again. Ten opens first, then readings after 0, 250, 500 and 1,000 more: `VmRSS` once the process has
+  used no processor time for a second, and 31 s later (Qt lets an idle pooled thread go after 30 s) the entries
+  of `/proc/PID/fd`, with what each refers to.
 """
     if args.notes and os.path.exists(args.notes):
         with open(args.notes) as f:
             text += "\n" + f.read()
+    text = text.rstrip() + "\n\n" + carried_over(args.out)
     with open(args.out, "w") as f:
         f.write(text)
     print(table)

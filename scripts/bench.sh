@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Measures fennelpad against its floors, all in one run: builds a Release tree in build-bench/ with the
-# benchmark program, runs it (Qt offscreen), then measures start-up, memory, processor time when idle, the memory
-# over 10,000 quick saves and the open of a 100 MB file on a private X display, with FeatherPad and Mousepad beside
-# it. Prints one table and writes docs/performance.md.
+# benchmark program, runs it (Qt offscreen), then on a private X display start-up, the restores from the tray,
+# Alt+K against a click, memory and processor time with the window shown, the open of a 100 MB file, 1,000 opens
+# of a small file, and the memory over 10,000 quick saves, with FeatherPad, Mousepad and gedit beside it. Prints
+# one table and writes docs/performance.md.
 # The figures are not tests: nothing here fails on a missed target.
+#
+# FENNELPAD_BENCH_DISPLAYS=FROM-TO (default 400-499) are the X displays the benchmark's servers may take, so that
+# it can run beside the test suite, whose servers take the lowest free ones.
+# FENNELPAD_BENCH_RUNS (default 5) sets the rounds on the desktop: (RUNS + 1) / 2 rounds of every program in turn.
 #
 # FENNELPAD_BENCH_FILTER=REGEX runs only the benchmarks of fennelpad_bench whose names match (a row and its
 # floors: 'quick_save_100MB|name_search'), in one run, and writes the record again from the last full run
@@ -19,47 +24,21 @@ if [[ -n "$filter" && ! (-s "$build/bench.json" && -s "$build/desktop.json" && -
     exit 1
 fi
 
-packages=(
-    g++ cmake make qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libbenchmark-dev
-    xvfb openbox trayer xdotool x11-utils x11-apps xauth python3
-    # the peers, installed for this script only
-    featherpad mousepad
-)
-missing=()
-for package in "${packages[@]}"; do
-    if [[ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)" != installed ]]; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]})); then
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    echo "bench: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq
-    # No recommends: they would bring a GTK platform theme for Qt, whose native dialog xdotool cannot drive.
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# What building and measuring need, the peers included (scripts/deps.sh bench).
+"$root/scripts/deps.sh" bench
 
-# The benchmark is built by the top-level project when it knows FENNELPAD_BENCH; until then through a small
-# wrapper project that adds bench/ beside it.
-source_dir="$root"
-if ! grep -q FENNELPAD_BENCH "$root/CMakeLists.txt"; then
-    source_dir="$build/wrapper"
-    mkdir -p "$source_dir"
-    cat >"$source_dir/CMakeLists.txt" <<EOF
-cmake_minimum_required(VERSION 3.25)
-project(fennelpad_bench_wrapper LANGUAGES CXX)
-add_subdirectory("$root" fennelpad)
-add_subdirectory("$root/bench" bench)
-EOF
-fi
 echo "bench: building in ${build#"$root"/}"
-cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_BENCH=ON -DFENNELPAD_TESTS=OFF \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENNELPAD_BENCH=ON -DFENNELPAD_TESTS=OFF \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
 rm -f "$build.configure.log"
 cmake --build "$build" -j"$(nproc)" --target fennelpad fennelpad_bench floor_tray floor_text \
     tray_never_docks tray_watch >/dev/null
+# The desktop's own helpers, a project of their own beside the program's.
+tools="$build/desktop-tools"
+cmake -S "$root/bench/desktop" -B "$tools" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log" >&2; exit 1; }
+rm -f "$build.configure.log"
+cmake --build "$tools" -j"$(nproc)" >/dev/null
 
 bench_dir="$build/bench"
 program=$(find "$build" -path '*/bin/fennelpad' -type f | head -n1)
@@ -67,6 +46,10 @@ memo="$build/data/memo-100MB.txt"
 mkdir -p "$build/data"
 if [[ ! -s "$memo" ]]; then
     "$bench_dir/fennelpad_bench" --make-file "$memo"
+fi
+small="$build/data/memo-4KB.txt"
+if [[ ! -s "$small" ]]; then
+    "$bench_dir/fennelpad_bench" --make-file "$small" 4000
 fi
 
 runtime=$(mktemp -d -t fennelpad-bench-XXXXXX)
@@ -97,15 +80,19 @@ if [[ -n "$filter" ]]; then
 fi
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "bench: load average before the run $load_before"
 echo "bench: the benchmark program (Qt offscreen); this takes a few minutes"
 run_bench -quick_saves_10000_memory "$build/bench.json"
 
-echo "bench: start-up, memory, idle time and the peers on a private X display"
+echo "bench: start-up, restores, memory, idle time, opens and the peers on a private X display"
 python3 "$root/bench/desktop_bench.py" --fennelpad "$program" --floor-tray "$bench_dir/floor_tray" \
-    --floor-text "$bench_dir/floor_text" --file "$memo" --runs "$runs" --peers \
+    --floor-text "$bench_dir/floor_text" --floor-open "$tools/floor_open" --paint-watch "$tools/paint_watch" \
+    --file "$memo" --small-file "$small" --runs $(((runs + 1) / 2)) --peers \
     --tray-never-docks "$bench_dir/tray_never_docks" --bench "$bench_dir/fennelpad_bench" \
-    --tray-watch "$bench_dir/tray_watch" >"$build/desktop.json"
+    --tray-watch "$bench_dir/tray_watch" >"$build/desktop.json" 2>"$build/desktop.log" ||
+    { tail -n 40 "$build/desktop.log" >&2; exit 1; }
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "bench: load average after the run $load_after"
 printf '%s\n%s\n' "$load_before" "$load_after" >"$build/load.txt"
 
 python3 "$root/bench/report.py" --bench "$build/bench.json" --desktop "$build/desktop.json" \

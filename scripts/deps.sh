@@ -47,6 +47,8 @@ windows_packages=(
 )
 bench_packages=(
     libbenchmark-dev x11-apps
+    # bench/desktop/paint_watch: what the X server draws, and the input it sends
+    libxcb-damage0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
     # the peers, installed for the benchmark only
     featherpad mousepad gedit
 )
