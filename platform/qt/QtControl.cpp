@@ -333,8 +333,12 @@ void QtControl::setText(const std::u16string& text) {
     const QString documentText = toDocumentText(text);
     QPlainTextEdit* built = edit();
     if (built) prepareLongLines(*built, documentText);
-    // Through a cursor, as one edit, so that the user's undo brings the text it replaced back.
-    QTextCursor whole(built ? built->document() : pending_.get());
+    // Through a cursor, as one edit, so that the user's undo brings the text it replaced back. The history
+    // before it goes: it would keep every text replaced so far (each open's whole memo) for the rest of
+    // the run, and one undo of the replacement brings back the text as it was just before.
+    QTextDocument* target = built ? built->document() : pending_.get();
+    target->clearUndoRedoStacks();
+    QTextCursor whole(target);
     whole.select(QTextCursor::Document);
     settingText_ = true;
     whole.insertText(documentText);
