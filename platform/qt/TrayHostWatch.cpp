@@ -81,13 +81,6 @@ public:
         seen_();
     }
 
-    // The events that a question to the server read on the way and left in the connection, where the
-    // socket's notifier never sees them. Nothing is told: the caller compares what it sees now.
-    void readQueuedEvents() {
-        if (!connection_) return;
-        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) handle(event);
-    }
-
 private:
     void handle(xcb_generic_event_t* event) {
         bool look = false;
@@ -260,19 +253,17 @@ TrayHostWatch::~TrayHostWatch() {
 
 bool TrayHostWatch::present() {
     x11_->refresh();
-    x11_->readQueuedEvents();
     const bool answer = usable(x11_->owned(), bus_->presentNow());
-    // A change this look saw is told from the event loop, as any change is. Only a change is posted: a
-    // retry that asks in a loop and waits for events between its tries must find nothing to run.
-    if (answer != reported_ && !reportPosted_) {
-        reportPosted_ = true;
-        QMetaObject::invokeMethod(
-            context_.get(),
-            [this] {
-                reportPosted_ = false;
-                report();
-            },
-            Qt::QueuedConnection);
+    // What this look saw or left unread is told from the event loop a moment later, as any change is: a
+    // retry that asks in a loop and waits for events between its tries must not find it due at once, or
+    // it would never wait. One look is pending at a time.
+    if (!followUpPending_) {
+        followUpPending_ = true;
+        QTimer::singleShot(kFollowUpMs, context_.get(), [this] {
+            followUpPending_ = false;
+            x11_->readEvents();
+            report();
+        });
     }
     return answer;
 }

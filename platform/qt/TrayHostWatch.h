@@ -47,7 +47,8 @@ private:
     std::unique_ptr<Bus> bus_;
     std::optional<Kind> chosen_;
     bool reported_ = false;
-    bool reportPosted_ = false;  // a report of a change present() saw waits in the event loop
+    bool followUpPending_ = false;  // present()'s look at what it left unread waits for its time
+    static constexpr int kFollowUpMs = 50;
 };
 
 // The user's hand on the program's windows: a key or a mouse button pressed in one, its keyboard focus moved
