@@ -1,53 +1,24 @@
 // What the port says a text costs, against what the text box takes for it: text_memory_probe.exe
 // (TextMemoryProbe.cpp) measures each text in a process of its own.
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/tests/ChildProcess.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace fennelpad::win32 {
 namespace {
 
-std::wstring besideThisProgram(const wchar_t* name) {
-    wchar_t module[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring path(module, length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
-
 // The bytes the probe's working set grew by, or 0 when it did not run.
 std::uint64_t measured(unsigned long lines, const std::wstring& line) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16)) return 0;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    std::wstring command =
-        L"\"" + besideThisProgram(L"text_memory_probe.exe") + L"\" " + std::to_wstring(lines) + L" " + line;
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    std::string output;
-    if (started) {
-        char buffer[256];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(readEnd);
-    return std::strtoull(output.c_str(), nullptr, 10);
+    const Outcome probe = runChild(L"text_memory_probe.exe", std::to_wstring(lines) + L" " + line);
+    return probe.finished ? std::strtoull(probe.output.c_str(), nullptr, 10) : 0;
 }
 
 // The cost covers what the box takes, its lines included, for the costliest lines too (those that change
