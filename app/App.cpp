@@ -7,7 +7,7 @@ namespace fennelpad {
 App::App(platform::Platform& p)
     : frmMain(Services(p), state, frmMenu, frmOshirase),
       frmMenu(
-          Services(p), [this]() -> platform::Control& { return frmMain.ctl(Text1); }, state.ClipText),
+          Services(p), [this]() -> platform::TextBox& { return frmMain.ctl(Text1); }, state.ClipText),
       frmOshirase(
           Services(p), [this](bool shown) { frmMain.form().setVisible(shown); }, state.NoticeState) {}
 

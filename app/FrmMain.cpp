@@ -112,6 +112,8 @@ void FrmMain::Form_MouseMove(int, int, float x, float) {
     RestoreFromTray(port_.platform, form(), TrayIcon, state_.InTray, x);
 }
 
+void FrmMain::Form_TrayIcon(MouseMessage message) { Form_MouseMove(0, 0, TrayMessageX(port_.platform, message), 0); }
+
 void FrmMain::Timer1_Timer() { ++state_.TrayWaitSeconds; }
 
 // Ctrl+S is the quick save, the one save that asks nothing, exactly as its button and only while that is

@@ -30,10 +30,13 @@ public:
     void load(const std::optional<std::u16string>& file = std::nullopt);
     platform::Form& form() { return *form_; }
     bool loaded() const { return form_ && form_->loaded(); }
-    platform::Control& ctl(FrmMainControl id) { return form_->control(id); }
+    template <class Kind>
+    Kind& ctl(ControlId<Kind> id) {
+        return ControlOf(*form_, id);
+    }
 
     void Form_Load();
-    void Form_QueryUnload(bool& cancel, int unloadMode) override;
+    void Form_QueryUnload(bool& cancel, platform::UnloadMode unloadMode) override;
     void Form_SessionSave() override;
     void Form_OpenFile(const std::u16string& path) override;
     void Form_TrayHostChanged(bool present) override;
@@ -48,6 +51,7 @@ public:
     void Command7_MouseMove();
     void Form_Resize() override;
     void Form_MouseMove(int button, int shift, float x, float y) override;
+    void Form_TrayIcon(platform::MouseMessage message) override;
     void Timer1_Timer();
     void RecoveryTimer_Timer();
     void Text1_KeyDown(int& keyCode, int shift);

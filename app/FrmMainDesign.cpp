@@ -67,7 +67,7 @@ FormDesign makeDesign() {
     recoveryTimer.name = "RecoveryTimer";
     recoveryTimer.interval = kRecoveryPauseMs;
 
-    // In the order of FrmMainControl.
+    // In the order of the ids in window/FrmMainControls.h.
     f.controls = {
         text,
         button("Command7", u"常に手前(&T)", u"", 120, 1215, true, 6),

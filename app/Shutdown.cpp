@@ -4,6 +4,7 @@
 #include "editing/FrmMenu.h"
 #include "notice/FrmOshirase.h"
 #include "settings/Settings.h"
+#include "window/TrayIcon.h"
 
 namespace fennelpad {
 
@@ -25,7 +26,7 @@ bool FrmMain::textIsUnsaved() {
 // which cannot ask, saves unsaved text without a word. A session end goes on even when that save fails,
 // since the session will not wait; the recovery copy then keeps the memo for the next start. The answer
 // No leaves the memo unsaved on purpose, so its copy goes.
-void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
+void FrmMain::Form_QueryUnload(bool& cancel, platform::UnloadMode unloadMode) {
     bool keepCopy = false;
     if (unloadMode == vbAppWindows) {
         // The silent quick save yields while it looks for a free name; a command the user gave a moment
@@ -34,7 +35,7 @@ void FrmMain::Form_QueryUnload(bool& cancel, int unloadMode) {
         state_.Busy = true;
         keepCopy = textIsUnsaved() && !quickSave(QuickSaveReport::Silent);
     } else if (textIsUnsaved()) {
-        const int answer = port_.msgBox(kQuickSaveQuestion, vbQuestion);
+        const MsgBoxAnswer answer = port_.msgBox(kQuickSaveQuestion, vbQuestion);
         const bool goOn = answer == vbNo || (answer == vbYes && quickSave(QuickSaveReport::Boxes));
         if (!goOn) {
             cancel = true;  // Cancel, a closed box, or a quick save that failed
@@ -78,7 +79,7 @@ void FrmMain::closeDown() {
         }
     }
     try {
-        port_.platform.shellNotifyIcon(NIM_DELETE, TrayIcon);  // also when no icon was added
+        port_.platform.shellNotifyIcon(NIM_DELETE, ReadTrayIcon(TrayIcon));  // also when no icon was added
     } catch (...) {
     }
 }

@@ -33,7 +33,7 @@ void FrmMain::Form_Load() {
         }
         port_.platform.beep();
         // Above every window, the running instance's own when it stays on top.
-        port_.msgBox(kAlreadyRunning, vbWarning | vbMsgBoxTopmost);
+        port_.msgBox(kAlreadyRunning, vbWarning, BoxLayer::AboveAll);
         port_.platform.endProgram();
         return;
     }

@@ -9,8 +9,8 @@
 
 namespace fennelpad {
 
-inline bool TextFitsInMemory(platform::Platform& platform, std::uint64_t units, std::uint64_t lineBreaks) {
-    return platform.textMemoryCost(units, lineBreaks) <= platform.memoryAvailable();
+inline bool TextFitsInMemory(platform::Memory& memory, std::uint64_t units, std::uint64_t lineBreaks) {
+    return memory.textMemoryCost(units, lineBreaks) <= memory.memoryAvailable();
 }
 
 // CR LF, a lone CR and a lone LF each count once, as the text box breaks the line at each; in a text or in
@@ -25,8 +25,8 @@ std::uint64_t LineBreaksIn(std::basic_string_view<Char> text) {
     return breaks;
 }
 
-inline bool TextFitsInMemory(platform::Platform& platform, std::u16string_view text) {
-    return TextFitsInMemory(platform, text.size(), LineBreaksIn(text));
+inline bool TextFitsInMemory(platform::Memory& memory, std::u16string_view text) {
+    return TextFitsInMemory(memory, text.size(), LineBreaksIn(text));
 }
 
 }  // namespace fennelpad

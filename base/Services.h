@@ -16,7 +16,10 @@ struct Services {
     explicit Services(platform::Platform& p) : platform(p), files(p.fileSystem()) {}
 
     // A message box with the application title as caption; returns the answer.
-    int msgBox(const std::u16string& prompt, int style) const { return platform.msgBox(prompt, style, kAppTitle); }
+    platform::MsgBoxAnswer msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                  platform::BoxLayer layer = platform::BoxLayer::OverProgram) const {
+        return platform.msgBox(prompt, style, kAppTitle, layer);
+    }
 
     platform::Platform& platform;
     platform::FileSystem& files;

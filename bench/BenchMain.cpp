@@ -16,6 +16,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTextBox.h"
 #include "platform/qt/TextMapping.h"
 
 #include <QApplication>
@@ -213,11 +214,11 @@ public:
         app_->start();
         if (!app_->frmMain.loaded()) die("start-up ended the program");
         // A left press on the tray icon brings the window back, as the user does before working.
-        app_->frmMain.Form_MouseMove(0, 0, 513.0f * platform_->twipsPerPixelX(), 0.0f);
+        app_->frmMain.Form_TrayIcon(platform::MouseMessage::LeftDown);
         settle();
         auto* form = qtPlatform_->form(app_->frmMain.form().hWnd());
         if (!form) die("no main window");
-        memo_ = form->qtControl(Text1).textBox();
+        memo_ = form->qtControl<qt::QtTextBox>(Text1).edit();
         if (!memo_ || !memo_->isVisible()) die("the memo is not shown");
 
         // The floor's own window: a text edit of the memo's size, font and wrapping.
@@ -247,7 +248,7 @@ public:
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
 
-    platform::Control& text() { return app_->frmMain.ctl(Text1); }
+    platform::TextBox& text() { return app_->frmMain.ctl(Text1); }
 
     void setMemo(const std::u16string& content) {
         text().setText(content);
@@ -774,7 +775,7 @@ public:
             state.counters["cpu_ms"] = processCpuMs() - cpu;
             state.counters["refused_adds"] = platform_->refusedAdds;
             if (!app_->state.InTray) die("the icon was not added once the shell took it");
-            app_->frmMain.Form_MouseMove(0, 0, 513.0f * platform_->twipsPerPixelX(), 0.0f);
+            app_->frmMain.Form_TrayIcon(platform::MouseMessage::LeftDown);
             settle();
         }
     }

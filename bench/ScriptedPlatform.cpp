@@ -12,18 +12,20 @@ std::unique_ptr<platform::Form> ScriptedPlatform::createForm(const platform::For
     return inner_.createForm(design, events);
 }
 
-int ScriptedPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
-    if (realMessageBoxes) return inner_.msgBox(prompt, style, title);
+platform::MsgBoxAnswer ScriptedPlatform::msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                                const std::u16string& title, platform::BoxLayer layer) {
+    if (realMessageBoxes) return inner_.msgBox(prompt, style, title, layer);
     prompts.push_back(prompt);
-    return (style & 0x0F) == 3 ? questionAnswer : platform::vbOK;
+    return style == platform::vbQuestion ? questionAnswer : platform::vbOK;
 }
 
 std::optional<std::u16string> ScriptedPlatform::showOpen(const platform::FileDialogRequest&) { return openPath; }
 
 std::optional<std::u16string> ScriptedPlatform::showSave(const platform::FileDialogRequest&) { return savePath; }
 
-std::int32_t ScriptedPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
-    const std::int32_t result = inner_.shellNotifyIcon(message, record);
+std::int32_t ScriptedPlatform::shellNotifyIcon(platform::NotifyMessage message,
+                                               const platform::TrayIconRequest& request) {
+    const std::int32_t result = inner_.shellNotifyIcon(message, request);
     if (trayRefuses && message == platform::NIM_ADD) {
         ++refusedAdds;
         return 0;

@@ -20,7 +20,7 @@ public:
     // What the benchmark scripts.
     std::u16string openPath;
     std::u16string savePath;
-    int questionAnswer = platform::vbYes;
+    platform::MsgBoxAnswer questionAnswer = platform::vbYes;
     // When set, every clock reading still asks the adapter (so its cost stays) but returns this.
     std::optional<platform::LocalTime> fixedTime;
     // The prompts of the message boxes answered so far (not kept while realMessageBoxes is set).
@@ -36,12 +36,13 @@ public:
 
     std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
                                                platform::FormEvents& events) override;
-    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    platform::MsgBoxAnswer msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                  const std::u16string& title, platform::BoxLayer layer) override;
     std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
     std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
     // The offscreen platform has no notification area; the icon counts as added so that start-up ends
     // in the tray at once instead of retrying for three minutes.
-    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::int32_t shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request) override;
     // The icon counts as added (above), so the desktop counts as having a notification area.
     bool trayHostPresent() override { return true; }
     std::u16string appPath() override { return appFolder_; }

@@ -26,7 +26,7 @@ std::string ReadTextFile(Platform& platform, FileSystem& files, const std::u16st
     return bytes;
 }
 
-void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1) {
+void OpenText(const Services& port, TextBox& text1, CommonDialog& commonDialog1) {
     const auto chosen = ShowFileDialog(port.platform, commonDialog1, FileDialogKind::Open, OFN_FILEMUSTEXIST);
     if (!chosen) return;
     try {
@@ -38,7 +38,7 @@ void OpenText(const Services& port, Control& text1, CommonDialog& commonDialog1)
     LoadTextFile(port, text1, *chosen);
 }
 
-void LoadTextFile(const Services& port, Control& text1, const std::u16string& path) {
+void LoadTextFile(const Services& port, TextBox& text1, const std::u16string& path) {
     try {
         BusyCursor busy(port.platform);  // a 100 MB file takes seconds
         if (port.files.fileLength(path) == 0) return;

@@ -34,7 +34,7 @@ void appendDigits(std::u16string& out, int value, int width) {
 // Reads the text only once a free name is found, so edits made while the search yielded are part of what is
 // saved and remembered. Nothing runs between writing and remembering, so the text read for the file is the
 // text of Text1 after it too, and a 100 MB memo is read once, not twice.
-std::unique_ptr<TextReading> writeUnderFreeName(const Services& port, Control& text1, const std::u16string& prefix) {
+std::unique_ptr<TextReading> writeUnderFreeName(const Services& port, TextBox& text1, const std::u16string& prefix) {
     std::unique_ptr<TextReading> text;
     PlaceUnderFreeName(port, prefix, [&](const std::u16string& name) {
         text = text1.readText();
@@ -82,7 +82,7 @@ std::u16string QuickSaveCounter(int counter) {
     return digits;
 }
 
-bool QuickSave(const Services& port, Control& text1, const std::u16string& dataFolder, const std::u16string& appFolder,
+bool QuickSave(const Services& port, TextBox& text1, const std::u16string& dataFolder, const std::u16string& appFolder,
                std::u16string& lastSavedText, QuickSaveReport report) {
     const bool boxes = report == QuickSaveReport::Boxes;
     bool saved = false;

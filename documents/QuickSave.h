@@ -32,7 +32,7 @@ enum class QuickSaveReport { Boxes, Silent };
 // holds text (the button is enabled only then; the close and the session end save only unsaved text).
 // Tells its own outcome (unless silent) and always returns normally: true when the memo is saved, false
 // when the save failed and the memo is still unsaved.
-bool QuickSave(const Services& port, platform::Control& text1, const std::u16string& dataFolder,
+bool QuickSave(const Services& port, platform::TextBox& text1, const std::u16string& dataFolder,
                const std::u16string& appFolder, std::u16string& lastSavedText,
                QuickSaveReport report = QuickSaveReport::Boxes);
 

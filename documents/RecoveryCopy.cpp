@@ -25,7 +25,7 @@ void RecoveryCopy::choose(const Services& port, const AppState& state) {
     path_ = folder_ + kRecoveryFileName;
 }
 
-void RecoveryCopy::restore(const Services& port, Control& text1, const std::u16string& dataFolder) {
+void RecoveryCopy::restore(const Services& port, TextBox& text1, const std::u16string& dataFolder) {
     if (path_.empty()) return;
     try {
         if (port.files.nameKind(path_) != EntryKind::File) return;
@@ -54,7 +54,7 @@ void RecoveryCopy::moveIntoHozonData(const Services& port, const std::u16string&
                        [&](const std::u16string& name) { port.files.renameToNewName(path_, name); });
 }
 
-void RecoveryCopy::keep(const Services& port, const Control& text1) {
+void RecoveryCopy::keep(const Services& port, const TextBox& text1) {
     if (path_.empty()) return;
     try {
         if (folder_ != appFolder_) CreateFolderPath(port.files, folder_);

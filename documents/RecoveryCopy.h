@@ -29,10 +29,10 @@ public:
     // At start-up: the text of a copy left behind goes into Text1 (which raises its Change). A copy too
     // large for the memory now free is given a quick-save name in HozonData instead and never loaded. A
     // copy that can be neither is left where it is, and this run keeps none, so that it is never lost.
-    void restore(const Services& port, platform::Control& text1, const std::u16string& dataFolder);
+    void restore(const Services& port, platform::TextBox& text1, const std::u16string& dataFolder);
 
     // Writes Text1's text as the copy. A failure (a full disk, a read-only folder) is silent: typing goes on.
-    void keep(const Services& port, const platform::Control& text1);
+    void keep(const Services& port, const platform::TextBox& text1);
     // Removes the copy; silent too.
     void remove(const Services& port);
 

@@ -16,7 +16,7 @@ const std::u16string kSaveFailed = u"新規保存に失敗しました";
 constexpr int kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 2054
 }  // namespace
 
-bool SaveAs(const Services& port, Control& text1, CommonDialog& commonDialog1, std::u16string& lastSavedText) {
+bool SaveAs(const Services& port, TextBox& text1, CommonDialog& commonDialog1, std::u16string& lastSavedText) {
     if (text1.textLength() == 0) return false;
 
     const auto chosen = ShowFileDialog(port.platform, commonDialog1, FileDialogKind::Save, kSaveFlags);

@@ -11,7 +11,7 @@ namespace {
 const std::u16string kMenuFailed = u"エラーしました。";
 }
 
-void EditMenuMouseUp(const Services& port, FrmMenu& frmMenu, Control& text1, bool& busy, std::u16string& clipText,
+void EditMenuMouseUp(const Services& port, FrmMenu& frmMenu, TextBox& text1, bool& busy, std::u16string& clipText,
                      int button) {
     BusyGuard guard(busy);
     if (!guard) return;
@@ -49,7 +49,7 @@ void CtrlVCheck(Platform& platform, std::u16string& clipText, int& keyCode, int 
         keyCode = 0;
     } else if (!TextFitsInMemory(platform, clipText)) {
         keyCode = 0;
-        platform.msgBox(kPasteFailed, vbWarning, kAppTitle);
+        platform.msgBox(kPasteFailed, vbWarning, kAppTitle, BoxLayer::OverProgram);
     }
 }
 

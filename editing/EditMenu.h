@@ -15,7 +15,7 @@ inline const std::u16string kPasteFailed = u"貼り付けに失敗しました�
 
 // A mouse button released over Text1, under Busy: the clipboard's text is read into ClipText for every
 // button, frmMenu's popup shown for the right one with its items enabled for Text1's selection.
-void EditMenuMouseUp(const Services& port, FrmMenu& frmMenu, platform::Control& text1, bool& busy,
+void EditMenuMouseUp(const Services& port, FrmMenu& frmMenu, platform::TextBox& text1, bool& busy,
                      std::u16string& clipText, int button);
 
 // A key pressed in the text box: Ctrl+V is swallowed while the clipboard holds no text, and refused with

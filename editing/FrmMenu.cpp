@@ -42,7 +42,7 @@ void FrmMenu::close() {
     if (loaded()) form_->close(vbFormCode);
 }
 
-Control& FrmMenu::text1() { return text1_(); }
+TextBox& FrmMenu::text1() { return text1_(); }
 
 // Made topmost without being shown.
 void FrmMenu::Form_Load() { SetZOrder(port_.platform, form(), HWND_TOPMOST); }

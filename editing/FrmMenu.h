@@ -15,7 +15,7 @@ class FrmMenu : public platform::FormEvents {
 public:
     // The text box the commands work on (frmMain's Text1), asked for at each command since it exists only
     // once its window is loaded.
-    using TextBox = std::function<platform::Control&()>;
+    using TextBox = std::function<platform::TextBox&()>;
 
     // Paste keeps what it read from the clipboard in ClipText.
     FrmMenu(const Services& port, TextBox text1, std::u16string& clipText);
@@ -36,7 +36,7 @@ public:
     void MenuClick(int menu, int item) override;
 
 private:
-    platform::Control& text1();
+    platform::TextBox& text1();
 
     Services port_;
     TextBox text1_;

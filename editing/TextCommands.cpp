@@ -9,9 +9,9 @@ namespace fennelpad {
 using namespace platform;
 
 namespace {
-void putOnClipboard(Platform& platform, std::u16string_view text) {
-    platform.clipboardClear();
-    platform.clipboardSetText(std::u16string(text));
+void putOnClipboard(Clipboard& clipboard, std::u16string_view text) {
+    clipboard.clipboardClear();
+    clipboard.clipboardSetText(std::u16string(text));
 }
 }  // namespace
 
@@ -21,23 +21,23 @@ TextSplit SplitAtSelection(std::u16string_view text, std::size_t selStart, std::
     return {text.substr(0, s), text.substr(s, n), text.substr(s + n)};
 }
 
-void CutSelection(Platform& platform, Control& text1) {
+void CutSelection(Clipboard& clipboard, TextBox& text1) {
     const std::u16string text = text1.text();
     const std::size_t s = text1.selStart();
     const TextSplit split = SplitAtSelection(text, s, text1.selLength());
-    putOnClipboard(platform, split.selected);
+    putOnClipboard(clipboard, split.selected);
     text1.setText(std::u16string(split.head).append(split.tail));
     text1.setSelStart(s);
 }
 
-void CopySelection(Platform& platform, Control& text1) {
+void CopySelection(Clipboard& clipboard, TextBox& text1) {
     const std::u16string text = text1.text();
     const TextSplit split = SplitAtSelection(text, text1.selStart(), text1.selLength());
-    putOnClipboard(platform, split.selected);
+    putOnClipboard(clipboard, split.selected);
     text1.setSelStart(split.head.size() + split.selected.size());
 }
 
-void PasteClipboard(Platform& platform, Control& text1, std::u16string& clipText) {
+void PasteClipboard(Platform& platform, TextBox& text1, std::u16string& clipText) {
     clipText = platform.clipboardText();
     const std::u16string text = text1.text();
     const std::size_t s = text1.selStart();
@@ -54,7 +54,7 @@ void PasteClipboard(Platform& platform, Control& text1, std::u16string& clipText
     text1.setSelStart(s + clipText.size());
 }
 
-void DeleteSelection(Control& text1) {
+void DeleteSelection(TextBox& text1) {
     const std::u16string text = text1.text();
     const std::size_t s = text1.selStart();
     const TextSplit split = SplitAtSelection(text, s, text1.selLength());
@@ -62,7 +62,7 @@ void DeleteSelection(Control& text1) {
     text1.setSelStart(s);
 }
 
-void SelectAll(Control& text1) {
+void SelectAll(TextBox& text1) {
     const std::size_t length = text1.textLength();
     text1.setSelStart(0);
     text1.setSelLength(length);

@@ -22,11 +22,12 @@ TextSplit SplitAtSelection(std::u16string_view text, std::size_t selStart, std::
 
 // The five commands of the edit menu, on Text1. Cut and copy clear the clipboard and give it the
 // selected text before anything in the text box changes; paste reads the clipboard into ClipText and
-// puts it in place of the selection, unless the text would then not fit in memory. A failure stops the command where it is and reaches the caller.
-void CutSelection(platform::Platform& platform, platform::Control& text1);
-void CopySelection(platform::Platform& platform, platform::Control& text1);
-void PasteClipboard(platform::Platform& platform, platform::Control& text1, std::u16string& clipText);
-void DeleteSelection(platform::Control& text1);
-void SelectAll(platform::Control& text1);
+// puts it in place of the selection, unless the text would then not fit in memory. A failure stops the
+// command where it is and reaches the caller.
+void CutSelection(platform::Clipboard& clipboard, platform::TextBox& text1);
+void CopySelection(platform::Clipboard& clipboard, platform::TextBox& text1);
+void PasteClipboard(platform::Platform& platform, platform::TextBox& text1, std::u16string& clipText);
+void DeleteSelection(platform::TextBox& text1);
+void SelectAll(platform::TextBox& text1);
 
 }  // namespace fennelpad

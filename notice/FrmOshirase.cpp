@@ -43,7 +43,7 @@ void FrmOshirase::Form_Load() { mainWindowShown_(false); }
 void FrmOshirase::Form_Unload() { mainWindowShown_(true); }
 
 // The close box, the system menu and Alt+F4 leave it open; its buttons and shutdown close it.
-void FrmOshirase::Form_QueryUnload(bool& cancel, int unloadMode) {
+void FrmOshirase::Form_QueryUnload(bool& cancel, platform::UnloadMode unloadMode) {
     if (unloadMode == vbFormControlMenu) cancel = true;
 }
 

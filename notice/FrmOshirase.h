@@ -29,10 +29,13 @@ public:
     void close();
     bool loaded() const { return form_ && form_->loaded(); }
     platform::Form& form() { return *form_; }
-    platform::Control& ctl(oshirase::Control id) { return form_->control(id); }
+    template <class Kind>
+    Kind& ctl(ControlId<Kind> id) {
+        return ControlOf(*form_, id);
+    }
 
     void Form_Load();
-    void Form_QueryUnload(bool& cancel, int unloadMode) override;
+    void Form_QueryUnload(bool& cancel, platform::UnloadMode unloadMode) override;
     void Form_Unload() override;
     void Form_MouseMove(int button, int shift, float x, float y) override;
     void Command1_Click();

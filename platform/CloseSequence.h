@@ -12,7 +12,7 @@ namespace fennelpad::platform {
 
 // `raise` calls one handler on the form's events. True when Unload ran and the window is to go.
 template <class Raise>
-bool runCloseSequence(bool& closing, int unloadMode, Raise raise) {
+bool runCloseSequence(bool& closing, UnloadMode unloadMode, Raise raise) {
     if (closing && unloadMode != vbAppWindows) return false;
     const bool outer = !closing;
     closing = true;
@@ -34,7 +34,7 @@ bool runCloseSequence(bool& closing, int unloadMode, Raise raise) {
 // handler raised only while the form is still loaded (a session end inside a handler may unload it),
 // and then `unload` unless that already happened. True when the form is gone.
 template <class Raise, class Unload>
-bool closeForm(const bool& loaded, bool& closing, int unloadMode, Raise raise, Unload unload) {
+bool closeForm(const bool& loaded, bool& closing, UnloadMode unloadMode, Raise raise, Unload unload) {
     if (!loaded) return true;
     const auto raiseWhileLoaded = [&](auto handler) {
         if (loaded) raise(handler);

@@ -23,7 +23,7 @@ class TextReading;
 class FormEvents {
 public:
     virtual ~FormEvents() = default;
-    virtual void Form_QueryUnload(bool& cancel, int unloadMode) { (void)cancel, (void)unloadMode; }
+    virtual void Form_QueryUnload(bool& cancel, UnloadMode unloadMode) { (void)cancel, (void)unloadMode; }
     virtual void Form_Unload() {}
     // The session manager asks the program to keep its data (a checkpoint, or the first step of a logout
     // that may still be cancelled): the program goes on running. Raised on the start-up form.
@@ -34,6 +34,9 @@ public:
     // any icon shown in it. Raised on the start-up form, once for each change, in the order they happened.
     virtual void Form_TrayHostChanged(bool present) { (void)present; }
     virtual void Form_Resize() {}
+    // The user pressed, released or moved the mouse over the program's notification-area icon, or
+    // double-clicked it; the message names which (MouseMessage).
+    virtual void Form_TrayIcon(MouseMessage message) { (void)message; }
     virtual void Form_MouseMove(int button, int shift, float x, float y) {
         (void)button, (void)shift, (void)x, (void)y;
     }
@@ -55,6 +58,9 @@ public:
     virtual void MenuClick(int menu, int item) { (void)menu, (void)item; }
 };
 
+// The controls, one interface for each kind. Every control has a place and a size; a timer keeps the
+// ones of its design, as Windows keeps them, and shows nothing. The kinds share Control virtually, so
+// that an adapter's class for a kind takes its geometry from a base of its own that implements Control.
 class Control {
 public:
     virtual ~Control() = default;
@@ -66,17 +72,11 @@ public:
     virtual void setTop(float twips) = 0;
     virtual void setWidth(float twips) = 0;
     virtual void setHeight(float twips) = 0;
+};
 
-    // Timers: enabling starts the ticks.
-    virtual bool enabled() const = 0;
-    virtual void setEnabled(bool on) = 0;
-
-    virtual std::u16string caption() const = 0;
-    virtual void setCaption(const std::u16string& caption) = 0;
-    virtual std::u16string toolTip() const = 0;
-    virtual void setToolTip(const std::u16string& tip) = 0;
-
-    // Text boxes. Text uses CR LF for every line break; positions and lengths count in that string.
+// Text uses CR LF for every line break; positions and lengths count in that string.
+class TextBox : public virtual Control {
+public:
     virtual std::u16string text() const = 0;
     // The text once, for a save that writes it and then keeps it (platform/TextReading.h).
     virtual std::unique_ptr<TextReading> readText() const = 0;
@@ -90,6 +90,29 @@ public:
     virtual void setSelLength(std::size_t length) = 0;
 };
 
+class CommandButton : public virtual Control {
+public:
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool on) = 0;
+    virtual std::u16string caption() const = 0;
+    virtual void setCaption(const std::u16string& caption) = 0;
+    virtual std::u16string toolTip() const = 0;
+    virtual void setToolTip(const std::u16string& tip) = 0;
+};
+
+class Label : public virtual Control {
+public:
+    virtual std::u16string caption() const = 0;
+    virtual void setCaption(const std::u16string& caption) = 0;
+};
+
+// Enabling starts the ticks, one Timer event each interval of its design.
+class Timer : public virtual Control {
+public:
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool on) = 0;
+};
+
 class Form {
 public:
     virtual ~Form() = default;
@@ -97,13 +120,13 @@ public:
     virtual void show() = 0;  // modeless: returns at once
     // Runs QueryUnload(cancel, mode) and, unless cancelled, Unload, then destroys the window.
     // Returns false when cancelled. Closing an unloaded form does nothing and returns true.
-    virtual bool close(int unloadMode = vbFormCode) = 0;
+    virtual bool close(UnloadMode unloadMode = vbFormCode) = 0;
     virtual bool loaded() const = 0;
 
     virtual bool visible() const = 0;
     virtual void setVisible(bool on) = 0;
-    virtual int windowState() const = 0;
-    virtual void setWindowState(int state) = 0;
+    virtual WindowState windowState() const = 0;
+    virtual void setWindowState(WindowState state) = 0;
 
     // Outer geometry (frame included) and inner client size, in twips.
     virtual float left() const = 0;
@@ -119,7 +142,13 @@ public:
     virtual std::uint32_t hWnd() const = 0;
     virtual std::uint32_t iconHandle() const = 0;
 
+    // The control of that index in FormDesign::controls: any kind by its place and size, or as the
+    // kind of its design; asking for another kind is a Failure.
     virtual Control& control(int index) = 0;
+    virtual TextBox& textBox(int index) = 0;
+    virtual CommandButton& commandButton(int index) = 0;
+    virtual Label& label(int index) = 0;
+    virtual Timer& timer(int index) = 0;
 
     virtual void setMenuItemEnabled(int menu, int item, bool on) = 0;
     // Pops the menu up at the mouse position; returns after the chosen item's MenuClick has run.

@@ -14,8 +14,9 @@ public:
     std::unique_ptr<Form> createForm(const FormDesign& design, FormEvents& events) override {
         return inner_.createForm(design, events);
     }
-    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override {
-        return inner_.msgBox(prompt, style, title);
+    MsgBoxAnswer msgBox(const std::u16string& prompt, MsgBoxStyle style, const std::u16string& title,
+                        BoxLayer layer) override {
+        return inner_.msgBox(prompt, style, title, layer);
     }
     std::optional<std::u16string> showOpen(const FileDialogRequest& request) override {
         return inner_.showOpen(request);
@@ -27,17 +28,16 @@ public:
     void clipboardClear() override { inner_.clipboardClear(); }
     void clipboardSetText(const std::u16string& text) override { inner_.clipboardSetText(text); }
     bool trayHostPresent() override { return inner_.trayHostPresent(); }
+    std::int32_t shellNotifyIcon(NotifyMessage message, const TrayIconRequest& request) override {
+        return inner_.shellNotifyIcon(message, request);
+    }
     bool userTouchedWindow(std::uint32_t hWnd) override { return inner_.userTouchedWindow(hWnd); }
-    std::int32_t shellNotifyIcon(std::uint32_t message, const TrayRecord& record) override {
-        return inner_.shellNotifyIcon(message, record);
+    std::int32_t setWindowPos(std::uint32_t hWnd, InsertAfter insertAfter, int x, int y, int cx, int cy) override {
+        return inner_.setWindowPos(hWnd, insertAfter, x, y, cx, cy);
     }
     std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                               int showCommand) override {
+                               ShowCommand showCommand) override {
         return inner_.shellExecute(owner, verb, file, showCommand);
-    }
-    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              std::uint32_t flags) override {
-        return inner_.setWindowPos(hWnd, insertAfter, x, y, cx, cy, flags);
     }
     bool previousInstance() override { return inner_.previousInstance(); }
     bool handToPreviousInstance(const std::u16string& path) override { return inner_.handToPreviousInstance(path); }
@@ -45,9 +45,6 @@ public:
     std::u16string userConfigFolder() override { return inner_.userConfigFolder(); }
     std::u16string userDataFolder() override { return inner_.userDataFolder(); }
     std::u16string userStateFolder() override { return inner_.userStateFolder(); }
-    void beep() override { inner_.beep(); }
-    void setBusyCursor(bool busy) override { inner_.setBusyCursor(busy); }
-    void endProgram() override { inner_.endProgram(); }
     float screenWidth() override { return inner_.screenWidth(); }
     float screenHeight() override { return inner_.screenHeight(); }
     float workAreaWidth() override { return inner_.workAreaWidth(); }
@@ -56,15 +53,18 @@ public:
     float twipsPerPixelY() override { return inner_.twipsPerPixelY(); }
     void doEvents() override { inner_.doEvents(); }
     void doEventsWaiting(int maxMilliseconds) override { inner_.doEventsWaiting(maxMilliseconds); }
+    void endProgram() override { inner_.endProgram(); }
+    void beep() override { inner_.beep(); }
+    void setBusyCursor(bool busy) override { inner_.setBusyCursor(busy); }
     std::uint64_t memoryAvailable() override { return inner_.memoryAvailable(); }
     std::uint64_t textMemoryCost(std::uint64_t units, std::uint64_t lineBreaks) override {
         return inner_.textMemoryCost(units, lineBreaks);
     }
-    FileSystem& fileSystem() override { return inner_.fileSystem(); }
     std::string toAnsi(std::u16string_view text) override { return inner_.toAnsi(text); }
     std::optional<std::string> toAnsiExact(std::u16string_view text) override { return inner_.toAnsiExact(text); }
     std::u16string fromAnsi(std::string_view bytes) override { return inner_.fromAnsi(bytes); }
     LocalTime now() override { return inner_.now(); }
+    FileSystem& fileSystem() override { return inner_.fileSystem(); }
 
 private:
     Platform& inner_;

@@ -1,7 +1,9 @@
 #pragma once
 // The geometry of a control that a toolkit places in whole pixels: kept in pixels, read and set in twips,
 // each conversion rounding half to even and clamped to what the toolkit's rectangles can take. The
-// adapter puts the rectangle on its widget in applyGeometry.
+// adapter puts the rectangle on its widget in applyGeometry. It implements Control for every kind: the
+// kinds' interfaces share Control virtually, so a class that derives from this and from one of them has a
+// single Control, answered here.
 
 #include "platform/Form.h"
 #include "platform/FormDesign.h"
@@ -11,7 +13,7 @@
 
 namespace fennelpad::platform {
 
-class PixelControl : public Control {
+class PixelControl : public virtual Control {
 public:
     float left() const override { return pixelsToTwips(left_, twipsPerPixelX_); }
     float top() const override { return pixelsToTwips(top_, twipsPerPixelY_); }

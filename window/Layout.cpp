@@ -13,12 +13,12 @@ using namespace platform;
 
 namespace {
 // Packed from the right edge of the text box, right to left.
-constexpr std::array<FrmMainControl, 7> kButtonsFromRight = {Command1, Command2, Command3, Command4,
-                                                             Command5, Command6, Command7};
+constexpr std::array<Button, 7> kButtonsFromRight = {Command1, Command2, Command3, Command4,
+                                                     Command5, Command6, Command7};
 
 float buttonWidthsPlusAllowance(Form& frmMain) {
     float sum = 0;
-    for (FrmMainControl id : kButtonsFromRight) sum += frmMain.control(id).width();
+    for (Button id : kButtonsFromRight) sum += frmMain.control(id).width();
     return sum + kMinWidthAllowance;
 }
 }  // namespace

@@ -11,8 +11,8 @@ const std::u16string kTipWhenNormal = u"このフォームを常に手前に表�
 const std::u16string kTipWhenOnTop = u"このフォームを常に手前に表示しないようにできます";
 }  // namespace
 
-void ToggleStayOnTop(Platform& platform, Form& frmMain, Control& command7, StayOnTop& stayOnTop) {
-    std::int32_t insertAfter = HWND_NOTOPMOST;
+void ToggleStayOnTop(Platform& platform, Form& frmMain, CommandButton& command7, StayOnTop& stayOnTop) {
+    InsertAfter insertAfter = HWND_NOTOPMOST;
     if (command7.caption() == kStayOnTopCaption) {
         command7.setCaption(kReleaseTopCaption);
         stayOnTop = StayOnTop::On;
@@ -24,7 +24,7 @@ void ToggleStayOnTop(Platform& platform, Form& frmMain, Control& command7, StayO
     SetZOrder(platform, frmMain, insertAfter);
 }
 
-void UpdateStayOnTopTip(Control& command7) {
+void UpdateStayOnTopTip(CommandButton& command7) {
     command7.setToolTip(command7.caption() == kStayOnTopCaption ? kTipWhenNormal : kTipWhenOnTop);
 }
 

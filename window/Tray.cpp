@@ -1,6 +1,7 @@
 #include "window/Tray.h"
 
 #include "window/Layout.h"
+#include "window/TrayIcon.h"
 
 #include <cmath>
 
@@ -14,13 +15,13 @@ const std::u16string kIconFailed = u"アイコンを作成できませんでし�
 // Adds the icon, retrying while the shell refuses it. Returns false when it gave up, with the window
 // shown again and no layout to run, or when the window was closed during the retries: the counter stops
 // with the close, so the loop must stop with it, and a closed window is left alone.
-bool minimiseToTray(const Services& port, Form& form, Control& timer1, const TrayRecord& trayIcon, AppState& s) {
-    std::int32_t r = port.platform.shellNotifyIcon(NIM_ADD, trayIcon);
+bool minimiseToTray(const Services& port, Form& form, Timer& timer1, const TrayRecord& trayIcon, AppState& s) {
+    std::int32_t r = port.platform.shellNotifyIcon(NIM_ADD, ReadTrayIcon(trayIcon));
     timer1.setEnabled(true);
     if (r != 1) {
         port.platform.doEventsWaiting(kTrayRetryWaitMs);
         do {
-            r = port.platform.shellNotifyIcon(NIM_ADD, trayIcon);
+            r = port.platform.shellNotifyIcon(NIM_ADD, ReadTrayIcon(trayIcon));
             port.platform.doEventsWaiting(kTrayRetryWaitMs);
         } while (r != 1 && s.TrayWaitSeconds <= kTrayWaitLimit && form.loaded());
     }
@@ -42,7 +43,7 @@ bool minimiseToTray(const Services& port, Form& form, Control& timer1, const Tra
 }
 }  // namespace
 
-void ResizeEvent(const Services& port, Form& form, Control& timer1, const TrayRecord& trayIcon, AppState& state) {
+void ResizeEvent(const Services& port, Form& form, Timer& timer1, const TrayRecord& trayIcon, AppState& state) {
     try {
         if (state.InTray) return;
         // Without a notification area the window stays minimised on the task bar; a tray host that
@@ -70,6 +71,12 @@ void RestoreFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon,
     ShowFromTray(platform, form, trayIcon, inTray);
 }
 
+float TrayMessageX(Screen& screen, MouseMessage message) {
+    const float twipsPerPixel = screen.twipsPerPixelX();
+    const float whole = std::nearbyint(twipsPerPixel);
+    return static_cast<float>(message) * (whole > 0 ? whole : twipsPerPixel);
+}
+
 namespace {
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 long long daysFromCivil(long long year, long long month, long long day) {
@@ -89,8 +96,8 @@ long long secondsOf(const LocalTime& t) {
 long long secondsBetween(const LocalTime& from, const LocalTime& to) { return secondsOf(to) - secondsOf(from); }
 }  // namespace
 
-void AwaitTrayHost(Platform& platform, TrayHostWait& wait) {
-    wait.since = platform.now();
+void AwaitTrayHost(Clock& clock, TrayHostWait& wait) {
+    wait.since = clock.now();
     wait.waiting = true;
 }
 
@@ -119,7 +126,7 @@ void ShowFromTray(Platform& platform, Form& form, const TrayRecord& trayIcon, bo
     form.setVisible(true);
     // Only a change of state raises Resize: a window already normal is not laid out again here.
     if (form.windowState() != vbNormal) form.setWindowState(vbNormal);
-    platform.shellNotifyIcon(NIM_DELETE, trayIcon);
+    platform.shellNotifyIcon(NIM_DELETE, ReadTrayIcon(trayIcon));
     inTray = false;
 }
 

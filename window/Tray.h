@@ -15,12 +15,17 @@ constexpr long kLeftButtonDown = 513;         // the mouse message of a left pre
 
 // The Resize event of frmMain under its guard: the tray branch, then the layout in the normal state.
 // Works on InTray, TrayWaitSeconds and, through the layout, SavedWidth and SavedHeight.
-void ResizeEvent(const Services& port, platform::Form& frmMain, platform::Control& timer1,
+void ResizeEvent(const Services& port, platform::Form& frmMain, platform::Timer& timer1,
                  const platform::TrayRecord& trayIcon, AppState& state);
 
 // A mouse move over frmMain: the icon's messages arrive as X = message × twips per pixel.
 void RestoreFromTray(platform::Platform& platform, platform::Form& frmMain, const platform::TrayRecord& trayIcon,
                      bool& inTray, float x);
+
+// The icon's mouse message as the mouse move over frmMain that stands for it: X is the message times the
+// whole number of twips per pixel that RestoreFromTray divides by, so that on a screen whose twips per
+// pixel is fractional (110 dpi: 13.09) a left press still gives 513 and not 516.
+float TrayMessageX(platform::Screen& screen, platform::MouseMessage message);
 
 // The window back from the tray icon (or up from the task bar), in the normal state, and the icon gone.
 void ShowFromTray(platform::Platform& platform, platform::Form& frmMain, const platform::TrayRecord& trayIcon,
@@ -34,7 +39,7 @@ struct TrayHostWait {
 };
 
 // The end of a start-up without a notification area: the wait begins.
-void AwaitTrayHost(platform::Platform& platform, TrayHostWait& wait);
+void AwaitTrayHost(platform::Clock& clock, TrayHostWait& wait);
 
 // A notification area appeared (present) or went away: Form_TrayHostChanged of frmMain.
 // - One that appears while start-up waits for it, no later than a start-up's retries would have added the

@@ -18,6 +18,11 @@ constexpr std::size_t kTrayTipOffset = 24;
 constexpr std::size_t kTrayTipLength = 65;
 
 // Built once at start-up and never changed; a tip longer than 65 bytes is a Failure.
-platform::TrayRecord MakeTrayIcon(platform::Platform& platform, platform::Form& frmMain);
+platform::TrayRecord MakeTrayIcon(platform::AnsiCodePage& codePage, platform::Form& frmMain);
+
+// The record's fields as the port carries them: cbSize @0, hWnd @4, uID @8, uFlags @12,
+// uCallbackMessage @16, hIcon @20, each 4 bytes little-endian; the tip is szTip @24 up to its first zero
+// byte (all 65 bytes when there is none).
+platform::TrayIconRequest ReadTrayIcon(const platform::TrayRecord& record);
 
 }  // namespace fennelpad

@@ -4,12 +4,12 @@
 
 namespace fennelpad {
 
-void SetZOrder(platform::Platform& platform, platform::Form& form, std::int32_t insertAfter) {
+void SetZOrder(platform::Platform& platform, platform::Form& form, platform::InsertAfter insertAfter) {
     const float tx = platform.twipsPerPixelX();
     const float ty = platform.twipsPerPixelY();
     platform.setWindowPos(form.hWnd(), insertAfter, platform::twipsToPixels(form.left(), tx),
                           platform::twipsToPixels(form.top(), ty), platform::twipsToPixels(form.width(), tx),
-                          platform::twipsToPixels(form.height(), ty), 0);
+                          platform::twipsToPixels(form.height(), ty));
 }
 
 }  // namespace fennelpad

@@ -1,6 +1,6 @@
 #pragma once
 // Puts a window above all others or back among them with SetWindowPos, giving its present rectangle
-// in pixels (each side converted by the screen's twips per pixel), flags 0. The result is not examined.
+// in pixels (each side converted by the screen's twips per pixel). The result is not examined.
 
 #include "platform/Platform.h"
 
@@ -8,6 +8,6 @@
 
 namespace fennelpad {
 
-void SetZOrder(platform::Platform& platform, platform::Form& form, std::int32_t insertAfter);
+void SetZOrder(platform::Platform& platform, platform::Form& form, platform::InsertAfter insertAfter);
 
 }  // namespace fennelpad

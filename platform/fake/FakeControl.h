@@ -1,6 +1,7 @@
 #pragma once
-// A control of a fake form. It stores every property, raises Change when its text is set, and as a
-// timer it ticks once per interval of the fake time while it is enabled and its form is loaded.
+// A control of a fake form. It stores every property of every kind, so that a test reads any of them,
+// and the form hands it out only as the kind of its design. It raises Change when its text is set, and
+// as a timer it ticks once per interval of the fake time while it is enabled and its form is loaded.
 // Positions and sizes are kept in whole pixels, as a real window keeps them.
 
 #include "platform/Form.h"
@@ -22,7 +23,10 @@ class FakeForm;
 // Every line break, lone CR and lone LF included, as CR LF: what a text box reads back.
 std::u16string withCrLf(std::u16string_view text);
 
-class FakeControl : public platform::Control {
+class FakeControl : public platform::TextBox,
+                    public platform::CommandButton,
+                    public platform::Label,
+                    public platform::Timer {
 public:
     FakeControl(FakeForm& form, int index, const platform::ControlDesign& design);
     ~FakeControl() override;

@@ -72,12 +72,12 @@ void FakeForm::focusOnShow() {
     });
 }
 
-bool FakeForm::close(int unloadMode) {
+bool FakeForm::close(platform::UnloadMode unloadMode) {
     logCall("close(" + std::to_string(unloadMode) + ")");
     return closeWith(unloadMode);
 }
 
-bool FakeForm::closeWith(int unloadMode) {
+bool FakeForm::closeWith(platform::UnloadMode unloadMode) {
     if (!loaded_) return true;
     int step = 0;
     const bool unloaded = platform::runCloseSequence(closing_, unloadMode, [&](auto handler) {
@@ -103,7 +103,7 @@ void FakeForm::setVisible(bool on) {
     visible_ = on;
 }
 
-void FakeForm::setWindowState(int state) {
+void FakeForm::setWindowState(platform::WindowState state) {
     logCall("setWindowState(" + std::to_string(state) + ")");
     windowState_ = state;
     raiseResize();
@@ -139,6 +139,12 @@ FakeControl& FakeForm::control(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= controls_.size())
         throw std::out_of_range(name() + " has no control " + std::to_string(index));
     return *controls_[static_cast<std::size_t>(index)];
+}
+
+FakeControl& FakeForm::ofKind(int index, platform::ControlKind kind) {
+    FakeControl& found = control(index);
+    if (found.kind() != kind) throw platform::Failure(name() + "'s control " + found.name() + " is of another kind");
+    return found;
 }
 
 FakeControl& FakeForm::controlNamed(std::string_view controlName) {

@@ -51,12 +51,12 @@ public:
     FakeForm& operator=(const FakeForm&) = delete;
 
     void show() override;
-    bool close(int unloadMode = platform::vbFormCode) override;
+    bool close(platform::UnloadMode unloadMode = platform::vbFormCode) override;
     bool loaded() const override { return loaded_; }
     bool visible() const override { return visible_; }
     void setVisible(bool on) override;
-    int windowState() const override { return windowState_; }
-    void setWindowState(int state) override;
+    platform::WindowState windowState() const override { return windowState_; }
+    void setWindowState(platform::WindowState state) override;
     float left() const override { return left_; }
     float top() const override { return top_; }
     float width() const override { return clientWidth_ + frame_.left + frame_.right; }
@@ -69,6 +69,12 @@ public:
     std::uint32_t hWnd() const override { return hWnd_; }
     std::uint32_t iconHandle() const override { return design_.hasIcon ? kFakeIconHandle : 0; }
     FakeControl& control(int index) override;
+    platform::TextBox& textBox(int index) override { return ofKind(index, platform::ControlKind::TextBox); }
+    platform::CommandButton& commandButton(int index) override {
+        return ofKind(index, platform::ControlKind::CommandButton);
+    }
+    platform::Label& label(int index) override { return ofKind(index, platform::ControlKind::Label); }
+    platform::Timer& timer(int index) override { return ofKind(index, platform::ControlKind::Timer); }
     void setMenuItemEnabled(int menu, int item, bool on) override;
     void popupMenu(int menu) override;
 
@@ -147,7 +153,9 @@ private:
     void logUser(const std::string& action);
     void raiseResize();
     void focusOnShow();
-    bool closeWith(int unloadMode);
+    bool closeWith(platform::UnloadMode unloadMode);
+    // The control, logged as a call; one of another kind than asked is a Failure.
+    FakeControl& ofKind(int index, platform::ControlKind kind);
     bool reachable() const;
     bool reachable(int control) const;
     void keyStroke(FakeControl& control, int keyCode, int shift, std::u16string_view typed);
@@ -165,7 +173,7 @@ private:
     bool closing_ = false;
     bool visible_ = false;
     int focused_ = -1;
-    int windowState_ = platform::vbNormal;
+    platform::WindowState windowState_ = platform::vbNormal;
     float left_ = 0, top_ = 0;
     float clientWidth_, clientHeight_;
     int shows_ = 0;

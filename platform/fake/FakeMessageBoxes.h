@@ -3,6 +3,7 @@
 // answer of its style), and can run test code while it is open, since other windows' events and timer
 // ticks still run then.
 
+#include "platform/Types.h"
 #include "platform/fake/CallLog.h"
 
 #include <deque>
@@ -15,9 +16,10 @@ namespace fennelpad::fake {
 
 struct MsgBoxCall {
     std::u16string prompt;
-    int style;
+    platform::MsgBoxStyle style;
     std::u16string title;
-    int answer;
+    platform::MsgBoxAnswer answer;
+    platform::BoxLayer layer = platform::BoxLayer::OverProgram;
     std::size_t logIndex;  // its line in the call log
 };
 
@@ -26,12 +28,13 @@ public:
     explicit FakeMessageBoxes(CallLog& log);
 
     // The port's call.
-    int show(const std::u16string& prompt, int style, const std::u16string& title);
+    platform::MsgBoxAnswer show(const std::u16string& prompt, platform::MsgBoxStyle style, const std::u16string& title,
+                                platform::BoxLayer layer);
 
     // The next box gets `answer`; `whileOpen` runs while it is open.
-    void answer(int answer, std::function<void()> whileOpen = {});
+    void answer(platform::MsgBoxAnswer answer, std::function<void()> whileOpen = {});
     // The answer when the queue is empty: vbOK for warnings and information, vbCancel for questions.
-    void setDefaultAnswer(int style, int answer) { defaults_[style] = answer; }
+    void setDefaultAnswer(platform::MsgBoxStyle style, platform::MsgBoxAnswer answer) { defaults_[style] = answer; }
     // Runs while every box is open, after the answer's own `whileOpen`.
     void whileOpen(std::function<void(const MsgBoxCall&)> hook) { whileOpen_ = std::move(hook); }
 
@@ -40,12 +43,12 @@ public:
 
 private:
     struct Answer {
-        int answer;
+        platform::MsgBoxAnswer answer;
         std::function<void()> whileOpen;
     };
     CallLog& log_;
     std::deque<Answer> answers_;
-    std::map<int, int> defaults_;
+    std::map<platform::MsgBoxStyle, platform::MsgBoxAnswer> defaults_;
     std::function<void(const MsgBoxCall&)> whileOpen_;
     std::vector<MsgBoxCall> calls_;
 };

@@ -85,15 +85,14 @@ FakeForm* FakePlatform::formWithHandle(std::uint32_t hWnd) {
 
 FakeForm& FakePlatform::of(Form& form) { return dynamic_cast<FakeForm&>(form); }
 
-bool FakePlatform::userPressesTrayIcon(int message, int button) {
+bool FakePlatform::userPressesTrayIcon(MouseMessage message) {
     if (!shell_.trayIconShown() || programEnded()) return false;
     FakeForm* owner = formWithHandle(shell_.trayOwner());
     if (!owner || !owner->loaded()) return false;
-    log_.add("user presses the tray icon (" + std::to_string(message) + ")");
-    const float x = static_cast<float>(message) * twipsPerPixelX_;
+    const std::string number = std::to_string(static_cast<int>(message));
+    log_.add("user presses the tray icon (" + number + ")");
     loop_.deliver([&] {
-        owner->raise("Form_MouseMove(" + std::to_string(button) + ", 0, " + number(x) + ", 0)",
-                     [&](FormEvents& events) { events.Form_MouseMove(button, 0, x, 0); });
+        owner->raise("Form_TrayIcon(" + number + ")", [&](FormEvents& events) { events.Form_TrayIcon(message); });
     });
     return true;
 }
@@ -110,8 +109,9 @@ bool FakePlatform::endSession() {
     return true;
 }
 
-int FakePlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
-    return msgBoxes_.show(prompt, style, title);
+MsgBoxAnswer FakePlatform::msgBox(const std::u16string& prompt, MsgBoxStyle style, const std::u16string& title,
+                                  BoxLayer layer) {
+    return msgBoxes_.show(prompt, style, title, layer);
 }
 
 std::optional<std::u16string> FakePlatform::showOpen(const FileDialogRequest& request) {
@@ -122,18 +122,17 @@ std::optional<std::u16string> FakePlatform::showSave(const FileDialogRequest& re
     return fileDialogs_.show(true, request);
 }
 
-std::int32_t FakePlatform::shellNotifyIcon(std::uint32_t message, const TrayRecord& record) {
-    return shell_.shellNotifyIcon(message, record);
+std::int32_t FakePlatform::shellNotifyIcon(NotifyMessage message, const TrayIconRequest& request) {
+    return shell_.shellNotifyIcon(message, request);
 }
 
 std::intptr_t FakePlatform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                                         int showCommand) {
+                                         ShowCommand showCommand) {
     return shell_.shellExecute(owner, verb, file, showCommand);
 }
 
-std::int32_t FakePlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                                        std::uint32_t flags) {
-    const std::int32_t result = shell_.setWindowPos(hWnd, insertAfter, x, y, cx, cy, flags);
+std::int32_t FakePlatform::setWindowPos(std::uint32_t hWnd, InsertAfter insertAfter, int x, int y, int cx, int cy) {
+    const std::int32_t result = shell_.setWindowPos(hWnd, insertAfter, x, y, cx, cy);
     if (FakeForm* form = formWithHandle(hWnd); form && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
         form->setTopmost(insertAfter == HWND_TOPMOST);
     return result;

@@ -34,17 +34,18 @@ public:
 
     std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
                                                platform::FormEvents& events) override;
-    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    platform::MsgBoxAnswer msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                  const std::u16string& title, platform::BoxLayer layer) override;
     std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
     std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
     std::u16string clipboardText() override { return clipboard_.text(); }
     void clipboardClear() override { clipboard_.clear(); }
     void clipboardSetText(const std::u16string& text) override { clipboard_.setText(text); }
-    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::int32_t shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request) override;
     std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                               int showCommand) override;
-    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              std::uint32_t flags) override;
+                               platform::ShowCommand showCommand) override;
+    std::int32_t setWindowPos(std::uint32_t hWnd, platform::InsertAfter insertAfter, int x, int y, int cx,
+                              int cy) override;
     bool previousInstance() override;
     bool handToPreviousInstance(const std::u16string& path) override;
     std::u16string appPath() override;
@@ -95,8 +96,8 @@ public:
     static FakeForm& of(platform::Form& form);
     // The frame of the forms created from now on.
     void setFrame(const Frame& frame) { frame_ = frame; }
-    // The user presses the tray icon: its window's MouseMove gets X = message × twips per pixel.
-    bool userPressesTrayIcon(int message = 513, int button = 0);
+    // The user presses the tray icon: its window's form gets Form_TrayIcon with the message.
+    bool userPressesTrayIcon(platform::MouseMessage message = platform::MouseMessage::LeftDown);
     // The desktop session ends: every loaded form closes with mode 2, in the order they were created,
     // until one cancels. True when none cancelled.
     bool endSession();

@@ -15,9 +15,9 @@ T FakeShell::next(Scripted<T>& script, T fallback, std::size_t logIndex, bool& f
     }
 }
 
-std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord& record) {
+std::int32_t FakeShell::shellNotifyIcon(NotifyMessage message, const TrayIconRequest& request) {
     const std::size_t logIndex = log_.add("shellNotifyIcon(" + std::to_string(message) + ")");
-    trayCalls_.push_back({message, record, 0, false, logIndex});
+    trayCalls_.push_back({message, request, 0, false, logIndex});
     // Unscripted, a delete of an icon that is not shown is refused, as the desktop refuses it, and so is
     // an add without a notification area.
     const bool refused = (message != NIM_ADD && !trayShown_) || (message != NIM_DELETE && !host_);
@@ -26,7 +26,7 @@ std::int32_t FakeShell::shellNotifyIcon(std::uint32_t message, const TrayRecord&
     trayCalls_.back().result = result;
     if (message == NIM_ADD && result == 1) {
         trayShown_ = true;
-        trayIcon_ = record;
+        trayIcon_ = request;
     } else if (message == NIM_DELETE && result != 0) {
         trayShown_ = false;
     }
@@ -39,26 +39,19 @@ void FakeShell::setHost(bool present) {
 }
 
 std::intptr_t FakeShell::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                                      int showCommand) {
+                                      ShowCommand showCommand) {
     const std::size_t logIndex = log_.add("shellExecute(" + std::to_string(owner) + ", " + quoted(verb) + ", " +
                                           quoted(file) + ", " + std::to_string(showCommand) + ")");
     shellExecuteCalls_.push_back({owner, verb, file, showCommand, false, logIndex});
     return next<std::intptr_t>(shellExecuteResults_, 42, logIndex, shellExecuteCalls_.back().failed);
 }
 
-std::int32_t FakeShell::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                                     std::uint32_t flags) {
-    const std::size_t logIndex = log_.add(
-        "setWindowPos(" + std::to_string(hWnd) + ", " + std::to_string(insertAfter) + ", " + std::to_string(x) + ", " +
-        std::to_string(y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(flags) + ")");
-    setWindowPosCalls_.push_back({hWnd, insertAfter, x, y, cx, cy, flags, false, logIndex});
+std::int32_t FakeShell::setWindowPos(std::uint32_t hWnd, InsertAfter insertAfter, int x, int y, int cx, int cy) {
+    const std::size_t logIndex = log_.add("setWindowPos(" + std::to_string(hWnd) + ", " + std::to_string(insertAfter) +
+                                          ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                                          std::to_string(cx) + ", " + std::to_string(cy) + ")");
+    setWindowPosCalls_.push_back({hWnd, insertAfter, x, y, cx, cy, false, logIndex});
     return next<std::int32_t>(setWindowPosResults_, 1, logIndex, setWindowPosCalls_.back().failed);
-}
-
-std::uint32_t FakeShell::trayOwner() const {
-    std::uint32_t hWnd = 0;
-    for (int i = 3; i >= 0; --i) hWnd = (hWnd << 8) | trayIcon_[static_cast<std::size_t>(4 + i)];
-    return hWnd;
 }
 
 }  // namespace fennelpad::fake

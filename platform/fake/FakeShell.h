@@ -15,8 +15,8 @@
 namespace fennelpad::fake {
 
 struct TrayCall {
-    std::uint32_t message;
-    platform::TrayRecord record;
+    platform::NotifyMessage message;
+    platform::TrayIconRequest request;
     std::int32_t result;
     bool failed;  // the call could not be made
     std::size_t logIndex;
@@ -26,16 +26,15 @@ struct ShellExecuteCall {
     std::uint32_t owner;
     std::u16string verb;
     std::u16string file;
-    int showCommand;
+    platform::ShowCommand showCommand;
     bool failed;
     std::size_t logIndex;
 };
 
 struct SetWindowPosCall {
     std::uint32_t hWnd;
-    std::int32_t insertAfter;
+    platform::InsertAfter insertAfter;
     int x, y, cx, cy;
-    std::uint32_t flags;
     bool failed;
     std::size_t logIndex;
 };
@@ -45,11 +44,10 @@ public:
     explicit FakeShell(CallLog& log) : log_(log) {}
 
     // The port's calls.
-    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record);
+    std::int32_t shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request);
     std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                               int showCommand);
-    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              std::uint32_t flags);
+                               platform::ShowCommand showCommand);
+    std::int32_t setWindowPos(std::uint32_t hWnd, platform::InsertAfter insertAfter, int x, int y, int cx, int cy);
 
     // Scripted results; with an empty queue shellNotifyIcon answers the default (1), shellExecute 42
     // (above 32 is success) and setWindowPos 1.
@@ -67,9 +65,9 @@ public:
     void setHost(bool present);
 
     bool trayIconShown() const { return trayShown_; }
-    const platform::TrayRecord& trayIcon() const { return trayIcon_; }
-    // The window handle in the shown icon's record (bytes 4 to 7, little-endian).
-    std::uint32_t trayOwner() const;
+    const platform::TrayIconRequest& trayIcon() const { return trayIcon_; }
+    // The window the shown icon belongs to.
+    std::uint32_t trayOwner() const { return trayIcon_.window; }
 
 private:
     // The scripted result; a scripted failure marks the call failed and is passed on.
@@ -86,7 +84,7 @@ private:
     std::vector<SetWindowPosCall> setWindowPosCalls_;
     bool host_ = true;
     bool trayShown_ = false;
-    platform::TrayRecord trayIcon_{};
+    platform::TrayIconRequest trayIcon_{};
 };
 
 }  // namespace fennelpad::fake

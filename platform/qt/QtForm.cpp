@@ -19,7 +19,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace fennelpad::qt {
 
@@ -100,9 +99,9 @@ void QtForm::buildWindow() {
 void QtForm::buildControls() {
     controls_.reserve(design_.controls.size());
     for (std::size_t i = 0; i < design_.controls.size(); ++i)
-        controls_.push_back(std::make_unique<QtControl>(*this, static_cast<int>(i), design_.controls[i]));
+        controls_.push_back(makeQtControl(*this, static_cast<int>(i), design_.controls[i]));
     for (auto& control : controls_)
-        if (control->design().kind == platform::ControlKind::Timer) control->build(window_.data());
+        if (control->builtWithForm()) control->build(window_.data());
 }
 
 void QtForm::buildWidgets() {
@@ -110,7 +109,7 @@ void QtForm::buildWidgets() {
     widgetsBuilt_ = true;
     for (const platform::BuildStep& step : platform::buildOrder(design_)) {
         QtControl& control = qtControl(step.control);
-        if (control.design().kind == platform::ControlKind::Timer) continue;
+        if (control.builtWithForm()) continue;
         QWidget* frame = step.container == platform::kNoContainer ? nullptr : qtControl(step.container).builtWidget();
         control.build(frame ? frame : window_.data());
     }
@@ -118,11 +117,6 @@ void QtForm::buildWidgets() {
 }
 
 void QtForm::buildTabOrder() {
-    // A button outside the tab order takes no focus, not even by a click.
-    for (auto& control : controls_)
-        if (control->builtWidget() && control->design().tabIndex < 0 &&
-            control->design().kind == platform::ControlKind::CommandButton)
-            control->builtWidget()->setFocusPolicy(Qt::NoFocus);
     QWidget* previous = nullptr;
     for (const int index : platform::tabOrder(design_)) {
         QWidget* widget = qtControl(index).builtWidget();
@@ -160,7 +154,7 @@ void QtForm::firstShown() {
 void QtForm::focusOnShow() {
     const int first = platform::firstFocus(design_, [this](int index) {
         const QtControl& control = qtControl(index);
-        return control.builtWidget() && control.enabled() && control.builtWidget()->isVisibleTo(window_);
+        return control.builtWidget() && control.usable() && control.builtWidget()->isVisibleTo(window_);
     });
     if (first >= 0) qtControl(first).builtWidget()->setFocus(Qt::OtherFocusReason);
 }
@@ -216,7 +210,7 @@ void QtForm::showNow() {
 
 // A session end that runs inside this close unloads the form there; the rest of this close then runs
 // no handler and unloads nothing again.
-bool QtForm::close(int unloadMode) {
+bool QtForm::close(platform::UnloadMode unloadMode) {
     return platform::closeForm(
         loaded_, closing_, unloadMode, [this](auto handler) { raise(handler); }, [this] { unload(); });
 }
@@ -266,7 +260,7 @@ void QtForm::prepareFirstShowing() {
     window_->render(&picture);
 }
 
-int QtForm::windowState() const {
+platform::WindowState QtForm::windowState() const {
     if (!window_) return platform::vbNormal;
     if (hiddenState_ && !window_->isVisible()) return *hiddenState_;
     if (minimisedUnseen_) return platform::vbMinimized;
@@ -276,14 +270,14 @@ int QtForm::windowState() const {
     return platform::vbNormal;
 }
 
-void QtForm::setWindowState(int state) {
+void QtForm::setWindowState(platform::WindowState state) {
     if (state != platform::vbNormal && state != platform::vbMinimized && state != platform::vbMaximized)
         throw platform::Failure("invalid window state");
     if (window_ && loaded_) echo_.apply([&] { applyWindowState(state); }, [this] { return current(); });
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
-void QtForm::applyWindowState(int state) {
+void QtForm::applyWindowState(platform::WindowState state) {
     minimisedUnseen_ = false;
     if (window_->isVisible()) {
         if (state == platform::vbMinimized)
@@ -379,10 +373,9 @@ bool QtForm::applyClientSize(int width, int height) {
         [this] { return current(); });
 }
 
-void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight, bool moveIt, bool sizeIt) {
+void QtForm::setOuterGeometry(int x, int y, int outerWidth, int outerHeight) {
     if (!window_ || !loaded_ || !window_->isVisible()) return;
-    if (moveIt) window_->move(x, y);
-    if (!sizeIt) return;
+    window_->move(x, y);
     const QMargins m = frameMargins();
     if (applyClientSize(clientExtent(outerWidth, m.left(), m.right()), clientExtent(outerHeight, m.top(), m.bottom())))
         raise([](platform::FormEvents& events) { events.Form_Resize(); });
@@ -499,16 +492,15 @@ void QtForm::formMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modi
     });
 }
 
-// The icon's callback carries the mouse message in place of a pixel coordinate. It is scaled by the whole
-// number of twips per pixel that the restore rule divides by, so that on a screen whose twips per pixel is
-// fractional (110 dpi: 13.09) a left press still arrives as 513 and not as 516.
-void QtForm::trayMessage(int mouseMessage) {
-    const float wholeTwipsPerPixel = std::nearbyint(tppX_);
-    const float x = static_cast<float>(mouseMessage) * (wholeTwipsPerPixel > 0 ? wholeTwipsPerPixel : tppX_);
-    deliver([&](platform::FormEvents& events) { events.Form_MouseMove(0, 0, x, 0.0f); });
+platform::Control& QtForm::control(int index) { return qtControl(index); }
+platform::TextBox& QtForm::textBox(int index) {
+    return platform::controlOfKind<platform::TextBox>(control(index), index);
 }
-
-platform::Control& QtForm::control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
+platform::CommandButton& QtForm::commandButton(int index) {
+    return platform::controlOfKind<platform::CommandButton>(control(index), index);
+}
+platform::Label& QtForm::label(int index) { return platform::controlOfKind<platform::Label>(control(index), index); }
+platform::Timer& QtForm::timer(int index) { return platform::controlOfKind<platform::Timer>(control(index), index); }
 
 void QtForm::setMenuItemEnabled(int menu, int item, bool on) {
     menus_.at(static_cast<std::size_t>(menu)).items.at(static_cast<std::size_t>(item))->setEnabled(on);

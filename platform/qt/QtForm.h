@@ -10,9 +10,9 @@
 //   one that a setter asked for are not taken for the user's.
 //
 // The controls' widgets are built when the window is first shown, or earlier when one of them is asked
-// for (QtControl::widget, textBox); a window that starts hidden behind its tray icon builds none during
-// start-up, and builds and draws them off the screen once start-up is through, so that its first showing
-// costs what a later one does. Timers and menus are built with the form. What the core sets meanwhile is
+// for (QtControl::widget, QtTextBox::edit); a window that starts hidden behind its tray icon builds none
+// during start-up, and builds and draws them off the screen once start-up is through, so that its first
+// showing costs what a later one does. Timers and menus are built with the form. What the core sets meanwhile is
 // kept by the controls and put on the widgets when they are built, so the core sees no difference.
 //
 // A window shown from hidden in the minimised state goes on the screen when the event loop next runs,
@@ -23,6 +23,7 @@
 // window; while the window is not framed (hidden, not yet mapped) the last margins seen are used, and
 // 0 before the window was ever framed.
 
+#include "platform/ControlOfKind.h"
 #include "platform/Form.h"
 #include "platform/FormDesign.h"
 #include "platform/ResizeEcho.h"
@@ -51,13 +52,13 @@ public:
     QtForm& operator=(const QtForm&) = delete;
 
     void show() override;
-    bool close(int unloadMode) override;
+    bool close(platform::UnloadMode unloadMode) override;
     bool loaded() const override { return loaded_; }
 
     bool visible() const override;
     void setVisible(bool on) override;
-    int windowState() const override;
-    void setWindowState(int state) override;
+    platform::WindowState windowState() const override;
+    void setWindowState(platform::WindowState state) override;
 
     float left() const override;
     float top() const override;
@@ -73,6 +74,10 @@ public:
     std::uint32_t iconHandle() const override { return iconHandle_; }
 
     platform::Control& control(int index) override;
+    platform::TextBox& textBox(int index) override;
+    platform::CommandButton& commandButton(int index) override;
+    platform::Label& label(int index) override;
+    platform::Timer& timer(int index) override;
 
     // Builds the controls' widgets, their tab order and first focus; later calls do nothing.
     void buildWidgets();
@@ -85,6 +90,11 @@ public:
     const platform::FormDesign& design() const { return design_; }
     QWidget* window() const { return window_; }
     QtControl& qtControl(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
+    // The control as the adapter's class of its kind (QtTextBox, QtTimer ...); another kind is a Failure.
+    template <class Kind>
+    Kind& qtControl(int index) {
+        return platform::controlOfKind<Kind>(qtControl(index), index);
+    }
     QMenu* menu(int index) const { return menus_.at(static_cast<std::size_t>(index)).menu; }
     QIcon icon() const;
     float twipsPerPixelX() const { return tppX_; }
@@ -92,9 +102,7 @@ public:
     // The frame margins that the outer size adds, as described above.
     QMargins frameMargins() const;
     // SetWindowPos: outer size and frame position in pixels; Resize is raised when the size changes.
-    void setOuterGeometry(int x, int y, int outerWidth, int outerHeight, bool move, bool size);
-    // A tray icon's callback: the mouse message arrives as MouseMove's X in pixels.
-    void trayMessage(int mouseMessage);
+    void setOuterGeometry(int x, int y, int outerWidth, int outerHeight);
 
     // Runs a handler for something the user or the toolkit did: a failure ends here, the program goes on.
     template <class Handler>
@@ -130,7 +138,7 @@ private:
     void buildControls();
     void buildTabOrder();
     void buildMenus();
-    void applyWindowState(int state);
+    void applyWindowState(platform::WindowState state);
     bool applyClientSize(int width, int height);
     platform::WindowShape current() const;
     void checkUserChange();
@@ -161,7 +169,7 @@ private:
     QPointer<QWindow> watched_;
     platform::ResizeEcho echo_;
     // The state that the core gave the window while it was hidden, for the native window when shown.
-    std::optional<int> hiddenState_;
+    std::optional<platform::WindowState> hiddenState_;
     // A window state that a setter asked for and the window manager has not yet confirmed.
     static constexpr int kStateSettleMs = 1500;
     int expectedState_ = 0;

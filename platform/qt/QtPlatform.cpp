@@ -11,11 +11,9 @@
 #include "platform/qt/SessionEnd.h"
 #include "platform/qt/StandardIcons.h"
 #include "platform/qt/TextMapping.h"
-#include "platform/TrayRecordReader.h"
 #include "platform/posix/NativePath.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/UserFolders.h"
-#include "platform/qt/TrayRecord.h"
 #include "platform/qt/X11Clipboard.h"
 #include "resources/Resources.h"
 
@@ -53,15 +51,10 @@ namespace fennelpad::qt {
 
 namespace {
 
-// Shell_NotifyIconA record flags and the callback message that reaches MouseMove.
+// Shell_NotifyIconA request flags and the callback message that asks for the icon's mouse messages.
 using platform::kNifMessage;
 using platform::kNifTip;
-constexpr std::uint32_t kWmMouseMove = 512;
-
-// SetWindowPos flags.
-constexpr std::uint32_t kSwpNoSize = 0x0001;
-constexpr std::uint32_t kSwpNoMove = 0x0002;
-constexpr std::uint32_t kSwpNoZOrder = 0x0004;
+constexpr auto kMouseCallback = static_cast<std::uint32_t>(platform::MouseMessage::Move);
 
 // ShellExecuteA results: above 32 is success; 2 is "file not found".
 constexpr std::intptr_t kShellExecuteDone = 42;
@@ -275,13 +268,10 @@ private:
     bool pathMustExist_;
 };
 
-int answerOf(QMessageBox::StandardButton button) {
+platform::MsgBoxAnswer answerOf(QMessageBox::StandardButton button) {
     switch (button) {
         case QMessageBox::Ok: return platform::vbOK;
         case QMessageBox::Cancel: return platform::vbCancel;
-        case QMessageBox::Abort: return 3;
-        case QMessageBox::Retry: return 4;
-        case QMessageBox::Ignore: return 5;
         case QMessageBox::Yes: return platform::vbYes;
         case QMessageBox::No: return platform::vbNo;
         default: return platform::vbCancel;
@@ -344,24 +334,25 @@ std::unique_ptr<platform::Form> QtPlatform::createForm(const platform::FormDesig
     return std::make_unique<QtForm>(registry_, design, events);
 }
 
-int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+platform::MsgBoxAnswer QtPlatform::msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                          const std::u16string& title, platform::BoxLayer layer) {
     if (displayGone_) return platform::vbCancel;
     QPointer<QMessageBox> box = new QMessageBox(dialogParent(*registry_));
     box->setWindowTitle(toQString(title));
     box->setTextFormat(Qt::PlainText);
     box->setText(toQString(prompt));
     box->setWindowIcon(registry_->programIcon);
-    // A message box has a close box and nothing else; a topmost one stays above every window.
+    // A message box has a close box and nothing else; one above all stays above every window.
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        ((style & platform::vbMsgBoxTopmost) ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+                        (layer == platform::BoxLayer::AboveAll ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
     // The program's three boxes: a warning and a notice with OK, a question with Yes, No and Cancel.
-    switch (style & ~platform::vbMsgBoxTopmost) {
+    switch (style) {
         case platform::vbQuestion: box->setIcon(QMessageBox::Question); break;
         case platform::vbInformation: box->setIcon(QMessageBox::Information); break;
         default: box->setIcon(QMessageBox::Warning); break;
     }
     const QList<QMessageBox::StandardButton> buttons =
-        (style & ~platform::vbMsgBoxTopmost) == platform::vbQuestion
+        style == platform::vbQuestion
             ? QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}
             : QList<QMessageBox::StandardButton>{QMessageBox::Ok};
     QMessageBox::StandardButtons all;
@@ -377,7 +368,7 @@ int QtPlatform::msgBox(const std::u16string& prompt, int style, const std::u16st
     // The box may have gone with its parent window while it was open.
     if (!box) return (all & QMessageBox::Cancel) || buttons.size() > 1 ? platform::vbCancel : platform::vbOK;
     QAbstractButton* clicked = box->clickedButton();
-    int answer = platform::vbCancel;
+    platform::MsgBoxAnswer answer = platform::vbCancel;
     if (clicked)
         answer = answerOf(box->standardButton(clicked));
     else if (buttons.size() == 1)
@@ -445,14 +436,15 @@ QSystemTrayIcon* QtPlatform::trayIcon(std::uint32_t hWnd, std::uint32_t id) cons
 }
 
 namespace {
-// The mouse message the shell would pass for what the toolkit reports on the icon; 0 for none.
-int mouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
+// The mouse message the shell would pass for what the toolkit reports on the icon; none for a report that
+// has no mouse message.
+std::optional<platform::MouseMessage> mouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-        case QSystemTrayIcon::Trigger: return kWmLButtonDown;
-        case QSystemTrayIcon::DoubleClick: return kWmLButtonDblClk;
-        case QSystemTrayIcon::Context: return kWmRButtonDown;
-        case QSystemTrayIcon::MiddleClick: return kWmMButtonDown;
-        default: return 0;
+        case QSystemTrayIcon::Trigger: return platform::MouseMessage::LeftDown;
+        case QSystemTrayIcon::DoubleClick: return platform::MouseMessage::LeftDoubleClick;
+        case QSystemTrayIcon::Context: return platform::MouseMessage::RightDown;
+        case QSystemTrayIcon::MiddleClick: return platform::MouseMessage::MiddleDown;
+        default: return std::nullopt;
     }
 }
 
@@ -473,8 +465,8 @@ void fitTraySlots() {
 }
 }  // namespace
 
-// A new icon for the window and id of `key`; with a callback, the icon's presses reach the window as the
-// shell's mouse messages.
+// A new icon for the window and id of `key`; with a callback, the icon's presses reach the window's form as
+// the shell's mouse messages (Form_TrayIcon).
 QSystemTrayIcon* QtPlatform::newTrayIcon(std::pair<std::uint32_t, std::uint32_t> key, bool callback) {
     auto* icon = new QSystemTrayIcon();
     trayIcons_[key] = icon;
@@ -482,16 +474,16 @@ QSystemTrayIcon* QtPlatform::newTrayIcon(std::pair<std::uint32_t, std::uint32_t>
         const std::uint32_t window = key.first;
         QObject::connect(icon, &QSystemTrayIcon::activated, icon,
                          [this, window](QSystemTrayIcon::ActivationReason reason) {
-                             const int mouseMessage = mouseMessageOf(reason);
-                             if (mouseMessage == 0) return;
-                             if (QtForm* target = registry_->window(window)) target->trayMessage(mouseMessage);
+                             const std::optional<platform::MouseMessage> message = mouseMessageOf(reason);
+                             QtForm* target = registry_->window(window);
+                             if (!message || !target) return;
+                             target->deliver([&](platform::FormEvents& events) { events.Form_TrayIcon(*message); });
                          });
     }
     return icon;
 }
 
-std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
-    const platform::TrayRecordFields request = platform::readTrayRecord(record);
+std::int32_t QtPlatform::shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request) {
     const std::pair<std::uint32_t, std::uint32_t> key{request.window, request.id};
     const auto existing = trayIcons_.find(key);
 
@@ -514,8 +506,8 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return 0;
 
     QSystemTrayIcon* icon = existing != trayIcons_.end() ? existing->second : nullptr;
-    if (!icon) icon = newTrayIcon(key, (request.flags & kNifMessage) && request.callbackMessage == kWmMouseMove);
-    // Every icon handle names the program's icon, and so does a record without one; the tray shows it in
+    if (!icon) icon = newTrayIcon(key, (request.flags & kNifMessage) && request.callbackMessage == kMouseCallback);
+    // Every icon handle names the program's icon, and so does a request without one; the tray shows it in
     // its own sizes.
     if (icon->icon().isNull()) icon->setIcon(trayPicture());
     icon->setToolTip((request.flags & kNifTip) ? toQString(cp932::decode(request.tip)) : QString());
@@ -525,7 +517,7 @@ std::int32_t QtPlatform::shellNotifyIcon(std::uint32_t message, const platform::
 }
 
 std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                                       int showCommand) {
+                                       platform::ShowCommand showCommand) {
     (void)owner;
     (void)showCommand;
     const QString action = toQString(verb).toLower();
@@ -540,18 +532,18 @@ std::intptr_t QtPlatform::shellExecute(std::uint32_t owner, const std::u16string
     return QDesktopServices::openUrl(url) ? kShellExecuteDone : kShellExecuteFailed;
 }
 
-std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                                      std::uint32_t flags) {
+std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, platform::InsertAfter insertAfter, int x, int y, int cx,
+                                      int cy) {
     QtForm* form = registry_->window(hWnd);
     if (!form || !form->window()) return 0;
     QWidget* window = form->window();
     const bool topmost = insertAfter == platform::HWND_TOPMOST;
-    if ((topmost || insertAfter == platform::HWND_NOTOPMOST) && !(flags & kSwpNoZOrder)) {
+    if (topmost || insertAfter == platform::HWND_NOTOPMOST) {
         // The flag goes to the native window as it is: QWidget::setWindowFlags would recreate it hidden.
         if (!window->windowHandle()) window->createWinId();
         if (QWindow* native = window->windowHandle()) native->setFlag(Qt::WindowStaysOnTopHint, topmost);
     }
-    form->setOuterGeometry(x, y, cx, cy, !(flags & kSwpNoMove), !(flags & kSwpNoSize));
+    form->setOuterGeometry(x, y, cx, cy);
     return 1;
 }
 

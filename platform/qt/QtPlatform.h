@@ -32,7 +32,8 @@ public:
     std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
                                                platform::FormEvents& events) override;
 
-    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    platform::MsgBoxAnswer msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                  const std::u16string& title, platform::BoxLayer layer) override;
     std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
     std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
 
@@ -40,11 +41,11 @@ public:
     void clipboardClear() override;
     void clipboardSetText(const std::u16string& text) override;
 
-    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::int32_t shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request) override;
     std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                               int showCommand) override;
-    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              std::uint32_t flags) override;
+                               platform::ShowCommand showCommand) override;
+    std::int32_t setWindowPos(std::uint32_t hWnd, platform::InsertAfter insertAfter, int x, int y, int cx,
+                              int cy) override;
 
     bool previousInstance() override;
     bool handToPreviousInstance(const std::u16string& path) override;

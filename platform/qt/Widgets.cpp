@@ -51,7 +51,7 @@ void ButtonWidget::keyReleaseEvent(QKeyEvent* e) {
     InputWidget<QPushButton>::keyReleaseEvent(e);
 }
 
-TextBoxWidget::TextBoxWidget(ControlInput& input, QWidget* parent)
+TextBoxWidget::TextBoxWidget(TextInput& input, QWidget* parent)
     : QPlainTextEdit(parent), input_(input), caretRest_(new QTimer(this)) {
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setMouseTracking(true);

@@ -20,13 +20,21 @@ public:
     virtual void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position) = 0;
     virtual void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position,
                                bool inside) = 0;
+
+protected:
+    ~ControlInput() = default;
+};
+
+// What the text box reports besides: the keys and the input method's text reach the core through it.
+class TextInput : public virtual ControlInput {
+public:
     // False when the core swallowed the key.
     virtual bool keyPressed(int key, Qt::KeyboardModifiers modifiers) = 0;
     // Around an input method's event; only one that commits or replaces text changes the text.
     virtual void composing(bool inside, bool changesText) = 0;
 
 protected:
-    ~ControlInput() = default;
+    ~TextInput() = default;
 };
 
 // What a form's window reports.
@@ -111,7 +119,7 @@ class TextBoxWidget : public QPlainTextEdit {
 public:
     static constexpr int kCaretRestMs = 10000;
 
-    TextBoxWidget(ControlInput& input, QWidget* parent);
+    TextBoxWidget(TextInput& input, QWidget* parent);
     ~TextBoxWidget() override;
     TextBoxWidget(const TextBoxWidget&) = delete;
     TextBoxWidget& operator=(const TextBoxWidget&) = delete;
@@ -130,7 +138,7 @@ private:
     void wakeCaret();
     void restCaret();
 
-    ControlInput& input_;
+    TextInput& input_;
     QTimer* caretRest_;
     int blinkingFlashTime_ = 0;  // the desktop's flash time while the caret rests
     bool caretResting_ = false;

@@ -1,9 +1,8 @@
 #pragma once
-// The 89-byte notification-area record that the core fills for Shell_NotifyIconA, as this architecture's
-// own NOTIFYICONDATAA. The record holds 32-bit window and icon handles; they name the adapter's windows and
-// icons and are looked up in its handle tables, never passed on as they are.
+// The core's request for the notification area as this architecture's own NOTIFYICONDATAA. The request
+// holds 32-bit window and icon handles; they name the adapter's windows and icons and are looked up in its
+// handle tables, never passed on as they are.
 
-#include "platform/TrayRecordReader.h"
 #include "platform/Types.h"
 
 #include <windows.h>
@@ -14,7 +13,7 @@
 
 namespace fennelpad::win32 {
 
-// The record asks for the icon's mouse messages as WM_MOUSEMOVE; the icon sends them to the window as
+// The request asks for the icon's mouse messages as WM_MOUSEMOVE; the icon sends them to the window as
 // this message instead, so that the form tells them from the mouse moving over it.
 constexpr UINT kTrayCallbackMessage = WM_APP + 16;
 
@@ -23,10 +22,10 @@ struct TrayHandles {
     std::function<HICON(std::uint32_t)> icon;   // nullptr for a handle that names no icon
 };
 
-// False when the record's window is not one of ours; the call is then not made. Only the record's flags
-// for the callback message, the icon and the tip are passed on: it has no room for the others' fields. A
-// callback message of WM_MOUSEMOVE becomes kTrayCallbackMessage.
-// The tip is the record's bytes up to its first zero byte (all 65 when there is none).
-bool nativeTrayData(const platform::TrayRecord& record, const TrayHandles& handles, NOTIFYICONDATAA& out);
+// False when the request's window is not one of ours; the call is then not made. Only the flags for the
+// callback message, the icon and the tip are passed on: the record the core fills has no room for the
+// others' fields. A callback message of WM_MOUSEMOVE becomes kTrayCallbackMessage. The tip is cut to what
+// the native record holds with its zero byte.
+bool nativeTrayData(const platform::TrayIconRequest& request, const TrayHandles& handles, NOTIFYICONDATAA& out);
 
 }  // namespace fennelpad::win32

@@ -1,17 +1,18 @@
 #include "platform/win32/Win32Form.h"
 
 #include "platform/CloseSequence.h"
+#include "platform/ControlOfKind.h"
 #include "platform/DesignOrder.h"
 #include "platform/Geometry.h"
 #include "platform/win32/TrayRecord.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/Win32TextBox.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace fennelpad::win32 {
@@ -127,7 +128,7 @@ DWORD Win32Form::exStyle() const { return WS_EX_CONTROLPARENT; }
 void Win32Form::buildControls() {
     controls_.reserve(design_.controls.size());
     for (std::size_t i = 0; i < design_.controls.size(); ++i)
-        controls_.push_back(std::make_unique<Win32Control>(*this, static_cast<int>(i), design_.controls[i]));
+        controls_.push_back(makeControl(*this, static_cast<int>(i), design_.controls[i]));
     for (const platform::BuildStep& step : platform::buildOrder(design_)) {
         HWND frame = step.container == platform::kNoContainer ? nullptr : win32Control(step.container).window();
         win32Control(step.control).build(frame ? frame : window_);
@@ -193,9 +194,9 @@ HWND Win32Form::focusable(HWND child) const {
 HWND Win32Form::typingTarget() const {
     const int index = design_.focusOnShow;
     if (!loaded_ || index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
-    const Win32Control& control = *controls_[static_cast<std::size_t>(index)];
-    if (control.design().kind != platform::ControlKind::TextBox) return nullptr;
-    return takesFocus(control.window()) ? control.window() : nullptr;
+    const auto* memo = dynamic_cast<const Win32TextBox*>(controls_[static_cast<std::size_t>(index)].get());
+    if (!memo) return nullptr;
+    return takesFocus(memo->window()) ? memo->window() : nullptr;
 }
 
 void Win32Form::childReplaced(HWND old, HWND now) {
@@ -206,12 +207,24 @@ std::uint32_t Win32Form::iconHandle() const { return design_.hasIcon ? platform_
 
 platform::Control& Win32Form::control(int index) { return *controls_.at(static_cast<std::size_t>(index)); }
 
+platform::TextBox& Win32Form::textBox(int index) {
+    return platform::controlOfKind<platform::TextBox>(control(index), index);
+}
+
+platform::CommandButton& Win32Form::commandButton(int index) {
+    return platform::controlOfKind<platform::CommandButton>(control(index), index);
+}
+
+platform::Label& Win32Form::label(int index) { return platform::controlOfKind<platform::Label>(control(index), index); }
+
+platform::Timer& Win32Form::timer(int index) { return platform::controlOfKind<platform::Timer>(control(index), index); }
+
 // The design's control, or the first enabled control in tab order, takes the focus, as a freshly shown
 // window gives it.
 void Win32Form::focusFirstControl() {
     const int first = platform::firstFocus(design_, [this](int index) {
         const Win32Control& control = win32Control(index);
-        return control.window() && control.enabled() && IsWindowVisible(control.window());
+        return control.window() && IsWindowEnabled(control.window()) && IsWindowVisible(control.window());
     });
     if (first < 0) return;
     // Also where an activation that the system reports later puts the focus back.
@@ -264,7 +277,7 @@ void Win32Form::setVisible(bool on) {
 
 // A session end that runs inside this close unloads the form there; the rest of this close then runs
 // no handler and unloads nothing again.
-bool Win32Form::close(int unloadMode) {
+bool Win32Form::close(platform::UnloadMode unloadMode) {
     return platform::closeForm(
         loaded_, closing_, unloadMode, [this](auto handler) { raise(handler); }, [this] { unload(); });
 }
@@ -284,7 +297,7 @@ void Win32Form::unload() {
     if (design_.startupForm) PostQuitMessage(0);
 }
 
-void Win32Form::setWindowState(int state) {
+void Win32Form::setWindowState(platform::WindowState state) {
     if (state != platform::vbNormal && state != platform::vbMinimized && state != platform::vbMaximized)
         throw platform::Failure("invalid window state");
     if (window_ && loaded_) {
@@ -398,7 +411,7 @@ void Win32Form::setHeight(float twips) {
     raise([](platform::FormEvents& events) { events.Form_Resize(); });
 }
 
-BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+BOOL Win32Form::applyWindowPos(bool topmost, int x, int y, int cx, int cy) {
     if (!window_ || !loaded_) return FALSE;
     // The core counts a size in pixels of the screen the program started on; on a monitor of other DPI the
     // window's own are that many more or fewer. The size the window has, handed back, stays as it is.
@@ -406,11 +419,10 @@ BOOL Win32Form::applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, U
     const RECT now = outerRect();
     cx = ownExtent(cx, now.right - now.left, platform_.twipsPerPixelX(), tppX_);
     cy = ownExtent(cy, now.bottom - now.top, platform_.twipsPerPixelY(), tppY_);
-    if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
-        topmost_ = insertAfter == HWND_TOPMOST;
+    topmost_ = topmost;
     BOOL done = FALSE;
-    if (echo_.apply([&] { done = SetWindowPos(window_, insertAfter, x, y, cx, cy, flags); },
-                    [this] { return current(); }))
+    const auto place = [&] { done = SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, x, y, cx, cy, 0); };
+    if (echo_.apply(place, [this] { return current(); }))
         raise([](platform::FormEvents& events) { events.Form_Resize(); });
     return done;
 }
@@ -426,7 +438,7 @@ platform::WindowShape Win32Form::current() const {
 // setter runs and are passed over. One change by the user raises Resize once.
 void Win32Form::userSizeChanged(WPARAM kind) {
     if (echo_.applying() || !loaded_) return;
-    const int before = state_;
+    const platform::WindowState before = state_;
     if (kind == SIZE_MINIMIZED)
         state_ = platform::vbMinimized;
     else if (kind == SIZE_MAXIMIZED)
@@ -463,23 +475,7 @@ void Win32Form::popupMenu(int menu) {
 
 HBRUSH Win32Form::controlBrush(HWND child, HDC dc) {
     Win32Control* control = controlOf(child);
-    if (!control) return platform_.brush(design_.backColor);
-    const platform::ControlDesign& d = control->design();
-    if (d.kind == platform::ControlKind::Label && d.transparent) {
-        // The container shows through: its colour behind the text.
-        SetBkMode(dc, TRANSPARENT);
-        const int container = d.container;
-        if (container >= 0 && static_cast<std::size_t>(container) < controls_.size())
-            return controls_[static_cast<std::size_t>(container)]->backBrush();
-        return platform_.brush(design_.backColor);
-    }
-    if (d.kind == platform::ControlKind::CommandButton || d.kind == platform::ControlKind::Frame ||
-        d.kind == platform::ControlKind::Label) {
-        const std::uint32_t rgb = d.backColor;
-        SetBkColor(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-        return control->backBrush();
-    }
-    return nullptr;
+    return control ? control->colours(dc) : platform_.brush(design_.backColor);
 }
 
 // The controls keep their places and sizes in twips, in the new monitor's pixels and with fonts of its
@@ -535,10 +531,8 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (Win32Control* control = item && item->CtlType == ODT_BUTTON ? controlOf(item->hwndItem) : nullptr) {
-                control->drawButton(*item);
-                return TRUE;
-            }
+            Win32Control* control = item && item->CtlType == ODT_BUTTON ? controlOf(item->hwndItem) : nullptr;
+            if (control && control->drawItem(*item)) return TRUE;
             break;
         }
         case WM_CTLCOLORSTATIC:
@@ -587,14 +581,8 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case kTrayCallbackMessage: {
-            // The icon's mouse message stands in for the x position, in whole twips per pixel, so that the
-            // core's division by the rounded twips per pixel of the screen gives the message back at every
-            // DPI, wherever the window is.
-            const float screenTpp = platform_.twipsPerPixelX();
-            const float wholeTwipsPerPixel = std::nearbyint(screenTpp);
-            const float x =
-                static_cast<float>(LOWORD(lParam)) * (wholeTwipsPerPixel > 0 ? wholeTwipsPerPixel : screenTpp);
-            deliver([&](platform::FormEvents& events) { events.Form_MouseMove(0, 0, x, 0.0f); });
+            const auto mouse = static_cast<platform::MouseMessage>(LOWORD(lParam));
+            deliver([&](platform::FormEvents& events) { events.Form_TrayIcon(mouse); });
             return 0;
         }
         case WM_MOUSEMOVE: {

@@ -36,12 +36,12 @@ public:
     Win32Form& operator=(const Win32Form&) = delete;
 
     void show() override;
-    bool close(int unloadMode) override;
+    bool close(platform::UnloadMode unloadMode) override;
     bool loaded() const override { return loaded_; }
     bool visible() const override;
     void setVisible(bool on) override;
-    int windowState() const override { return state_; }
-    void setWindowState(int state) override;
+    platform::WindowState windowState() const override { return state_; }
+    void setWindowState(platform::WindowState state) override;
     float left() const override;
     float top() const override;
     float width() const override;
@@ -54,6 +54,10 @@ public:
     std::uint32_t hWnd() const override { return handle_; }
     std::uint32_t iconHandle() const override;
     platform::Control& control(int index) override;
+    platform::TextBox& textBox(int index) override;
+    platform::CommandButton& commandButton(int index) override;
+    platform::Label& label(int index) override;
+    platform::Timer& timer(int index) override;
     void setMenuItemEnabled(int menu, int item, bool on) override;
     void popupMenu(int menu) override;
 
@@ -67,8 +71,9 @@ public:
     HWND toolTips() const { return toolTips_; }
     // Every control's window is built: a control may look at its siblings.
     bool built() const { return built_; }
-    // SetWindowPos on this window: Resize is raised when the client size changes.
-    BOOL applyWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // SetWindowPos on this window, in the z-order after `insertAfter` or, without one, where it is: Resize
+    // is raised when the client size changes.
+    BOOL applyWindowPos(bool topmost, int x, int y, int cx, int cy);
     // The control owning a child window, or nullptr.
     Win32Control* controlOf(HWND child);
     // The child window that has the keyboard focus while the window is active, or that gets it when the
@@ -153,7 +158,7 @@ private:
     bool closing_ = false;
     bool shownOnce_ = false;
     bool focusDue_ = false;  // shown, but minimised: a control takes the focus once it is restored
-    int state_ = platform::vbNormal;
+    platform::WindowState state_ = platform::vbNormal;
     platform::ResizeEcho echo_;
     HWND lastFocus_ = nullptr;
     bool touched_ = false;

@@ -34,8 +34,8 @@ constexpr ULONG_PTR kHandOverMark = 0x4F504E46;
 // The longest path the system takes.
 constexpr std::size_t kLongestPath = 32767;
 // The port's values of Windows' own constants, which <windows.h> also defines as macros.
-constexpr std::uint32_t kNimAdd = 0, kNimModify = 1, kNimDelete = 2;
-constexpr std::int32_t kTopmost = -1, kNotTopmost = -2;
+constexpr auto kNimAdd = static_cast<platform::NotifyMessage>(0), kNimDelete = static_cast<platform::NotifyMessage>(2);
+constexpr std::int32_t kTopmost = -1;  // the port's HWND_TOPMOST, a name <windows.h> takes for a macro
 
 // A file dialog's buffer: long enough for any path the system takes.
 constexpr std::size_t kPathBuffer = 32768;
@@ -262,24 +262,26 @@ struct BoxPlacement {
 };
 }  // namespace
 
-int Win32Platform::msgBox(const std::u16string& prompt, int style, const std::u16string& title) {
+platform::MsgBoxAnswer Win32Platform::msgBox(const std::u16string& prompt, platform::MsgBoxStyle boxStyle,
+                                             const std::u16string& title, platform::BoxLayer layer) {
     const std::wstring text = wide(prompt);
     const std::wstring caption = wide(title);
+    auto style = static_cast<UINT>(boxStyle);
     // A box that must be seen above every window comes in front too, with the keyboard: a second start's
     // box, which its user would otherwise have to find behind the window of the program they left.
-    if (style & MB_TOPMOST) style |= MB_SETFOREGROUND;
+    if (layer == platform::BoxLayer::AboveAll) style |= MB_TOPMOST | MB_SETFOREGROUND;
     BoxPlacement::topmost = (style & MB_TOPMOST) != 0;
     BoxPlacement::foreground = (style & MB_SETFOREGROUND) != 0;
     const bool placed = BoxPlacement::topmost || BoxPlacement::foreground;
     if (placed && !BoxPlacement::hook)
         BoxPlacement::hook = SetWindowsHookExW(WH_CBT, &BoxPlacement::activated, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(dialogOwner(), text.c_str(), caption.c_str(), static_cast<UINT>(style));
+    const int answer = MessageBoxW(dialogOwner(), text.c_str(), caption.c_str(), style);
     if (BoxPlacement::hook) {
         UnhookWindowsHookEx(BoxPlacement::hook);
         BoxPlacement::hook = nullptr;
     }
     if (answer == 0) throw platform::Failure("the message box cannot be shown");
-    return answer;
+    return static_cast<platform::MsgBoxAnswer>(answer);
 }
 
 std::optional<std::u16string> Win32Platform::fileDialog(const platform::FileDialogRequest& request, bool save) {
@@ -367,8 +369,7 @@ void Win32Platform::clipboardSetText(const std::u16string& text) {
     }
 }
 
-std::int32_t Win32Platform::shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) {
-    if (message != kNimAdd && message != kNimModify && message != kNimDelete) return 0;
+std::int32_t Win32Platform::shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request) {
     TrayHandles handles;
     handles.window = [this](std::uint32_t handle) -> HWND {
         const Win32Form* owner = form(handle);
@@ -376,12 +377,12 @@ std::int32_t Win32Platform::shellNotifyIcon(std::uint32_t message, const platfor
     };
     handles.icon = [this](std::uint32_t handle) { return icon(handle); };
     NOTIFYICONDATAA data{};
-    if (!nativeTrayData(record, handles, data)) return 0;
+    if (!nativeTrayData(request, handles, data)) return 0;
     if (!Shell_NotifyIconA(message, &data)) return 0;
     if (message == kNimDelete)
         trayShown_.reset();
     else
-        trayShown_ = record;
+        trayShown_ = request;
     return 1;
 }
 
@@ -390,7 +391,7 @@ void Win32Platform::trayHostRestarted() {
 }
 
 std::intptr_t Win32Platform::shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                                          int showCommand) {
+                                          platform::ShowCommand showCommand) {
     const Win32Form* form = this->form(owner);
     // The wide call, so that no character of the path or address is lost to the ANSI code page; the
     // system's default handler opens it, no command line is built.
@@ -401,25 +402,11 @@ std::intptr_t Win32Platform::shellExecute(std::uint32_t owner, const std::u16str
     return reinterpret_cast<std::intptr_t>(result);
 }
 
-std::int32_t Win32Platform::setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                                         std::uint32_t flags) {
+std::int32_t Win32Platform::setWindowPos(std::uint32_t hWnd, platform::InsertAfter insertAfter, int x, int y, int cx,
+                                         int cy) {
     Win32Form* target = form(hWnd);
     if (!target || !target->window()) return 0;
-    HWND after = nullptr;
-    UINT extra = 0;
-    switch (insertAfter) {
-        case kTopmost: after = HWND_TOPMOST; break;
-        case kNotTopmost: after = HWND_NOTOPMOST; break;
-        case 0: after = HWND_TOP; break;
-        case 1: after = HWND_BOTTOM; break;
-        default:
-            if (const Win32Form* other = form(static_cast<std::uint32_t>(insertAfter)))
-                after = other->window();
-            else
-                extra = SWP_NOZORDER;
-            break;
-    }
-    return target->applyWindowPos(after, x, y, cx, cy, static_cast<UINT>(flags) | extra) ? 1 : 0;
+    return target->applyWindowPos(static_cast<std::int32_t>(insertAfter) == kTopmost, x, y, cx, cy) ? 1 : 0;
 }
 
 bool Win32Platform::previousInstance() {

@@ -39,7 +39,9 @@ public:
     std::unique_ptr<platform::Form> createForm(const platform::FormDesign& design,
                                                platform::FormEvents& events) override;
 
-    int msgBox(const std::u16string& prompt, int style, const std::u16string& title) override;
+    // A box above all is also brought in front, with the keyboard.
+    platform::MsgBoxAnswer msgBox(const std::u16string& prompt, platform::MsgBoxStyle style,
+                                  const std::u16string& title, platform::BoxLayer layer) override;
     std::optional<std::u16string> showOpen(const platform::FileDialogRequest& request) override;
     std::optional<std::u16string> showSave(const platform::FileDialogRequest& request) override;
 
@@ -47,11 +49,11 @@ public:
     void clipboardClear() override;
     void clipboardSetText(const std::u16string& text) override;
 
-    std::int32_t shellNotifyIcon(std::uint32_t message, const platform::TrayRecord& record) override;
+    std::int32_t shellNotifyIcon(platform::NotifyMessage message, const platform::TrayIconRequest& request) override;
     std::intptr_t shellExecute(std::uint32_t owner, const std::u16string& verb, const std::u16string& file,
-                               int showCommand) override;
-    std::int32_t setWindowPos(std::uint32_t hWnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              std::uint32_t flags) override;
+                               platform::ShowCommand showCommand) override;
+    std::int32_t setWindowPos(std::uint32_t hWnd, platform::InsertAfter insertAfter, int x, int y, int cx,
+                              int cy) override;
 
     // The first instance's message window takes the instance's name as its title, by which a second start
     // of the same user's session finds it (message windows are the desktop's own).
@@ -120,7 +122,7 @@ public:
     // own; whatever else brings the core an event from outside counts it too): a waiting yield ends.
     void countDelivery() { ++deliveries_; }
     // Explorer has started again (its "TaskbarCreated"), without the icons it showed: the icon the core's
-    // last record put in the notification area goes in again.
+    // last request put in the notification area goes in again.
     void trayHostRestarted();
     // The wait cursor is up: the piece of work that set it is still running.
     bool busy() const { return busyCursorDepth_ > 0; }
@@ -153,8 +155,8 @@ private:
     // The quit that a yield took from the queue, for run() to end with.
     std::optional<int> quit_;
     std::uint64_t deliveries_ = 0;
-    // The record of the icon in the notification area, from its add until its delete.
-    std::optional<platform::TrayRecord> trayShown_;
+    // The request of the icon in the notification area, from its add until its delete.
+    std::optional<platform::TrayIconRequest> trayShown_;
     // Paths handed over by other starts, each opened by a message of its own.
     std::deque<std::u16string> handedOver_;
 };

@@ -35,7 +35,7 @@ public:
     virtual void userChoosesInNextPopup(platform::Form& form, int menu, std::optional<int> item) = 0;
     // The user presses the form's tray icon that has this id; mouseMessage is what the shell reports for
     // the press (513 a left press, 515 a left double click, 516 a right press, 519 a middle press).
-    virtual void userPressesTrayIcon(platform::Form& form, std::uint32_t id, int mouseMessage) = 0;
+    virtual void userPressesTrayIcon(platform::Form& form, std::uint32_t id, platform::MouseMessage mouseMessage) = 0;
 
     // An event from outside that is pending until the next yield runs it.
     virtual void postEvent(std::function<void()> event) = 0;

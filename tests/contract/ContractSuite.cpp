@@ -89,7 +89,7 @@ public:
     std::function<void(int& keyCode)> onKeyDown;
     // Kept apart from `calls`: a real pointer may move over the window at any time.
     std::vector<int> keyDowns;
-    std::vector<float> formMouseMoves;  // X of each, with button, shift and Y all 0
+    std::vector<MouseMessage> trayMessages;  // Form_TrayIcon
 
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
     void reset() {
@@ -99,10 +99,10 @@ public:
         onChange = {};
         onKeyDown = {};
         keyDowns.clear();
-        formMouseMoves.clear();
+        trayMessages.clear();
     }
 
-    void Form_QueryUnload(bool& cancel, int mode) override {
+    void Form_QueryUnload(bool& cancel, UnloadMode mode) override {
         calls.push_back("QueryUnload(" + std::to_string(mode) + ")");
         if (onQueryUnload) onQueryUnload(cancel, mode);
     }
@@ -124,9 +124,7 @@ public:
     void MenuClick(int menu, int item) override {
         calls.push_back("MenuClick(" + std::to_string(menu) + "," + std::to_string(item) + ")");
     }
-    void Form_MouseMove(int button, int shift, float x, float y) override {
-        if (button == 0 && shift == 0 && y == 0) formMouseMoves.push_back(x);
-    }
+    void Form_TrayIcon(MouseMessage message) override { trayMessages.push_back(message); }
 };
 
 const std::string kTextChange = "Change(" + std::to_string(kText) + ")";
@@ -146,7 +144,7 @@ protected:
 
     Platform& platform() { return fixture_->platform(); }
     Form& form() { return *form_; }
-    Control& text() { return form_->control(kText); }
+    TextBox& text() { return form_->textBox(kText); }
     float pixelX() { return platform().twipsPerPixelX(); }
     float pixelY() { return platform().twipsPerPixelY(); }
 
@@ -469,7 +467,7 @@ TEST_F(Contract, MoveSetsThePositionOnly) {
 // --- Closing ---
 
 TEST_F(Contract, CloseRunsQueryUnloadWithTheModeThenUnload) {
-    for (const int mode : {vbFormCode, vbAppWindows, vbFormControlMenu}) {
+    for (const UnloadMode mode : {vbFormCode, vbAppWindows, vbFormControlMenu}) {
         Recorder events;
         auto form = platform().createForm(contractDesign(), events);
         form->show();
@@ -612,25 +610,14 @@ TEST_F(Contract, APopupMenuReturnsAfterTheChosenItemsMenuClickRan) {
     }
 }
 
-// The record as the core fills it: the form's window and icon, a callback by WM_MOUSEMOVE, a tip.
-TrayRecord trayRecord(const Form& form, std::uint32_t id, const std::string& tip) {
-    TrayRecord record{};
-    auto put = [&](std::size_t at, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    put(0, static_cast<std::uint32_t>(record.size()));
-    put(4, form.hWnd());
-    put(8, id);
-    put(12, 1 | 2 | 4);  // message, icon, tip
-    put(16, 512);        // WM_MOUSEMOVE
-    put(20, form.iconHandle());
-    std::copy(tip.begin(), tip.end(), record.begin() + 24);
-    return record;
+// The request as the core makes it: the form's window and icon, a callback by mouse move, a tip.
+TrayIconRequest trayRequest(const Form& form, std::uint32_t id, const std::string& tip) {
+    return {form.hWnd(), id, kNifMessage | kNifIcon | kNifTip, 0x200, form.iconHandle(), tip};
 }
 
 TEST_F(Contract, TheTrayIconIsAddedAndDeletedAndReportsItsPresses) {
     constexpr std::uint32_t kId = 1;
-    const TrayRecord record = trayRecord(form(), kId, "fennelpad");
+    const TrayIconRequest record = trayRequest(form(), kId, "fennelpad");
     if (!platform().trayHostPresent()) {
         EXPECT_EQ(platform().shellNotifyIcon(NIM_ADD, record), 0) << "no notification area takes it";
         EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 0);
@@ -638,13 +625,12 @@ TEST_F(Contract, TheTrayIconIsAddedAndDeletedAndReportsItsPresses) {
     }
     EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 0) << "no icon to delete yet";
     ASSERT_EQ(platform().shellNotifyIcon(NIM_ADD, record), 1);
-    // Scaled by the whole twips per pixel that the core divides by, so that each message comes back.
-    const float scale = std::nearbyint(pixelX());
-    for (const int message : {513, 515, 516, 519}) {
-        events_.formMouseMoves.clear();
+    for (const MouseMessage message :
+         {MouseMessage::LeftDown, MouseMessage::LeftDoubleClick, MouseMessage::RightDown, MouseMessage::MiddleDown}) {
+        events_.trayMessages.clear();
         fixture_->userPressesTrayIcon(form(), kId, message);
         platform().doEvents();
-        EXPECT_EQ(events_.formMouseMoves, std::vector<float>{static_cast<float>(message) * scale}) << message;
+        EXPECT_EQ(events_.trayMessages, std::vector<MouseMessage>{message}) << static_cast<int>(message);
     }
     EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 1);
     EXPECT_EQ(platform().shellNotifyIcon(NIM_DELETE, record), 0) << "deleted already";
@@ -665,15 +651,15 @@ TEST_F(Contract, AYieldRunsThePostedEventsAndReturns) {
 TEST_F(Contract, AnEnabledTimerTicksInAYieldAndADisabledOneNever) {
     const std::string ticker = "Timer(" + std::to_string(kTicker) + ")";
     const std::string idle = "Timer(" + std::to_string(kIdleTimer) + ")";
-    EXPECT_FALSE(form().control(kTicker).enabled());
-    form().control(kTicker).setEnabled(true);
-    EXPECT_TRUE(form().control(kTicker).enabled());
+    EXPECT_FALSE(form().timer(kTicker).enabled());
+    form().timer(kTicker).setEnabled(true);
+    EXPECT_TRUE(form().timer(kTicker).enabled());
     fixture_->letTimePass(3 * kTickInterval);
     EXPECT_EQ(events_.count(ticker), 0) << "ticks wait for the yield";
     platform().doEvents();
     EXPECT_GE(events_.count(ticker), 1);
 
-    form().control(kTicker).setEnabled(false);
+    form().timer(kTicker).setEnabled(false);
     const int ticks = events_.count(ticker);
     fixture_->letTimePass(3 * kTickInterval);
     platform().doEvents();
@@ -703,10 +689,10 @@ TEST_F(Contract, AWaitingYieldReturnsSoonOnceAnEventOrATickArrives) {
         {"an event from outside while it waits",
          [&](bool& arrived) { fixture_->postEventLater(200, [&arrived] { arrived = true; }); },
          {}},
-        {"a timer tick", [&](bool&) { form().control(kTicker).setEnabled(true); },
+        {"a timer tick", [&](bool&) { form().timer(kTicker).setEnabled(true); },
          [&](bool& arrived) {
              arrived = events_.count(tick) >= 1;
-             form().control(kTicker).setEnabled(false);
+             form().timer(kTicker).setEnabled(false);
          }},
     };
     for (const auto& c : cases) {
@@ -726,7 +712,7 @@ TEST_F(Contract, AWaitingYieldReturnsSoonOnceAnEventOrATickArrives) {
 // --- Control properties ---
 
 TEST_F(Contract, ControlPropertiesRoundTrip) {
-    Control& button = form().control(kOk);
+    CommandButton& button = form().commandButton(kOk);
     struct Case {
         float left, top, width, height;
     };
@@ -762,6 +748,16 @@ TEST_F(Contract, ControlPropertiesRoundTrip) {
     EXPECT_NEAR(box.width(), 4800, pixelX());
     platform().doEvents();
     EXPECT_TRUE(events_.calls.empty()) << "properties other than Text raise nothing";
+}
+
+TEST_F(Contract, AControlIsReachedOnlyAsTheKindOfItsDesign) {
+    EXPECT_EQ(&form().textBox(kText), &form().control(kText));
+    EXPECT_EQ(&form().commandButton(kOk), &form().control(kOk));
+    EXPECT_EQ(&form().timer(kTicker), &form().control(kTicker));
+    EXPECT_THROW(form().textBox(kOk), Failure);
+    EXPECT_THROW(form().commandButton(kText), Failure);
+    EXPECT_THROW(form().timer(kCancel), Failure);
+    EXPECT_THROW(form().label(kTicker), Failure);
 }
 
 TEST_F(Contract, DesignGeometryIsWhereTheControlsStart) {

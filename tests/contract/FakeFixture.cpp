@@ -39,7 +39,7 @@ public:
         else
             fakeForm.choosePopupNothing();
     }
-    void userPressesTrayIcon(platform::Form& form, std::uint32_t, int mouseMessage) override {
+    void userPressesTrayIcon(platform::Form& form, std::uint32_t, platform::MouseMessage mouseMessage) override {
         require(fake_.shell().trayIconShown() && fake_.shell().trayOwner() == form.hWnd(), "press the tray icon of");
         require(fake_.userPressesTrayIcon(mouseMessage), "press the tray icon of");
     }

@@ -57,14 +57,14 @@ public:
     std::function<void(int)> onClick;
     std::function<void(int)> onTimer;
     std::function<void(int&)> onKeyDown;
-    std::function<void(bool&, int)> onQueryUnload;
+    std::function<void(bool&, UnloadMode)> onQueryUnload;
 
     int count(const std::string& call) const {
         int n = 0;
         for (const auto& c : calls) n += c == call;
         return n;
     }
-    void Form_QueryUnload(bool& cancel, int mode) override {
+    void Form_QueryUnload(bool& cancel, UnloadMode mode) override {
         calls.push_back("QueryUnload(" + std::to_string(mode) + ")");
         if (onQueryUnload) onQueryUnload(cancel, mode);
     }
@@ -72,6 +72,9 @@ public:
     void Form_Resize() override {
         calls.push_back("Resize");
         if (onResize) onResize();
+    }
+    void Form_TrayIcon(MouseMessage message) override {
+        calls.push_back("Form_TrayIcon(" + std::to_string(static_cast<int>(message)) + ")");
     }
     void Form_MouseMove(int button, int shift, float x, float y) override {
         calls.push_back("Form_MouseMove(" + std::to_string(button) + "," + std::to_string(shift) + "," + number(x) +
@@ -126,14 +129,14 @@ protected:
 TEST_F(Fake, MessageBoxesTakeScriptedAnswersThenTheDefaultOfTheirStyle) {
     fake_.msgBoxes().answer(vbNo);
     struct Case {
-        int style;
-        int answer;
+        MsgBoxStyle style;
+        MsgBoxAnswer answer;
     };
     for (const Case c :
          {Case{vbQuestion, vbNo}, Case{vbQuestion, vbCancel}, Case{vbWarning, vbOK}, Case{vbInformation, vbOK}})
-        EXPECT_EQ(fake_.msgBox(u"本文", c.style, u"fennelpad"), c.answer) << c.style;
+        EXPECT_EQ(fake_.msgBox(u"本文", c.style, u"fennelpad", BoxLayer::OverProgram), c.answer) << c.style;
     fake_.msgBoxes().setDefaultAnswer(vbQuestion, vbYes);
-    EXPECT_EQ(fake_.msgBox(u"?", vbQuestion, u"fennelpad"), vbYes);
+    EXPECT_EQ(fake_.msgBox(u"?", vbQuestion, u"fennelpad", BoxLayer::AboveAll), vbYes);
 
     const auto& calls = fake_.msgBoxes().calls();
     ASSERT_EQ(calls.size(), 5u);
@@ -141,6 +144,9 @@ TEST_F(Fake, MessageBoxesTakeScriptedAnswersThenTheDefaultOfTheirStyle) {
     EXPECT_EQ(calls[0].style, vbQuestion);
     EXPECT_EQ(calls[0].title, u"fennelpad");
     EXPECT_EQ(fake_.log().lines()[calls[2].logIndex], "msgBox(48, \"本文\")");
+    EXPECT_EQ(calls[2].layer, BoxLayer::OverProgram);
+    EXPECT_EQ(calls[4].layer, BoxLayer::AboveAll);
+    EXPECT_EQ(fake_.log().lines()[calls[4].logIndex], "msgBox(35 above all, \"?\")");
 }
 
 TEST_F(Fake, WhileAMessageBoxIsOpenTheScriptRunsAndTimersCanTick) {
@@ -151,7 +157,7 @@ TEST_F(Fake, WhileAMessageBoxIsOpenTheScriptRunsAndTimersCanTick) {
     });
     std::vector<std::string> seen;
     fake_.msgBoxes().whileOpen([&](const MsgBoxCall& call) { seen.push_back(std::to_string(call.style)); });
-    EXPECT_EQ(fake_.msgBox(u"保存しますか", vbQuestion, u"fennelpad"), vbYes);
+    EXPECT_EQ(fake_.msgBox(u"保存しますか", vbQuestion, u"fennelpad", BoxLayer::OverProgram), vbYes);
     EXPECT_EQ(events_.count("Timer(2)"), 1) << "the tick ran before the box returned";
     EXPECT_EQ(seen, std::vector<std::string>{"35"});
 }
@@ -201,15 +207,10 @@ TEST_F(Fake, ClipboardHoldsTextNonTextOrNothingAndFailsAsScripted) {
 
 // --- The Windows calls ---
 
-TrayRecord recordFor(std::uint32_t hWnd) {
-    TrayRecord r{};
-    r[0] = 89;
-    for (std::size_t i = 0; i < 4; ++i) r[4 + i] = static_cast<std::uint8_t>(hWnd >> (8 * i));
-    return r;
-}
+TrayIconRequest requestFor(std::uint32_t hWnd) { return {hWnd, 1, kNifMessage, 0x200, 0, {}}; }
 
 TEST_F(Fake, TrayCallsAnswerFromTheQueueAndTheIconCanBePressed) {
-    const TrayRecord record = recordFor(form().hWnd());
+    const TrayIconRequest record = requestFor(form().hWnd());
     fake_.shell().trayResults().push(5);
     fake_.shell().trayResults().pushFailure("no shell");
     EXPECT_EQ(fake_.shellNotifyIcon(NIM_ADD, record), 5);
@@ -221,13 +222,13 @@ TEST_F(Fake, TrayCallsAnswerFromTheQueueAndTheIconCanBePressed) {
 
     form().setVisible(false);  // the icon is pressed while the window is hidden
     EXPECT_TRUE(fake_.userPressesTrayIcon());
-    EXPECT_EQ(events_.calls.back(), "Form_MouseMove(0,0,7695,0)");
+    EXPECT_EQ(events_.calls.back(), "Form_TrayIcon(513)");
 
     fake_.shell().setDefaultTrayResult(0);
     EXPECT_EQ(fake_.shellNotifyIcon(NIM_DELETE, record), 0);
     EXPECT_TRUE(fake_.shell().trayIconShown()) << "a delete that answered 0 removed nothing";
     ASSERT_EQ(fake_.shell().trayCalls().size(), 4u);
-    EXPECT_EQ(fake_.shell().trayCalls()[0].record, record);
+    EXPECT_EQ(fake_.shell().trayCalls()[0].request.window, form().hWnd());
     EXPECT_TRUE(fake_.shell().trayCalls()[1].failed);
     EXPECT_EQ(fake_.log().startingWith("shellNotifyIcon").size(), 4u);
 }
@@ -243,10 +244,10 @@ TEST_F(Fake, ShellExecuteAndSetWindowPosAreRecordedAndCanFailToBeMade) {
     EXPECT_EQ(explore.file, u"/tmp/HozonData");
     EXPECT_EQ(explore.showCommand, SW_RESTORE);
 
-    fake_.setWindowPos(form().hWnd(), HWND_TOPMOST, 1, 2, 3, 4, 0);
+    fake_.setWindowPos(form().hWnd(), HWND_TOPMOST, 1, 2, 3, 4);
     EXPECT_TRUE(form().topmost());
     fake_.shell().setWindowPosResults().pushFailure("cannot call");
-    EXPECT_THROW(fake_.setWindowPos(form().hWnd(), HWND_NOTOPMOST, 1, 2, 3, 4, 0), Failure);
+    EXPECT_THROW(fake_.setWindowPos(form().hWnd(), HWND_NOTOPMOST, 1, 2, 3, 4), Failure);
     EXPECT_TRUE(form().topmost()) << "the failed call changed nothing";
     const auto& pos = fake_.shell().setWindowPosCalls()[0];
     EXPECT_EQ(std::vector<int>({pos.insertAfter, pos.x, pos.y, pos.cx, pos.cy}), std::vector<int>({-1, 1, 2, 3, 4}));
@@ -367,7 +368,7 @@ TEST_F(Fake, UnloadingTheStartUpFormEndsTheProgram) {
     main->close();
     EXPECT_TRUE(fake_.programEnded());
     EXPECT_EQ(events.calls, (std::vector<std::string>{"QueryUnload(1)", "Unload"}));
-    main->control(kText).setText(u"late");
+    main->textBox(kText).setText(u"late");
     EXPECT_EQ(FakePlatform::of(*main).callsWhileUnloaded(), 1);
     EXPECT_EQ(events.count("Change(0)"), 0) << "an unloaded form raises nothing";
 }
@@ -547,10 +548,10 @@ TEST_F(Fake, TheCallLogKeepsTheOrderOfCallsAndEvents) {
     fake_.log().clear();
     fake_.setAppPath(u"/opt/fennelpad");
     EXPECT_EQ(fake_.appPath(), u"/opt/fennelpad");
-    fake_.msgBox(u"注意", vbWarning, u"fennelpad");
+    fake_.msgBox(u"注意", vbWarning, u"fennelpad", BoxLayer::OverProgram);
     text().setText(u"a\r\nb");
     fake_.doEvents();
-    fake_.shellNotifyIcon(NIM_DELETE, TrayRecord{});
+    fake_.shellNotifyIcon(NIM_DELETE, TrayIconRequest{});
     fake_.failAppPath();
     EXPECT_THROW(fake_.appPath(), Failure);
     EXPECT_EQ(fake_.log().lines(),

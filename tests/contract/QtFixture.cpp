@@ -7,7 +7,6 @@
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/TextMapping.h"
-#include "platform/qt/TrayRecord.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -193,7 +192,7 @@ public:
         });
     }
 
-    void userPressesTrayIcon(platform::Form& form, std::uint32_t id, int mouseMessage) override {
+    void userPressesTrayIcon(platform::Form& form, std::uint32_t id, platform::MouseMessage mouseMessage) override {
         QSystemTrayIcon* icon = platform_->trayIcon(form.hWnd(), id);
         require(icon != nullptr, "press the tray icon of");
         emit icon->activated(activationOf(mouseMessage));
@@ -248,12 +247,12 @@ private:
     }
 
     // What the toolkit reports for each press that the shell reports as a mouse message.
-    static QSystemTrayIcon::ActivationReason activationOf(int mouseMessage) {
+    static QSystemTrayIcon::ActivationReason activationOf(platform::MouseMessage mouseMessage) {
         switch (mouseMessage) {
-            case qt::kWmLButtonDown: return QSystemTrayIcon::Trigger;
-            case qt::kWmLButtonDblClk: return QSystemTrayIcon::DoubleClick;
-            case qt::kWmRButtonDown: return QSystemTrayIcon::Context;
-            case qt::kWmMButtonDown: return QSystemTrayIcon::MiddleClick;
+            case platform::MouseMessage::LeftDown: return QSystemTrayIcon::Trigger;
+            case platform::MouseMessage::LeftDoubleClick: return QSystemTrayIcon::DoubleClick;
+            case platform::MouseMessage::RightDown: return QSystemTrayIcon::Context;
+            case platform::MouseMessage::MiddleDown: return QSystemTrayIcon::MiddleClick;
             default: throw std::logic_error("the tray reports no such press");
         }
     }

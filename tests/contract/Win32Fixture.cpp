@@ -195,7 +195,7 @@ public:
     }
 
     // The shell posts the icon's callback message to its window: the id and the mouse message.
-    void userPressesTrayIcon(platform::Form& form, std::uint32_t id, int mouseMessage) override {
+    void userPressesTrayIcon(platform::Form& form, std::uint32_t id, platform::MouseMessage mouseMessage) override {
         HWND window = windowOf(form, "press the tray icon of");
         PostMessageW(window, win32::kTrayCallbackMessage, id, static_cast<LPARAM>(mouseMessage));
     }

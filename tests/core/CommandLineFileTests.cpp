@@ -79,7 +79,7 @@ TEST_F(CommandLineFileTest, AHandedFileOpensInTheRunningInstance) {
     struct Case {
         const char* name;
         std::u16string memo;
-        int answer;
+        MsgBoxAnswer answer;
         std::u16string after;
         bool asked;
     };

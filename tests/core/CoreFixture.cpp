@@ -56,7 +56,8 @@ fake::MsgBoxCall CoreTest::lastBox() const {
     const auto& calls = const_cast<fake::FakePlatform&>(fake).msgBoxes().calls();
     if (calls.empty()) {
         ADD_FAILURE() << "no message box was shown";
-        return fake::MsgBoxCall{u"<no message box>", 0, u"", 0, 0};
+        return fake::MsgBoxCall{u"<no message box>",      platform::MsgBoxStyle{},         u"",
+                                platform::MsgBoxAnswer{}, platform::BoxLayer::OverProgram, 0};
     }
     return calls.back();
 }

@@ -172,7 +172,7 @@ TEST_F(DocumentsTest, OpenTakesOffTheLineBreakASaveAdds) {
 
 TEST_F(DocumentsTest, OpenAsksFirstWhenTextIsShown) {
     struct Case {
-        int answer;
+        MsgBoxAnswer answer;
         bool opens;
     };
     for (const Case c : {Case{vbYes, true}, Case{vbNo, false}, Case{vbCancel, false}}) {
@@ -340,7 +340,7 @@ TEST_F(DocumentsTest, DataFolderPresentOpensWithoutAQuestion) {
 
 TEST_F(DocumentsTest, DataFolderMissingAsksAndTheAnswerDecides) {
     struct Case {
-        int answer;
+        MsgBoxAnswer answer;
         bool created;
     };
     for (const Case c : {Case{vbYes, true}, Case{vbNo, false}, Case{vbCancel, false}}) {

@@ -291,7 +291,6 @@ TEST_F(EditMenuTest, HostLoadsOnceOnTheFirstRightClickTopmostAndHidden) {
     EXPECT_EQ(calls[0].y, 0);
     EXPECT_EQ(calls[0].cx, 394);
     EXPECT_EQ(calls[0].cy, 162);
-    EXPECT_EQ(calls[0].flags, 0u);
     EXPECT_TRUE(menuHost.topmost());
     EXPECT_FALSE(menuHost.visible());
     EXPECT_EQ(menuHost.shows(), 0);

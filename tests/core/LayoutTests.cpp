@@ -13,7 +13,7 @@ namespace {
 using namespace platform;
 
 // Right to left, as the row is packed.
-constexpr std::array<FrmMainControl, 7> kRow = {Command1, Command2, Command3, Command4, Command5, Command6, Command7};
+constexpr std::array<Button, 7> kRow = {Command1, Command2, Command3, Command4, Command5, Command6, Command7};
 constexpr std::array<float, 7> kDesignWidths = {1215, 1335, 1455, 1455, 1335, 1815, 1215};
 
 std::size_t countFrom(const fake::CallLog& log, const std::string& prefix, std::size_t from) {

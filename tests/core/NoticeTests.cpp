@@ -216,7 +216,7 @@ TEST_F(NoticeTest, LoadHidesAVisibleMainWindow) {
 
 struct CloseCase {
     const char* name;
-    int mode;
+    UnloadMode mode;
     bool closes;
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }

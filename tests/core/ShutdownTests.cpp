@@ -31,7 +31,7 @@ protected:
 
 struct AnswerCase {
     const char* name;
-    int answer;
+    MsgBoxAnswer answer;
     bool closes;
     int quickSaves;
 };
@@ -76,7 +76,7 @@ TEST_F(ShutdownTest, NothingIsAskedForSavedEmptyOrSessionEnd) {
         const char* name;
         std::u16string text;
         std::u16string lastSaved;
-        int mode;
+        UnloadMode mode;
     };
     const Case cases[] = {
         {"saved", u"abc", u"abc", vbFormCode},
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SessionEndSaves,
 // answer no longer matters.
 struct BoxOpenCase {
     const char* name;
-    int answer;
+    MsgBoxAnswer answer;
     std::function<void(App&)> openBox;
 };
 

@@ -18,7 +18,8 @@ TEST_F(CoreTest, SecondInstanceBeepsWarnsAndEndsWithoutCloseHandling) {
     ASSERT_EQ(fake.msgBoxes().calls().size(), 1u);
     EXPECT_EQ(utf8(fake.msgBoxes().calls()[0].prompt), "fennelpadはすでに起動しています。");
     // Topmost: the running instance's window may stay on top.
-    EXPECT_EQ(fake.msgBoxes().calls()[0].style, vbWarning | vbMsgBoxTopmost);
+    EXPECT_EQ(fake.msgBoxes().calls()[0].style, vbWarning);
+    EXPECT_EQ(fake.msgBoxes().calls()[0].layer, BoxLayer::AboveAll);
     EXPECT_EQ(utf8(fake.msgBoxes().calls()[0].title), "fennelpad");
     EXPECT_EQ(fake.endProgramCalls(), 1);
     // The beep comes before the warning, and nothing of the program runs afterwards.
@@ -89,6 +90,7 @@ TEST_F(CoreTest, FolderThatCannotBeReadTakesTheStartUpFailurePath) {
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0], "メインフォーム起動中にエラーしました、終了します。");
     EXPECT_EQ(fake.msgBoxes().calls()[0].style, vbWarning);
+    EXPECT_EQ(fake.msgBoxes().calls()[0].layer, BoxLayer::OverProgram);
     EXPECT_FALSE(main().loaded());
     EXPECT_TRUE(fake.programEnded());
     // Settings were never read, so none are written over the stored ones.

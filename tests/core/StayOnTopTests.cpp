@@ -57,7 +57,6 @@ TEST_F(StayOnTopTest, ClickTogglesAndTwoClicksBringBackTheStart) {
     EXPECT_EQ(first.y, 110);
     EXPECT_EQ(first.cx, 800);
     EXPECT_EQ(first.cy, 500);
-    EXPECT_EQ(first.flags, 0u);
     EXPECT_TRUE(main().topmost());
 
     click();
@@ -71,7 +70,6 @@ TEST_F(StayOnTopTest, ClickTogglesAndTwoClicksBringBackTheStart) {
     EXPECT_EQ(second.y, 110);
     EXPECT_EQ(second.cx, 800);
     EXPECT_EQ(second.cy, 500);
-    EXPECT_EQ(second.flags, 0u);
     EXPECT_FALSE(main().topmost());
     EXPECT_EQ(app->state.Busy, 0);
     // Nothing else moves or sizes the window.
@@ -139,7 +137,6 @@ TEST_P(StayOnTopRectangles, RoundedHalfToEven) {
     EXPECT_EQ(call.y, c.y);
     EXPECT_EQ(call.cx, c.cx);
     EXPECT_EQ(call.cy, c.cy);
-    EXPECT_EQ(call.flags, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,7 +249,6 @@ TEST_P(StayOnTopAtStartUp, OnlyOneRunsTheToggle) {
     EXPECT_EQ(call.y, 0);
     EXPECT_EQ(call.cx, 800);
     EXPECT_EQ(call.cy, 500);
-    EXPECT_EQ(call.flags, 0u);
     EXPECT_TRUE(inOrder(fake.log(), {"frmMain.move", "shellNotifyIcon(0)"}, call.logIndex));
     EXPECT_EQ(app->state.Busy, 0);
     // Still on top when first brought back from the tray.

@@ -58,18 +58,29 @@ TEST_F(TrayTest, RecordHandedToTheShellByteForByte) {
     const std::string tip = "fennelpad";
     for (std::size_t i = 0; i < tip.size(); ++i) expected[24 + i] = static_cast<std::uint8_t>(tip[i]);
     // Byte 33 (the tip's terminator) and every byte after it stay 0.
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(add.record[i], expected[i]) << "byte " << i;
+    const TrayRecord& record = app->frmMain.TrayIcon;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(record[i], expected[i]) << "byte " << i;
     EXPECT_NE(main().hWnd(), 0u);
+    // The shell is asked for what the record says.
+    EXPECT_EQ(add.request.window, main().hWnd());
+    EXPECT_EQ(add.request.id, 1u);
+    EXPECT_EQ(add.request.flags, 7u);
+    EXPECT_EQ(add.request.callbackMessage, 512u);
+    EXPECT_EQ(add.request.icon, fake::kFakeIconHandle);
+    EXPECT_EQ(add.request.tip, tip);
 
-    // The record is never changed: the removal on restore and at shutdown passes the same bytes.
+    // The record is never changed: the removal on restore and at shutdown asks for the same icon.
     restore();
     app->frmMain.Command1_Click();
     const auto& calls = fake.shell().trayCalls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].message, NIM_DELETE);
     EXPECT_EQ(calls[2].message, NIM_DELETE);
-    EXPECT_EQ(calls[1].record, expected);
-    EXPECT_EQ(calls[2].record, expected);
+    EXPECT_EQ(app->frmMain.TrayIcon, expected);
+    for (const std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(calls[i].request.window, main().hWnd()) << i;
+        EXPECT_EQ(calls[i].request.tip, tip) << i;
+    }
 }
 
 TEST_F(TrayTest, StartUpEndsInTheTrayWhenTheFirstAddSucceeds) {
@@ -438,7 +449,7 @@ std::string pressName(const ::testing::TestParamInfo<PressCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(X, TrayPressX, ::testing::ValuesIn(pressCases()), pressName);
 
-class TrayMessages : public TrayTest, public ::testing::WithParamInterface<int> {};
+class TrayMessages : public TrayTest, public ::testing::WithParamInterface<MouseMessage> {};
 
 TEST_P(TrayMessages, OtherMouseMessagesOnTheIconDoNothing) {
     startQuietly(kSettings);
@@ -451,15 +462,43 @@ TEST_P(TrayMessages, OtherMouseMessagesOnTheIconDoNothing) {
     EXPECT_TRUE(fake.shell().trayIconShown());
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, TrayMessages, ::testing::Values(512, 514, 515, 516, 517),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Message" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Messages, TrayMessages,
+                         ::testing::Values(MouseMessage::Move, MouseMessage::LeftUp, MouseMessage::LeftDoubleClick,
+                                           MouseMessage::RightDown, MouseMessage::RightUp),
+                         [](const ::testing::TestParamInfo<MouseMessage>& info) {
+                             return "Message" + std::to_string(static_cast<int>(info.param));
+                         });
+
+// The icon's messages reach the restore as a mouse move whose X is the message times the whole twips per
+// pixel: on every screen, fractional ones included (110 dpi: 13.09), a left press restores and no other
+// message does.
+class TrayPressAtScale : public TrayTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TrayPressAtScale, TheLeftPressRestoresAndNoOtherMessage) {
+    startQuietly(kSettings);
+    fake.setTwipsPerPixel(GetParam(), GetParam());
+    for (const MouseMessage other : {MouseMessage::LeftUp, MouseMessage::RightDown, MouseMessage::Move}) {
+        ASSERT_TRUE(fake.userPressesTrayIcon(other));
+        EXPECT_FALSE(main().visible()) << static_cast<int>(other);
+        EXPECT_TRUE(fake.loop().escaped().empty());
+    }
+    ASSERT_TRUE(fake.userPressesTrayIcon(MouseMessage::LeftDown));
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(app->state.InTray, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TrayPressAtScale,
+                         ::testing::Values(15.0f, 12.0f, 7.5f, 10.0f, 13.0909f, 14.5f, 15.5f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return "TwipsPerPixel" + std::to_string(static_cast<int>(info.param * 100));
                          });
 
 TEST_F(TrayTest, DoubleClickRestoresOnItsFirstPress) {
     startQuietly(kSettings);
     const std::size_t calls = fake.shell().trayCalls().size();
-    for (const int message : {513, 514, 515, 514}) fake.userPressesTrayIcon(message);
+    for (const MouseMessage message :
+         {MouseMessage::LeftDown, MouseMessage::LeftUp, MouseMessage::LeftDoubleClick, MouseMessage::LeftUp})
+        fake.userPressesTrayIcon(message);
     EXPECT_TRUE(main().visible());
     EXPECT_EQ(app->state.InTray, 0);
     EXPECT_EQ(trayCallsSince(calls), 1u);

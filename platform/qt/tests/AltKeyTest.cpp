@@ -69,10 +69,10 @@ TEST_F(AltKeyTest, AltWithACharacterTypesNothingWhileAltGrAndPlainKeysType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form_->control(kText).setText(u"");
+        form_->textBox(kText).setText(u"");
         events_.calls.clear();
         press(c.key, c.modifiers, c.text);
-        EXPECT_EQ(form_->control(kText).text(), c.typed);
+        EXPECT_EQ(form_->textBox(kText).text(), c.typed);
         EXPECT_EQ(events_.count("Change(0)"), c.typed.empty() ? 0 : 1);
         EXPECT_EQ(events_.countPrefix("KeyDown(0,"), 1) << "the core still sees the key";
     }
@@ -82,16 +82,16 @@ TEST_F(AltKeyTest, AltWithACharacterTypesNothingWhileAltGrAndPlainKeysType) {
 // press first), leaves the focus in the text box and puts nothing in the text. A disabled button lets the
 // key through to the text box, which must not type it either.
 TEST_F(AltKeyTest, TheAccessKeyOfAButtonClicksItAtOnceAndNeverTypes) {
-    form_->control(kText).setText(u"メモ");
+    form_->textBox(kText).setText(u"メモ");
     events_.calls.clear();
     QTest::keyClick(edit(), Qt::Key_H, Qt::AltModifier);
     EXPECT_EQ(events_.count("Click(2)"), 1) << "the access key clicks 保存(&H) before the key returns";
     EXPECT_FALSE(button(kSecond)->isDown());
     EXPECT_EQ(QApplication::focusWidget(), edit());
     EXPECT_EQ(events_.count("Change(0)"), 0);
-    EXPECT_EQ(form_->control(kText).text(), u"メモ");
+    EXPECT_EQ(form_->textBox(kText).text(), u"メモ");
 
-    form_->control(kSecond).setEnabled(false);
+    form_->commandButton(kSecond).setEnabled(false);
     for (const Qt::KeyboardModifiers modifiers :
          {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
         events_.calls.clear();
@@ -101,7 +101,7 @@ TEST_F(AltKeyTest, TheAccessKeyOfAButtonClicksItAtOnceAndNeverTypes) {
         EXPECT_EQ(events_.countPrefix("KeyDown(0,72,"), 1);
         EXPECT_EQ(events_.count("Click(2)"), 0);
         EXPECT_EQ(events_.count("Change(0)"), 0);
-        EXPECT_EQ(form_->control(kText).text(), u"メモ");
+        EXPECT_EQ(form_->textBox(kText).text(), u"メモ");
     }
 }
 

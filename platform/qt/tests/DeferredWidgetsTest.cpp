@@ -4,8 +4,10 @@
 // hidden, and compares them.
 #include "TestSupport.h"
 
+#include "platform/qt/QtControlKinds.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTextBox.h"
 #include "resources/Resources.h"
 
 #include <QFontInfo>
@@ -42,8 +44,8 @@ struct CoreView {
 };
 
 CoreView coreView(QtForm& form) {
-    platform::Control& text = form.control(kText);
-    platform::Control& button = form.control(kButton);
+    platform::TextBox& text = form.textBox(kText);
+    platform::CommandButton& button = form.commandButton(kButton);
     return CoreView{text.text(),      text.textLength(), text.selStart(), text.selLength(),  text.left(),
                     text.top(),       text.width(),      text.height(),   form.scaleWidth(), form.scaleHeight(),
                     button.enabled(), button.caption(),  button.toolTip()};
@@ -59,41 +61,41 @@ std::string describe(const CoreView& v) {
 const std::vector<Steps>& cases() {
     static const std::vector<Steps> all = {
         {"text with every kind of line break",
-         [](QtForm& f) { f.control(kText).setText(u"一行目\r\n二行目\rthree\nfour\r\n"); }},
+         [](QtForm& f) { f.textBox(kText).setText(u"一行目\r\n二行目\rthree\nfour\r\n"); }},
         {"a selection inside the text",
          [](QtForm& f) {
-             f.control(kText).setText(u"abc\r\ndef\r\nghi");
-             f.control(kText).setSelStart(4);
-             f.control(kText).setSelLength(6);
+             f.textBox(kText).setText(u"abc\r\ndef\r\nghi");
+             f.textBox(kText).setSelStart(4);
+             f.textBox(kText).setSelLength(6);
          }},
         {"a selection starting between CR and LF",
          [](QtForm& f) {
-             f.control(kText).setText(u"ab\r\ncd");
-             f.control(kText).setSelStart(3);
-             f.control(kText).setSelLength(1);
+             f.textBox(kText).setText(u"ab\r\ncd");
+             f.textBox(kText).setSelStart(3);
+             f.textBox(kText).setSelLength(1);
          }},
         {"a selection past the end",
          [](QtForm& f) {
-             f.control(kText).setText(u"short");
-             f.control(kText).setSelStart(3);
-             f.control(kText).setSelLength(static_cast<std::size_t>(-1));
+             f.textBox(kText).setText(u"short");
+             f.textBox(kText).setSelStart(3);
+             f.textBox(kText).setSelLength(static_cast<std::size_t>(-1));
          }},
         {"text set again resets the selection",
          [](QtForm& f) {
-             f.control(kText).setText(u"first text");
-             f.control(kText).setSelStart(5);
-             f.control(kText).setSelLength(2);
-             f.control(kText).setText(u"second");
+             f.textBox(kText).setText(u"first text");
+             f.textBox(kText).setSelStart(5);
+             f.textBox(kText).setSelLength(2);
+             f.textBox(kText).setText(u"second");
          }},
         {"geometry, caption, tip and enabled",
          [](QtForm& f) {
-             f.control(kText).setLeft(300);
-             f.control(kText).setTop(45);
-             f.control(kText).setWidth(5003);
-             f.control(kText).setHeight(1990);
-             f.control(kButton).setCaption(u"閉じる(&B)");
-             f.control(kButton).setToolTip(u"新しい説明");
-             f.control(kButton).setEnabled(false);
+             f.textBox(kText).setLeft(300);
+             f.textBox(kText).setTop(45);
+             f.textBox(kText).setWidth(5003);
+             f.textBox(kText).setHeight(1990);
+             f.commandButton(kButton).setCaption(u"閉じる(&B)");
+             f.commandButton(kButton).setToolTip(u"新しい説明");
+             f.commandButton(kButton).setEnabled(false);
          }},
         {"a resize of the hidden window",
          [](QtForm& f) {
@@ -131,7 +133,7 @@ protected:
         steps.run(*twins->deferred);
         return twins;
     }
-    static QPlainTextEdit* edit(QtForm& form) { return form.qtControl(kText).textBox(); }
+    static QPlainTextEdit* edit(QtForm& form) { return form.qtControl<QtTextBox>(kText).edit(); }
 
     QtPlatform platform_;
 };
@@ -140,13 +142,13 @@ TEST_F(DeferredWidgetsTest, AHiddenFormBuildsItsWidgetsOnlyWhenShown) {
     Recorder events;
     auto form = createForm(events);
     form->setWindowState(platform::vbMinimized);
-    form->control(kText).setText(u"memo");
+    form->textBox(kText).setText(u"memo");
     EXPECT_FALSE(form->widgetsBuilt());
     EXPECT_TRUE(form->window()->findChildren<QPlainTextEdit*>().isEmpty()) << "no text box yet";
     EXPECT_TRUE(form->window()->findChildren<QAbstractButton*>().isEmpty()) << "no button yet";
     EXPECT_TRUE(form->window()->findChildren<QLabel*>().isEmpty()) << "no label or image yet";
     EXPECT_EQ(form->qtControl(kText).builtWidget(), nullptr);
-    EXPECT_NE(form->qtControl(kTimer).timer(), nullptr) << "timers are there from the start";
+    EXPECT_NE(form->qtControl<QtTimer>(kTimer).qTimer(), nullptr) << "timers are there from the start";
 
     form->show();
     // A window shown minimised is mapped when the event loop next runs.
@@ -162,7 +164,7 @@ TEST_F(DeferredWidgetsTest, AFormHiddenBeforeItsFirstShowingBuildsItsWidgetsOnce
     Recorder events;
     auto form = createForm(events);
     form->setWindowState(platform::vbMinimized);
-    form->control(kText).setText(u"memo");
+    form->textBox(kText).setText(u"memo");
     form->setVisible(false);
     events.calls.clear();
     EXPECT_FALSE(form->widgetsBuilt()) << "not while start-up runs";
@@ -222,7 +224,7 @@ TEST_F(DeferredWidgetsTest, TheTextKeepsTheTextBoxFont) {
     Recorder builtEvents, deferredEvents;
     auto built = builtForm(builtEvents);
     auto deferred = createForm(deferredEvents);
-    deferred->control(kText).setText(u"フォント");
+    deferred->textBox(kText).setText(u"フォント");
     deferred->show();
     const QFont expected = edit(*built)->document()->defaultFont();
     EXPECT_EQ(edit(*deferred)->document()->defaultFont(), expected);
@@ -261,7 +263,7 @@ TEST_F(DeferredWidgetsTest, TheTabOrderAndTheFirstFocusFollowTheDesignWhenShown)
 TEST_F(DeferredWidgetsTest, TheBuiltEditWatchesAndReportsTheTextItTookOver) {
     Recorder events;
     auto form = createForm(events);
-    form->control(kText).setText(std::u16string(20000, u'a'));
+    form->textBox(kText).setText(std::u16string(20000, u'a'));
     form->show();
     QPlainTextEdit* shown = edit(*form);
     EXPECT_EQ(shown->wordWrapMode(), QTextOption::WrapAnywhere);
@@ -269,8 +271,8 @@ TEST_F(DeferredWidgetsTest, TheBuiltEditWatchesAndReportsTheTextItTookOver) {
     shown->setFocus();
     QTest::keyClick(shown, Qt::Key_B);
     EXPECT_EQ(events.count("Change(0)"), 1);
-    EXPECT_EQ(form->control(kText).textLength(), 20001u);
-    form->control(kText).setText(u"short");
+    EXPECT_EQ(form->textBox(kText).textLength(), 20001u);
+    form->textBox(kText).setText(u"short");
     EXPECT_EQ(shown->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 

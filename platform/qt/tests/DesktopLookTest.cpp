@@ -33,13 +33,8 @@ QImage committedIcon(int size) {
     return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-TrayRecord iconRecord(std::uint32_t hWnd, std::uint32_t hIcon) {
-    TrayRecord record{};
-    const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
-    for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
-    record[24] = 'f';
-    return record;
+TrayIconRequest iconRequest(std::uint32_t hWnd, std::uint32_t hIcon) {
+    return TrayIconRequest{hWnd, 1, kNifMessage | kNifIcon | kNifTip, 0x200, hIcon, "f"};
 }
 
 class DesktopLookTest : public ::testing::Test {
@@ -68,7 +63,7 @@ protected:
 };
 
 TEST_F(DesktopLookTest, TheTrayIconHoldsTheIconAtEveryTraySizeAndTwiceEach) {
-    const TrayRecord record = iconRecord(form_->hWnd(), form_->iconHandle());
+    const TrayIconRequest record = iconRequest(form_->hWnd(), form_->iconHandle());
     ASSERT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1);
     QSystemTrayIcon* tray = platform_.trayIcon(form_->hWnd(), 1);
     ASSERT_NE(tray, nullptr);
@@ -97,7 +92,7 @@ TEST_F(DesktopLookTest, TheTrayIconHoldsTheIconAtEveryTraySizeAndTwiceEach) {
 
 // The panel shows the picture of its own size pixel for pixel: nothing scaled from another size.
 TEST_F(DesktopLookTest, TheTrayShowsThePictureOfItsSizeUnscaled) {
-    const TrayRecord record = iconRecord(form_->hWnd(), form_->iconHandle());
+    const TrayIconRequest record = iconRequest(form_->hWnd(), form_->iconHandle());
     ASSERT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1);
     QSystemTrayIcon* tray = platform_.trayIcon(form_->hWnd(), 1);
     ASSERT_NE(tray, nullptr);
@@ -136,14 +131,14 @@ TEST_F(DesktopLookTest, TheMiddleButtonPastesTheXSelection) {
     ASSERT_TRUE(clipboard->supportsSelection());
     clipboard->setText(QStringLiteral("選択"), QClipboard::Selection);
     ASSERT_TRUE(settle([&] { return clipboard->text(QClipboard::Selection) == QStringLiteral("選択"); }));
-    form_->control(kText).setText(u"ab");
+    form_->textBox(kText).setText(u"ab");
     events_.calls.clear();
     auto* edit = static_cast<QPlainTextEdit*>(form_->qtControl(kText).widget());
     // On the first line, right of its end.
     const QPoint afterText(edit->viewport()->width() - 10, edit->cursorRect(edit->textCursor()).center().y());
     QTest::mouseClick(edit->viewport(), Qt::MiddleButton, Qt::NoModifier, afterText);
-    EXPECT_TRUE(settle([&] { return form_->control(kText).text() == u"ab選択"; }))
-        << "the text is " << toQString(form_->control(kText).text()).toStdString();
+    EXPECT_TRUE(settle([&] { return form_->textBox(kText).text() == u"ab選択"; }))
+        << "the text is " << toQString(form_->textBox(kText).text()).toStdString();
     EXPECT_EQ(events_.count("Change(0)"), 1);
 }
 

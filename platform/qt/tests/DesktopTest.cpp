@@ -192,13 +192,8 @@ void askWindowManagerToMinimise(QWidget* window) {
     xcb_flush(connection);
 }
 
-TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon, const std::string& tip) {
-    TrayRecord record{};
-    const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
-    for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
-    for (std::size_t i = 0; i < tip.size(); ++i) record[24 + i] = static_cast<std::uint8_t>(tip[i]);
-    return record;
+TrayIconRequest trayRequest(std::uint32_t hWnd, std::uint32_t hIcon, const std::string& tip) {
+    return TrayIconRequest{hWnd, 1, kNifMessage | kNifIcon | kNifTip, 0x200, hIcon, tip};
 }
 
 class DesktopTest : public ::testing::Test {
@@ -221,7 +216,7 @@ protected:
 
 TEST_F(DesktopTest, TheTrayIconShowsTheTipAndItsClicksArriveAsMouseMessages) {
     ASSERT_TRUE(settle(platform_, [] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "trayer is up";
-    const TrayRecord record = trayRecord(form_->hWnd(), form_->iconHandle(), "fennelpad \x83\x81\x83\x82");
+    const TrayIconRequest record = trayRequest(form_->hWnd(), form_->iconHandle(), "fennelpad \x83\x81\x83\x82");
     ASSERT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1);
     QSystemTrayIcon* icon = platform_.trayIcon(form_->hWnd(), 1);
     ASSERT_NE(icon, nullptr);
@@ -236,17 +231,16 @@ TEST_F(DesktopTest, TheTrayIconShowsTheTipAndItsClicksArriveAsMouseMessages) {
     const QPoint centre = icon->geometry().center();
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
                                     QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
-    const float perPixel = platform_.twipsPerPixelX();
-    const std::string leftPress = "FormMouseMove(0,0," + std::to_string(static_cast<int>(513 * perPixel)) + ",0)";
-    EXPECT_TRUE(settle(platform_, [&] { return events_.count(leftPress) >= 1; })) << "left press is 513";
+    EXPECT_TRUE(settle(platform_, [&] { return events_.count("TrayIcon(513)") >= 1; })) << "left press is 513";
 
     // The other reasons the toolkit reports map to their Windows messages.
     events_.calls.clear();
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     emit icon->activated(QSystemTrayIcon::Context);
-    EXPECT_EQ(events_.calls, (std::vector<std::string>{
-                                 "FormMouseMove(0,0," + std::to_string(static_cast<int>(515 * perPixel)) + ",0)",
-                                 "FormMouseMove(0,0," + std::to_string(static_cast<int>(516 * perPixel)) + ",0)"}));
+    emit icon->activated(QSystemTrayIcon::MiddleClick);
+    emit icon->activated(QSystemTrayIcon::Unknown);
+    EXPECT_EQ(events_.calls, (std::vector<std::string>{"TrayIcon(515)", "TrayIcon(516)", "TrayIcon(519)"}))
+        << "a report without a mouse message raises nothing";
 
     EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 1);
     EXPECT_EQ(platform_.trayIcon(form_->hWnd(), 1), nullptr);
@@ -259,12 +253,12 @@ TEST_F(DesktopTest, StayOnTopReachesTheWindowManagerWithoutANewWindow) {
     const QPoint at = window()->frameGeometry().topLeft();
     const int outerWidth = window()->width() + m.left() + m.right();
     const int outerHeight = window()->height() + m.top() + m.bottom();
-    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_TOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0), 1);
+    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_TOPMOST, at.x(), at.y(), outerWidth, outerHeight), 1);
     EXPECT_TRUE(settle(platform_, [&] { return netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
     EXPECT_EQ(window()->winId(), id);
     EXPECT_TRUE(window()->isVisible());
 
-    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_NOTOPMOST, at.x(), at.y(), outerWidth, outerHeight, 0), 1);
+    ASSERT_EQ(platform_.setWindowPos(form_->hWnd(), HWND_NOTOPMOST, at.x(), at.y(), outerWidth, outerHeight), 1);
     EXPECT_TRUE(settle(platform_, [&] { return !netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
     platform_.doEvents();
     EXPECT_EQ(events_.count("Resize"), 0) << "the rectangle it already had";
@@ -273,7 +267,7 @@ TEST_F(DesktopTest, StayOnTopReachesTheWindowManagerWithoutANewWindow) {
 TEST_F(DesktopTest, AHiddenTopmostWindowStaysTopmostWhenShown) {
     Recorder events;
     auto hidden = platform_.createForm(testDesign(), events);
-    ASSERT_EQ(platform_.setWindowPos(hidden->hWnd(), HWND_TOPMOST, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(platform_.setWindowPos(hidden->hWnd(), HWND_TOPMOST, 0, 0, 0, 0), 1);
     EXPECT_FALSE(hidden->visible());
     hidden->show();
     QWidget* w = static_cast<QtForm&>(*hidden).window();
@@ -361,7 +355,7 @@ TEST_F(DesktopTest, AWindowShownWhenTheTrayNeverCameIsNotTakenForMinimised) {
         Recorder events;
         auto main = platform_.createForm(testDesign(), events);
         if (onTop) {
-            ASSERT_EQ(platform_.setWindowPos(main->hWnd(), HWND_TOPMOST, 0, 0, 0, 0, 3), 1);
+            ASSERT_EQ(platform_.setWindowPos(main->hWnd(), HWND_TOPMOST, 0, 0, 0, 0), 1);
         }
         main->setWindowState(vbMinimized);
         events.calls.clear();
@@ -409,7 +403,7 @@ TEST_F(DesktopTest, AWindowMadeToStayOnTopBeforeItsFirstShowingOpensWhereAnyOthe
                 const int y = twipsToPixels(main->top(), perPixelY);
                 const int w = twipsToPixels(main->width(), perPixelX);
                 const int h = twipsToPixels(main->height(), perPixelY);
-                ASSERT_EQ(platform_.setWindowPos(main->hWnd(), HWND_TOPMOST, x, y, w, h, 0), 1);
+                ASSERT_EQ(platform_.setWindowPos(main->hWnd(), HWND_TOPMOST, x, y, w, h), 1);
             }
             main->move(static_cast<float>(wanted.x()) * perPixelX, static_cast<float>(wanted.y()) * perPixelY);
             EXPECT_FLOAT_EQ(main->left(), static_cast<float>(wanted.x()) * perPixelX) << "where the core put it";

@@ -1,5 +1,7 @@
 // What the adapters' forms and controls share, without a toolkit: the build and tab orders of a design,
-// the first focus, the echo of our own resizes and the properties a control keeps as the core set them.
+// the first focus, the echo of our own resizes and the properties each kind of control keeps as the core
+// set them.
+#include "platform/ControlOfKind.h"
 #include "platform/DesignOrder.h"
 #include "platform/DesignedControl.h"
 #include "platform/ResizeEcho.h"
@@ -155,19 +157,12 @@ TEST(ResizeEcho, ASettersChangeIsSeenAndTellsWhetherTheShapeChanged) {
     }
 }
 
-// A control that counts what it puts on its widget.
-class CountingControl : public DesignedControl {
+// Controls of each kind that keeps something, counting what they put on their widgets.
+class CountingButton final : public DesignedControl, public DesignedCommandButton {
 public:
-    explicit CountingControl(const ControlDesign& design) : DesignedControl(3, design, 15, 15, 1 << 24) {}
+    explicit CountingButton(const ControlDesign& design)
+        : DesignedControl(3, design, 15, 15, 1 << 24), DesignedCommandButton(design) {}
     std::vector<std::string> applied;
-
-    std::u16string text() const override { return {}; }
-    void setText(const std::u16string&) override {}
-    std::size_t textLength() const override { return 0; }
-    std::size_t selStart() const override { return 0; }
-    void setSelStart(std::size_t) override {}
-    std::size_t selLength() const override { return 0; }
-    void setSelLength(std::size_t) override {}
 
 private:
     void applyGeometry() override { applied.push_back("geometry"); }
@@ -176,12 +171,34 @@ private:
     void applyToolTip() override { applied.push_back("tip"); }
 };
 
-TEST(DesignedControl, KeepsWhatTheCoreSetAndPutsEachChangeOnTheWidget) {
+class CountingLabel final : public DesignedControl, public DesignedLabel {
+public:
+    explicit CountingLabel(const ControlDesign& design)
+        : DesignedControl(4, design, 15, 15, 1 << 24), DesignedLabel(design) {}
+    std::vector<std::string> applied;
+
+private:
+    void applyGeometry() override { applied.push_back("geometry"); }
+    void applyCaption() override { applied.push_back("caption"); }
+};
+
+class CountingTimer final : public DesignedControl, public DesignedTimer {
+public:
+    explicit CountingTimer(const ControlDesign& design)
+        : DesignedControl(5, design, 15, 15, 1 << 24), DesignedTimer(design) {}
+    std::vector<std::string> applied;
+
+private:
+    void applyGeometry() override { applied.push_back("geometry"); }
+    void applyEnabled() override { applied.push_back(enabled() ? "enabled" : "disabled"); }
+};
+
+TEST(DesignedControl, AButtonKeepsWhatTheCoreSetAndPutsEachChangeOnTheWidget) {
     ControlDesign design = designed(ControlKind::CommandButton);
     design.caption = u"終了(&E)";
     design.toolTip = u"閉じます";
     design.enabled = false;
-    CountingControl control(design);
+    CountingButton control(design);
     EXPECT_EQ(control.index(), 3);
     EXPECT_EQ(control.design().caption, u"終了(&E)");
     EXPECT_FALSE(control.enabled()) << "from the design";
@@ -194,11 +211,51 @@ TEST(DesignedControl, KeepsWhatTheCoreSetAndPutsEachChangeOnTheWidget) {
     control.setToolTip(u"手前に");
     control.setToolTip(u"手前に");
     control.setCaption(u"常に手前(&T)");
+    control.setLeft(150);
     EXPECT_TRUE(control.enabled());
     EXPECT_EQ(control.caption(), u"常に手前(&T)");
     EXPECT_EQ(control.toolTip(), u"手前に");
-    EXPECT_EQ(control.applied, (std::vector<std::string>{"enabled", "caption", "tip", "caption"}))
+    EXPECT_FLOAT_EQ(control.left(), 150);
+    EXPECT_EQ(control.applied, (std::vector<std::string>{"enabled", "caption", "tip", "caption", "geometry"}))
         << "the same tip again changes nothing; a caption is put on again";
+}
+
+TEST(DesignedControl, ALabelKeepsItsCaptionAndATimerItsEnabled) {
+    ControlDesign labelDesign = designed(ControlKind::Label);
+    labelDesign.caption = u"お知らせ";
+    CountingLabel label(labelDesign);
+    EXPECT_EQ(label.caption(), u"お知らせ") << "from the design";
+    label.setCaption(u"次回");
+    label.setCaption(u"次回");
+    EXPECT_EQ(label.caption(), u"次回");
+    EXPECT_EQ(label.applied, (std::vector<std::string>{"caption", "caption"}));
+
+    ControlDesign timerDesign = designed(ControlKind::Timer);
+    timerDesign.enabled = false;
+    CountingTimer timer(timerDesign);
+    EXPECT_FALSE(timer.enabled()) << "from the design";
+    timer.setEnabled(true);
+    timer.setEnabled(false);
+    EXPECT_FALSE(timer.enabled());
+    EXPECT_EQ(timer.applied, (std::vector<std::string>{"enabled", "disabled"}));
+}
+
+// Each piece implements the port interface of its kind and shares the one Control with the geometry.
+TEST(DesignedControl, EachPieceIsItsKindAndNoOther) {
+    const ControlDesign design = designed(ControlKind::CommandButton);
+    CountingButton button(design);
+    CountingLabel label(designed(ControlKind::Label));
+    CountingTimer timer(designed(ControlKind::Timer));
+    Control& asButton = button;
+    Control& asLabel = label;
+    Control& asTimer = timer;
+    EXPECT_EQ(&controlOfKind<CommandButton>(asButton, 3), static_cast<CommandButton*>(&button));
+    EXPECT_EQ(&controlOfKind<Label>(asLabel, 4), static_cast<Label*>(&label));
+    EXPECT_EQ(&controlOfKind<Timer>(asTimer, 5), static_cast<Timer*>(&timer));
+    EXPECT_THROW(controlOfKind<TextBox>(asButton, 3), Failure);
+    EXPECT_THROW(controlOfKind<Label>(asButton, 3), Failure);
+    EXPECT_THROW(controlOfKind<CommandButton>(asTimer, 5), Failure);
+    EXPECT_THROW(controlOfKind<Timer>(asLabel, 4), Failure);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace fennelpad::qt::test {
@@ -155,8 +156,32 @@ TEST_F(QtFormTest, ControlsSitInsideTheirFrameAtTheirDesignPlace) {
     EXPECT_FALSE(widget<QLabel>(kLabel)->autoFillBackground()) << "transparent";
 }
 
+// Each control is the kind of its design, as the same object as control(i), and no other kind.
+TEST_F(QtFormTest, EachControlIsOfItsDesignsKindAndNoOther) {
+    enum Kind { AsTextBox, AsButton, AsLabel, AsTimer, OnlyAsControl };
+    const std::vector<std::pair<int, Kind>> kinds = {
+        {kText, AsTextBox},      {kButton, AsButton},     {kSecond, AsButton}, {kLabel, AsLabel},
+        {kImage, OnlyAsControl}, {kFrame, OnlyAsControl}, {kTimer, AsTimer},
+    };
+    for (const auto& [index, kind] : kinds) {
+        SCOPED_TRACE(form_->design().controls[static_cast<std::size_t>(index)].name);
+        const platform::Control* control = &form_->control(index);
+        const auto as = [&](Kind asked, const char* name, auto get) {
+            if (asked == kind)
+                EXPECT_EQ(dynamic_cast<const platform::Control*>(&get()), control) << name << ": the same control";
+            else
+                EXPECT_THROW(get(), platform::Failure) << name;
+        };
+        as(AsTextBox, "textBox", [&]() -> platform::TextBox& { return form_->textBox(index); });
+        as(AsButton, "commandButton", [&]() -> platform::CommandButton& { return form_->commandButton(index); });
+        as(AsLabel, "label", [&]() -> platform::Label& { return form_->label(index); });
+        as(AsTimer, "timer", [&]() -> platform::Timer& { return form_->timer(index); });
+    }
+    EXPECT_THROW(form_->textBox(99), std::out_of_range) << "no control of that index";
+}
+
 TEST_F(QtFormTest, SizesNoScreenHoldsAreClampedNotOverflowed) {
-    platform::Control& button = form_->control(kButton);
+    platform::CommandButton& button = form_->commandButton(kButton);
     button.setWidth(3.0e38f);
     button.setLeft(-3.0e38f);
     EXPECT_EQ(widget<QPushButton>(kButton)->width(), QWIDGETSIZE_MAX);
@@ -171,9 +196,9 @@ TEST_F(QtFormTest, ButtonsShowTheCaptionWithItsAccessKeyAndTheTooltip) {
     auto* button = widget<QPushButton>(kButton);
     EXPECT_EQ(button->text(), QStringLiteral("終了(&E)"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("閉じます"));
-    form_->control(kButton).setCaption(u"手前解除(&T)");
+    form_->commandButton(kButton).setCaption(u"手前解除(&T)");
     EXPECT_EQ(button->text(), QStringLiteral("手前解除(&T)"));
-    form_->control(kButton).setEnabled(false);
+    form_->commandButton(kButton).setEnabled(false);
     EXPECT_FALSE(button->isEnabled());
 }
 
@@ -184,7 +209,7 @@ TEST_F(QtFormTest, AltWithTheAccessLetterPressesTheButton) {
     for (int i = 0; i < 100 && events_.count("Click(2)") == 0; ++i) QTest::qWait(10);
     EXPECT_EQ(events_.calls, std::vector<std::string>{"Click(2)"});
 
-    form_->control(kSecond).setEnabled(false);
+    form_->commandButton(kSecond).setEnabled(false);
     events_.calls.clear();
     QTest::keyClick(window(), Qt::Key_H, Qt::AltModifier);
     // The other button's access key, pressed after it, takes the same way to its click: once that click
@@ -206,6 +231,19 @@ TEST_F(QtFormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus)
         } while (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window()) || w == window());
     }
     EXPECT_EQ(order, (std::vector<QWidget*>{widget<QPushButton>(kButton), widget<QPushButton>(kSecond), edit()}));
+}
+
+// A button outside the tab order takes no focus, not even by a click; one in it does.
+TEST_F(QtFormTest, AButtonOutsideTheTabOrderTakesNoFocus) {
+    platform::FormDesign design = testDesign();
+    design.controls[kSecond].tabIndex = -1;
+    auto form = createForm(design);
+    auto* outside = dynamic_cast<QPushButton*>(form->qtControl(kSecond).widget());
+    auto* inside = dynamic_cast<QPushButton*>(form->qtControl(kButton).widget());
+    ASSERT_NE(outside, nullptr);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(outside->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(inside->focusPolicy(), Qt::NoFocus);
 }
 
 // --- Input the core sees ---
@@ -238,41 +276,41 @@ TEST_F(QtFormTest, KeysReachKeyDownAsVirtualKeysWithTheShiftState) {
 TEST_F(QtFormTest, AKeyCodeSetToZeroSwallowsThePaste) {
     QGuiApplication::clipboard()->setText(QStringLiteral("貼る"));
     for (const bool swallow : {true, false}) {
-        form_->control(kText).setText(u"ab");
-        form_->control(kText).setSelStart(2);
+        form_->textBox(kText).setText(u"ab");
+        form_->textBox(kText).setSelStart(2);
         events_.calls.clear();
         events_.onKeyDown = [&](int, int& keyCode, int shift) {
             if (swallow && keyCode == 86 && shift == 2) keyCode = 0;
         };
         sendKey(edit(), Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(form_->control(kText).text(), swallow ? u"ab" : u"ab貼る");
+        EXPECT_EQ(form_->textBox(kText).text(), swallow ? u"ab" : u"ab貼る");
         EXPECT_EQ(events_.count("Change(0)"), swallow ? 0 : 1);
     }
 }
 
 TEST_F(QtFormTest, AnInputMethodChangesTheTextOnlyWhenItCommits) {
-    form_->control(kText).setText(u"a");
-    form_->control(kText).setSelStart(1);
+    form_->textBox(kText).setText(u"a");
+    form_->textBox(kText).setSelStart(1);
     events_.calls.clear();
     for (const char16_t* composing : {u"め", u"めも"}) {
         QInputMethodEvent preedit(QString::fromUtf16(composing), {});
         QCoreApplication::sendEvent(edit(), &preedit);
     }
     EXPECT_EQ(events_.count("Change(0)"), 0) << "composing is not yet text";
-    EXPECT_EQ(form_->control(kText).text(), u"a");
+    EXPECT_EQ(form_->textBox(kText).text(), u"a");
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("メモ"));
     QCoreApplication::sendEvent(edit(), &commit);
     EXPECT_EQ(events_.count("Change(0)"), 1);
-    EXPECT_EQ(form_->control(kText).text(), u"aメモ");
+    EXPECT_EQ(form_->textBox(kText).text(), u"aメモ");
 }
 
 TEST_F(QtFormTest, ShiftEnterBreaksTheLineAsEnterDoes) {
-    form_->control(kText).setText(u"ab");
-    form_->control(kText).setSelStart(1);
+    form_->textBox(kText).setText(u"ab");
+    form_->textBox(kText).setSelStart(1);
     sendKey(edit(), Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
-    EXPECT_EQ(form_->control(kText).text(), u"a\r\nb");
-    EXPECT_EQ(form_->control(kText).selStart(), 3u);
+    EXPECT_EQ(form_->textBox(kText).text(), u"a\r\nb");
+    EXPECT_EQ(form_->textBox(kText).selStart(), 3u);
 }
 
 TEST_F(QtFormTest, ARightClickOnTheTextRaisesMouseUpAndNoToolkitMenu) {
@@ -282,17 +320,24 @@ TEST_F(QtFormTest, ARightClickOnTheTextRaisesMouseUpAndNoToolkitMenu) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     QTest::mouseClick(edit()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(events_.count("MouseUp(0,1)"), 1);
+    EXPECT_EQ(events_.countPrefix("Click"), 0) << "a click in the memo is no Click";
 }
 
-TEST_F(QtFormTest, AnImageClicksOnAReleaseOverIt) {
-    QWidget* image = widget<QLabel>(kImage);
-    QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    EXPECT_EQ(events_.count("Click(4)"), 1);
+TEST_F(QtFormTest, LabelsFramesAndImagesClickOnAReleaseOverThem) {
+    for (const int id : {kLabel, kFrame, kImage}) {
+        SCOPED_TRACE(form_->design().controls[static_cast<std::size_t>(id)].name);
+        const std::string click = "Click(" + std::to_string(id) + ")";
+        QWidget* target = form_->qtControl(id).widget();
+        events_.calls.clear();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        EXPECT_EQ(events_.count(click), 1);
+        EXPECT_EQ(events_.countPrefix("Click"), 1) << "its own, not its container's";
 
-    events_.calls.clear();
-    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(-30, -30));
-    EXPECT_EQ(events_.count("Click(4)"), 0) << "released elsewhere";
+        events_.calls.clear();
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(-30, -30));
+        EXPECT_EQ(events_.count(click), 0) << "released elsewhere";
+    }
 }
 
 TEST_F(QtFormTest, AMoveOverAControlIsThatControlsAndNotItsContainers) {
@@ -439,7 +484,8 @@ TEST_F(QtFormTest, AHiddenWindowKeepsTheStateItIsGivenAndShowsInIt) {
     yield();
     EXPECT_TRUE(window()->isVisible());
     EXPECT_TRUE(window()->isMinimized());
-    EXPECT_THROW(form_->setWindowState(3), platform::Failure);
+    EXPECT_THROW(form_->setWindowState(static_cast<platform::WindowState>(3)), platform::Failure)
+        << "none of the three states";
 }
 
 // --- Failures of handlers ---
@@ -451,7 +497,7 @@ TEST_F(QtFormTest, AFailureInAHandlerTheToolkitCalledGoesNoFurther) {
     EXPECT_EQ(events_.count("Click(1)"), 2) << "the program goes on";
 
     events_.onTimer = [](int) { throw std::runtime_error("tick failed"); };
-    form_->control(kTimer).setEnabled(true);
+    form_->timer(kTimer).setEnabled(true);
     // The tick's failure is caught inside the event loop: every wait for it returns normally.
     bool thrown = false;
     for (int waits = 0; waits < 1000 && events_.count("Timer(6)") == 0; ++waits) {
@@ -472,7 +518,7 @@ TEST_F(QtFormTest, AFailureInAHandlerTheToolkitCalledGoesNoFurther) {
 
 TEST_F(QtFormTest, AFailureInAHandlerAPortCallRaisedReachesTheCaller) {
     events_.onChange = [](int) { throw std::runtime_error("change failed"); };
-    EXPECT_THROW(form_->control(kText).setText(u"x"), std::runtime_error);
+    EXPECT_THROW(form_->textBox(kText).setText(u"x"), std::runtime_error);
     events_.onResize = [] { throw platform::Failure("resize failed"); };
     EXPECT_THROW(form_->setWidth(9000), platform::Failure);
     events_.onQueryUnload = [](bool&, int) { throw platform::Failure("query failed"); };
@@ -481,7 +527,7 @@ TEST_F(QtFormTest, AFailureInAHandlerAPortCallRaisedReachesTheCaller) {
 }
 
 TEST_F(QtFormTest, AnUnloadedFormsTimerStopsTicking) {
-    form_->control(kTimer).setEnabled(true);
+    form_->timer(kTimer).setEnabled(true);
     ASSERT_TRUE(form_->close(vbFormCode));
     events_.calls.clear();
     // A timer of three times the form timer's interval, started after it: by its tick the form's timer
@@ -501,7 +547,7 @@ TEST_F(QtFormTest, AHundredMegabyteTextGoesInAndOutWhole) {
     std::u16string big;
     big.reserve(50u * 1024 * 1024 + line.size());
     while (big.size() < 50u * 1024 * 1024) big += line;  // 50 Mi code units: 100 MB of UTF-16
-    platform::Control& text = form_->control(kText);
+    platform::TextBox& text = form_->textBox(kText);
     text.setText(big);
     EXPECT_EQ(events_.count("Change(0)"), 1);
     EXPECT_EQ(text.textLength(), big.size());

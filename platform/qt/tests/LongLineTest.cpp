@@ -6,6 +6,7 @@
 
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTextBox.h"
 #include "platform/qt/TextBoxLayout.h"
 
 #include <QPlainTextEdit>
@@ -41,8 +42,8 @@ protected:
         platform_.doEvents();
     }
 
-    platform::Control& text() { return form_->control(kText); }
-    QPlainTextEdit* edit() { return form_->qtControl(kText).textBox(); }
+    platform::TextBox& text() { return form_->textBox(kText); }
+    QPlainTextEdit* edit() { return form_->qtControl<QtTextBox>(kText).edit(); }
     QTextOption::WrapMode mode() { return edit()->wordWrapMode(); }
 
     // Types at the end of the document, as the toolkit does for a key.

@@ -38,7 +38,7 @@ protected:
         std::map<int, qint64> buttonIcons;
     };
 
-    Drawn showAndAnswer(int style) {
+    Drawn showAndAnswer(platform::MsgBoxStyle style) {
         Drawn drawn;
         whenShown<QMessageBox>([&](QMessageBox* box) {
             drawn.iconPixmap = box->iconPixmap().cacheKey();
@@ -46,7 +46,8 @@ protected:
                 drawn.buttonIcons[box->standardButton(button)] = button->icon().cacheKey();
             box->defaultButton()->click();
         });
-        platform_.msgBox(u"日付と時間、分、秒のファイル名で簡単保存しました。", style, u"fennelpad");
+        platform_.msgBox(u"日付と時間、分、秒のファイル名で簡単保存しました。", style, u"fennelpad",
+                         platform::BoxLayer::OverProgram);
         platform_.doEvents();
         return drawn;
     }
@@ -71,7 +72,7 @@ TEST_F(MessageBoxMemoryTest, TheApplicationStyleKeepsItsStandardIcons) {
 }
 
 TEST_F(MessageBoxMemoryTest, EveryBoxDrawsTheIconsOfTheFirst) {
-    for (const int style : {vbInformation, vbWarning, vbQuestion}) {
+    for (const MsgBoxStyle style : {vbInformation, vbWarning, vbQuestion}) {
         const Drawn first = showAndAnswer(style);
         EXPECT_NE(first.iconPixmap, 0) << style;
         EXPECT_FALSE(first.buttonIcons.empty()) << style;
@@ -84,7 +85,7 @@ TEST_F(MessageBoxMemoryTest, EveryBoxDrawsTheIconsOfTheFirst) {
 }
 
 TEST_F(MessageBoxMemoryTest, NoBoxOutlivesItsCall) {
-    for (const int style : {vbInformation, vbWarning, vbQuestion}) showAndAnswer(style);
+    for (const MsgBoxStyle style : {vbInformation, vbWarning, vbQuestion}) showAndAnswer(style);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* widget : QApplication::allWidgets())
         EXPECT_EQ(qobject_cast<QMessageBox*>(widget), nullptr) << "a box survived its call";

@@ -37,6 +37,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace fennelpad::qt::test {
 namespace {
@@ -91,11 +92,11 @@ TEST_F(QtPlatformTest, AskingForATrayHostLeavesNothingToRun) {
 
 TEST_F(QtPlatformTest, MessageBoxesHaveTheStyleIconButtonsAndAnswers) {
     struct Case {
-        int style;
+        MsgBoxStyle style;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton press;  // NoButton: the box is closed
-        int answer;
+        MsgBoxAnswer answer;
     };
     const auto question = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     const std::vector<Case> cases = {
@@ -120,7 +121,8 @@ TEST_F(QtPlatformTest, MessageBoxesHaveTheStyleIconButtonsAndAnswers) {
             else
                 box->button(c.press)->click();
         });
-        EXPECT_EQ(platform_.msgBox(u"保存しますか？", c.style, u"fennelpad"), c.answer) << c.style;
+        EXPECT_EQ(platform_.msgBox(u"保存しますか？", c.style, u"fennelpad", BoxLayer::OverProgram), c.answer)
+            << c.style;
         EXPECT_EQ(title, QStringLiteral("fennelpad"));
         EXPECT_EQ(text, QStringLiteral("保存しますか？"));
         EXPECT_EQ(icon, c.icon);
@@ -135,19 +137,33 @@ TEST_F(QtPlatformTest, StandardButtonsSpeakJapanese) {
             captions << box->button(button)->text();
         box->button(QMessageBox::Cancel)->click();
     });
-    platform_.msgBox(u"?", vbQuestion, u"fennelpad");
+    platform_.msgBox(u"?", vbQuestion, u"fennelpad", BoxLayer::OverProgram);
     EXPECT_EQ(captions,
               (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")}));
+}
+
+// A box above all stays above every window of every program; one over the program's windows does not.
+TEST_F(QtPlatformTest, OnlyABoxAboveAllStaysOnTop) {
+    for (const BoxLayer layer : {BoxLayer::OverProgram, BoxLayer::AboveAll}) {
+        std::optional<bool> onTop;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_EQ(platform_.msgBox(u"起動しています。", vbInformation, u"fennelpad", layer), vbOK);
+        ASSERT_TRUE(onTop.has_value()) << "the box was shown";
+        EXPECT_EQ(*onTop, layer == BoxLayer::AboveAll);
+    }
 }
 
 TEST_F(QtPlatformTest, TimersTickWhileAMessageBoxIsOpen) {
     Recorder events;
     platform::FormDesign design = testDesign();
     auto form = platform_.createForm(design, events);
-    form->control(kTimer).setEnabled(true);
+    form->timer(kTimer).setEnabled(true);
     whenShown<QMessageBox>(
         [&](QMessageBox* box) { QTimer::singleShot(100, box, [box] { box->button(QMessageBox::Ok)->click(); }); });
-    platform_.msgBox(u"待つ", vbInformation, u"fennelpad");
+    platform_.msgBox(u"待つ", vbInformation, u"fennelpad", BoxLayer::OverProgram);
     EXPECT_GE(events.countPrefix("Timer"), 1);
 }
 
@@ -263,23 +279,17 @@ TEST_F(QtPlatformTest, TheClipboardHoldsTextWithCrLfForTheCoreAndLfForOthers) {
 
 // --- Tray, window position, shell ---
 
-TrayRecord trayRecord(std::uint32_t hWnd, std::uint32_t hIcon) {
-    TrayRecord record{};
-    const std::uint32_t fields[] = {89, hWnd, 1, 7, 512, hIcon};
-    for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
-    const char tip[] = "fennelpad";
-    for (std::size_t i = 0; i < sizeof tip; ++i) record[24 + i] = static_cast<std::uint8_t>(tip[i]);
-    return record;
+TrayIconRequest trayRequest(std::uint32_t hWnd, std::uint32_t hIcon) {
+    return TrayIconRequest{hWnd, 1, kNifMessage | kNifIcon | kNifTip, 0x200, hIcon, "fennelpad"};
 }
 
 TEST_F(QtPlatformTest, WithoutANotificationAreaAddingAnIconFails) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no notification area";
     Recorder events;
     auto form = platform_.createForm(testDesign(), events);
-    EXPECT_EQ(platform_.shellNotifyIcon(NIM_ADD, trayRecord(form->hWnd(), form->iconHandle())), 0);
+    EXPECT_EQ(platform_.shellNotifyIcon(NIM_ADD, trayRequest(form->hWnd(), form->iconHandle())), 0);
     EXPECT_EQ(platform_.trayIcon(form->hWnd(), 1), nullptr);
-    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, trayRecord(form->hWnd(), form->iconHandle())), 0)
+    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, trayRequest(form->hWnd(), form->iconHandle())), 0)
         << "nothing to delete";
 }
 
@@ -296,7 +306,7 @@ TEST_F(QtPlatformTest, HandlesAreSmallStableAndNameOnlyLoadedForms) {
     first->close(vbFormCode);
     EXPECT_EQ(first->hWnd(), handle) << "stable";
     EXPECT_EQ(platform_.form(handle), nullptr);
-    EXPECT_EQ(platform_.setWindowPos(handle, HWND_TOPMOST, 0, 0, 10, 10, 0), 0);
+    EXPECT_EQ(platform_.setWindowPos(handle, HWND_TOPMOST, 0, 0, 10, 10), 0);
 }
 
 TEST_F(QtPlatformTest, StayOnTopIsSetOnTheNativeWindowWithoutRecreatingOrHidingIt) {
@@ -311,14 +321,14 @@ TEST_F(QtPlatformTest, StayOnTopIsSetOnTheNativeWindowWithoutRecreatingOrHidingI
     const QMargins m = qtForm.frameMargins();
     const int outerWidth = 500 + m.left() + m.right();
     const int outerHeight = 400 + m.top() + m.bottom();
-    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_TOPMOST, 30, 40, outerWidth, outerHeight, 0), 1);
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_TOPMOST, 30, 40, outerWidth, outerHeight), 1);
     EXPECT_TRUE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(qtForm.window()->winId(), id);
     EXPECT_TRUE(form->visible());
     EXPECT_EQ(qtForm.window()->pos(), QPoint(30, 40));
     EXPECT_EQ(events.count("Resize"), 0) << "the same size";
 
-    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_NOTOPMOST, 30, 40, outerWidth + 60, outerHeight, 0), 1);
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_NOTOPMOST, 30, 40, outerWidth + 60, outerHeight), 1);
     EXPECT_FALSE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(qtForm.window()->width(), 560);
     EXPECT_EQ(events.count("Resize"), 1) << "a new size";
@@ -331,7 +341,7 @@ TEST_F(QtPlatformTest, AHiddenWindowOnlyGetsTheFlag) {
     auto form = platform_.createForm(testDesign(), events);
     auto& qtForm = static_cast<QtForm&>(*form);
     const QSize size = qtForm.window()->size();
-    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_TOPMOST, 0, 0, 1, 1, 0), 1);
+    EXPECT_EQ(platform_.setWindowPos(form->hWnd(), HWND_TOPMOST, 0, 0, 1, 1), 1);
     ASSERT_NE(qtForm.window()->windowHandle(), nullptr);
     EXPECT_TRUE(qtForm.window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(form->visible());

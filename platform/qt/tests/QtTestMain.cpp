@@ -76,7 +76,8 @@ int sessionEnd(int argc, char** argv) {
     events.onQueryUnload = [&](bool& cancel, int mode) {
         note(file, "QueryUnload(" + std::to_string(mode) + ")");
         if (mode == 0 && what == "close-question") {
-            platform.msgBox(u"簡単保存しますか？", fennelpad::platform::vbQuestion, u"fennelpad");
+            platform.msgBox(u"簡単保存しますか？", fennelpad::platform::vbQuestion, u"fennelpad",
+                            fennelpad::platform::BoxLayer::OverProgram);
             note(file, "resumed");
             cancel = true;
         }
@@ -101,7 +102,8 @@ int sessionEnd(int argc, char** argv) {
         fennelpad::qt::test::whenShown<QDialog>([&](QDialog*) { ready(); });
         QTimer::singleShot(0, [&] {
             if (what == "message-box")
-                platform.msgBox(u"保存しました。", fennelpad::platform::vbInformation, u"fennelpad");
+                platform.msgBox(u"保存しました。", fennelpad::platform::vbInformation, u"fennelpad",
+                                fennelpad::platform::BoxLayer::OverProgram);
             else if (what == "file-dialog")
                 platform.showOpen(fennelpad::platform::FileDialogRequest{});
             else

@@ -165,15 +165,18 @@ QImage fromNetworkArgb(const Picture& picture) {
     return image;
 }
 
+// The icon of the form's window, with its mouse messages, its picture and no tip.
+platform::TrayIconRequest requestOf(const platform::Form& form) {
+    return platform::TrayIconRequest{
+        form.hWnd(), 1, platform::kNifMessage | platform::kNifIcon | platform::kNifTip, 0x200, form.iconHandle(), {}};
+}
+
 TEST(StatusNotifierTrayIcon, TheHostGetsTheIconDrawnAtEachTraySize) {
     QtPlatform platform;
     Recorder events;
     auto form = platform.createForm(testDesign(), events);
     form->show();
-    platform::TrayRecord record{};
-    const std::uint32_t fields[] = {89, form->hWnd(), 1, 7, 512, form->iconHandle()};
-    for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
+    const platform::TrayIconRequest record = requestOf(*form);
     ASSERT_EQ(platform.shellNotifyIcon(platform::NIM_ADD, record), 1) << "the D-Bus host is taken";
 
     // The item is served from this thread: its events run until the host has read the pictures.
@@ -273,14 +276,6 @@ struct Session {
 
 // --- a watcher that comes later ---------------------------------------------------------------------
 
-platform::TrayRecord recordOf(const platform::Form& form) {
-    platform::TrayRecord record{};
-    const std::uint32_t fields[] = {89, form.hWnd(), 1, 7, 512, form.iconHandle()};
-    for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
-    return record;
-}
-
 class HostChanges : public Recorder {
 public:
     std::vector<bool> changes;
@@ -302,7 +297,7 @@ int watch(int argc, char** argv) {
         for (; told < events.changes.size(); ++told) {
             std::cout << "changed " << (events.changes[told] ? "present" : "absent") << std::endl;
             if (events.changes[told])
-                std::cout << "added " << platform.shellNotifyIcon(platform::NIM_ADD, recordOf(*form)) << std::endl;
+                std::cout << "added " << platform.shellNotifyIcon(platform::NIM_ADD, requestOf(*form)) << std::endl;
             else
                 std::cout << (platform.trayIcon(form->hWnd(), 1) ? "icon kept" : "icon gone") << std::endl;
         }

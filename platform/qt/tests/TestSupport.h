@@ -35,7 +35,7 @@ public:
             std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
-    void Form_QueryUnload(bool& cancel, int mode) override {
+    void Form_QueryUnload(bool& cancel, platform::UnloadMode mode) override {
         calls.push_back("QueryUnload(" + std::to_string(mode) + ")");
         if (onQueryUnload) onQueryUnload(cancel, mode);
     }
@@ -50,6 +50,10 @@ public:
     void Form_MouseMove(int button, int shift, float x, float y) override {
         calls.push_back("FormMouseMove(" + std::to_string(button) + "," + std::to_string(shift) + "," +
                         std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + ")");
+    }
+    // The message as Windows numbers it: 513 a left press.
+    void Form_TrayIcon(platform::MouseMessage message) override {
+        calls.push_back("TrayIcon(" + std::to_string(static_cast<int>(message)) + ")");
     }
     void Click(int control) override {
         calls.push_back("Click(" + std::to_string(control) + ")");

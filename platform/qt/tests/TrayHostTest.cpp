@@ -7,6 +7,9 @@
 // A process started with --watch shows a window, as a start-up without a tray host does, and reports each
 // change of the notification area the program hears of: whether the user had touched the window then,
 // and whether an icon can be added to the host that came or is gone with the host that went.
+//
+// A process started with --press adds its window's icon, clicks it with the left button through the X
+// server and reports its screen's twips per pixel and the mouse message that its form heard.
 #include "platform/qt/Application.h"
 #include "platform/qt/QtForm.h"
 #include "platform/qt/QtPlatform.h"
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
 
@@ -90,12 +94,9 @@ fennelpad::platform::FormDesign watchedDesign() {
     return design;
 }
 
-fennelpad::platform::TrayRecord trayRecord(const fennelpad::platform::Form& form) {
-    fennelpad::platform::TrayRecord record{};
-    const std::uint32_t fields[] = {89, form.hWnd(), 1, 7, 512, form.iconHandle()};
-    for (std::size_t f = 0; f < 6; ++f)
-        for (std::size_t b = 0; b < 4; ++b) record[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (8 * b));
-    return record;
+fennelpad::platform::TrayIconRequest trayRequest(const fennelpad::platform::Form& form) {
+    using namespace fennelpad::platform;
+    return TrayIconRequest{form.hWnd(), 1, kNifMessage | kNifIcon | kNifTip, 0x200, form.iconHandle(), {}};
 }
 
 // Runs the event loop until `done` holds, for at most ten seconds; false when it never did.
@@ -141,7 +142,7 @@ bool touchWindow(fennelpad::qt::QtPlatform& platform, fennelpad::platform::Form&
         if (!runUntil(platform, [&] { return !window->isVisible() || window->isMinimized(); })) return false;
         form.setWindowState(vbNormal);
         form.setWidth(5400);
-        form.control(0).setText(u"memo");
+        form.textBox(0).setText(u"memo");
         return runUntil(platform, [&] { return window->isVisible() && !window->isMinimized(); });
     }
     if (how == "key") {
@@ -188,11 +189,49 @@ int watch(int argc, char** argv) {
             std::cout << "changed " << (present ? "present" : "absent") << " touched "
                       << (platform.userTouchedWindow(form->hWnd()) ? "yes" : "no") << std::endl;
             if (present)
-                std::cout << "added " << platform.shellNotifyIcon(NIM_ADD, trayRecord(*form)) << std::endl;
+                std::cout << "added " << platform.shellNotifyIcon(NIM_ADD, trayRequest(*form)) << std::endl;
             else
                 std::cout << (platform.trayIcon(form->hWnd(), 1) ? "icon kept" : "icon gone") << std::endl;
         }
     }
+}
+
+// --- the pressing process ---------------------------------------------------------------------------
+
+class IconPresses : public fennelpad::platform::FormEvents {
+public:
+    std::vector<fennelpad::platform::MouseMessage> messages;
+    void Form_TrayIcon(fennelpad::platform::MouseMessage message) override { messages.push_back(message); }
+};
+
+int press(int argc, char** argv) {
+    using namespace fennelpad::platform;
+    fennelpad::qt::Application application(argc, argv);
+    fennelpad::qt::QtPlatform platform;
+    IconPresses events;
+    std::unique_ptr<Form> form = platform.createForm(watchedDesign(), events);
+    if (!runUntil(platform, [&] { return platform.trayHostPresent(); }) ||
+        platform.shellNotifyIcon(NIM_ADD, trayRequest(*form)) != 1) {
+        std::cout << "not added" << std::endl;
+        return 1;
+    }
+    const QSystemTrayIcon* icon = platform.trayIcon(form->hWnd(), 1);
+    // The icon knows its place once the panel has embedded it.
+    if (!icon ||
+        !runUntil(platform, [&] { return icon->geometry().isValid() && icon->geometry().topLeft() != QPoint(0, 0); })) {
+        std::cout << "not embedded" << std::endl;
+        return 1;
+    }
+    const QPoint centre = icon->geometry().center();
+    const std::string click =
+        "xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) + " click 1";
+    if (std::system(click.c_str()) != 0 || !runUntil(platform, [&] { return !events.messages.empty(); })) {
+        std::cout << "not pressed" << std::endl;
+        return 1;
+    }
+    std::cout << "twips per pixel " << platform.twipsPerPixelX() << std::endl;
+    std::cout << "message " << static_cast<int>(events.messages.front()) << std::endl;
+    return 0;
 }
 
 // --- processes this test starts ----------------------------------------------------------------------
@@ -403,16 +442,10 @@ public:
             return line ? *line : "nothing";
         }
     };
-    std::unique_ptr<Watching> startWatching(const std::string& touch) {
-        auto watching = std::make_unique<Watching>();
-        watching->output = std::make_unique<Pipe>();
-        watching->process = std::make_unique<Process>(
-            std::vector<std::string>{"env", "DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder_,
-                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/no-bus", self, "--watch",
-                                     touch},
-            log(), watching->output->write);
-        watching->output->closeWrite();
-        return watching;
+    std::unique_ptr<Watching> startWatching(const std::string& touch) { return startProgram({"--watch", touch}); }
+    // A --press process on a screen of 110 dpi, unscaled: 13.09 twips per pixel.
+    std::unique_ptr<Watching> startPressing() {
+        return startProgram({"--press"}, {"QT_FONT_DPI=110", "QT_ENABLE_HIGHDPI_SCALING=0"});
     }
 
     std::string askAgain() {
@@ -421,6 +454,20 @@ public:
     }
 
 private:
+    std::unique_ptr<Watching> startProgram(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> argv{"env", "DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder_,
+                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/no-bus"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(self);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        auto watching = std::make_unique<Watching>();
+        watching->output = std::make_unique<Pipe>();
+        watching->process = std::make_unique<Process>(argv, log(), watching->output->write);
+        watching->output->closeWrite();
+        return watching;
+    }
+
     std::string nextAnswer() {
         const std::optional<std::string> line = readLine(askerOutput_->read, 30s);
         return line ? *line : "no answer";
@@ -524,15 +571,27 @@ TEST(TrayHost, ATrayerThatComesAndGoesIsToldWithWhetherTheWindowWasTouched) {
     }
 }
 
+// The icon's mouse messages reach the form as they are, whatever the screen's scale: on one whose twips per
+// pixel are fractional a real left press on the icon is still the left press.
+TEST(TrayHost, ALeftPressOnTheIconIsTheLeftPressOnAScreenOfFractionalTwipsPerPixel) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start()) << "see " << desktop.log();
+    ASSERT_TRUE(desktop.startTray());
+    const std::unique_ptr<Desktop::Watching> pressing = desktop.startPressing();
+    ASSERT_EQ(pressing->nextLine(), "twips per pixel 13.0909") << "see " << desktop.log();
+    EXPECT_EQ(pressing->nextLine(), "message 513");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     self = std::filesystem::canonical("/proc/self/exe").string();
     if (argc == 2 && std::strcmp(argv[1], "--ask") == 0) return ask(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--watch") == 0) return watch(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--press") == 0) return press(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    for (const char* tool : {"Xvfb", "openbox", "trayer", "dbus-daemon", "/usr/bin/python3"}) {
+    for (const char* tool : {"Xvfb", "openbox", "trayer", "dbus-daemon", "/usr/bin/python3", "xdotool"}) {
         const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "qt_tray_host_tests: %s is missing (scripts/deps.sh test installs it)\n", tool);

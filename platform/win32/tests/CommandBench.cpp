@@ -46,7 +46,8 @@ public:
     std::u16string openPath;
     std::vector<std::u16string> prompts;
 
-    int msgBox(const std::u16string& prompt, int style, const std::u16string&) override {
+    platform::MsgBoxAnswer msgBox(const std::u16string& prompt, platform::MsgBoxStyle style, const std::u16string&,
+                                  platform::BoxLayer) override {
         prompts.push_back(prompt);
         // Style 3 (and 4) is a question of Yes and No.
         const int buttons = style & 0x0F;
@@ -106,7 +107,7 @@ int run(const std::wstring& file, const std::vector<std::wstring>& steps) {
         return 1;
     }
     // A left press on the tray icon brings the window back, as the user does before working.
-    app.frmMain.Form_MouseMove(0, 0, 513.0f * platform.twipsPerPixelX(), 0.0f);
+    app.frmMain.Form_TrayIcon(platform::MouseMessage::LeftDown);
     win32::Win32Form* form = platform.form(app.frmMain.form().hWnd());
     if (!form) {
         std::fprintf(stderr, "no main window\n");
@@ -118,7 +119,7 @@ int run(const std::wstring& file, const std::vector<std::wstring>& steps) {
         platform.doEvents();
     };
     settle();
-    platform::Control& memo = app.frmMain.ctl(Text1);
+    platform::TextBox& memo = app.frmMain.ctl(Text1);
     // What the program may find on the clipboard enables its paste; an empty one, for both.
     platform.clipboardClear();
     MenuWatch menus;

@@ -36,11 +36,7 @@ int column() {
     return -1;
 }
 
-struct Screen {
-    float twipsPerPixel;
-    float trayX;  // the tray icon's left press: 513 times the whole twips per pixel
-};
-constexpr Screen kScreens[] = {{15.0f, 7695.0f}, {12.0f, 6156.0f}, {10.0f, 5130.0f}, {7.5f, 4104.0f}};
+constexpr float kTwipsPerPixel[] = {15.0f, 12.0f, 10.0f, 7.5f};
 
 // Twips and the pixels they make at 96, 120, 144 and 192 dpi.
 struct Length {
@@ -75,7 +71,9 @@ constexpr FontSize kFontSizes[] = {
 
 struct Events : FormEvents {
     float x = -1, y = -1;
+    std::vector<MouseMessage> tray;
     void Form_MouseMove(int, int, float atX, float atY) override { x = atX, y = atY; }
+    void Form_TrayIcon(MouseMessage message) override { tray.push_back(message); }
     void MouseUp(int, int, int, float atX, float atY) override { x = atX, y = atY; }
 };
 
@@ -102,7 +100,7 @@ protected:
         if (column() < 0) GTEST_SKIP() << "run by DpiTest.cpp with FENNELPAD_EXPECTED_DPI";
     }
     int pixels(const Length& length) const { return length.pixels[column()]; }
-    float tpp() const { return kScreens[column()].twipsPerPixel; }
+    float tpp() const { return kTwipsPerPixel[column()]; }
 
     Win32Platform platform_{L"Local\\fennelpad.dpi-probe"};
 };
@@ -200,13 +198,14 @@ TEST_F(Dpi, MousePositionsArePixelsTimesTwipsPerPixel) {
     EXPECT_EQ(events.y, 3 * tpp());
 }
 
-// The core takes a left press on the icon where X divided by the rounded twips per pixel is 513.
-TEST_F(Dpi, TheTrayIconsLeftPressComesBackAsItsMessageAfterTheCoresDivision) {
+// Where twips per pixel are no whole number too, the icon's press is the message itself, and no mouse move
+// over the form.
+TEST_F(Dpi, TheTrayIconsLeftPressArrivesAsItsMessage) {
     Events events;
     Win32Form form(platform_, probeDesign(), events);
     SendMessageW(form.window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-    EXPECT_EQ(events.x, kScreens[column()].trayX);
-    EXPECT_EQ(std::llrint(events.x) / std::llrint(platform_.twipsPerPixelX()), WM_LBUTTONDOWN);
+    EXPECT_EQ(events.tray, std::vector<MouseMessage>{MouseMessage::LeftDown});
+    EXPECT_EQ(events.x, -1) << "no Form_MouseMove";
 }
 
 TEST_F(Dpi, FontHeightsArePointsAtTheDpiRoundedToEven) {

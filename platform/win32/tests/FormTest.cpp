@@ -4,7 +4,9 @@
 #include "notice/FrmOshiraseDesign.h"
 #include "platform/Geometry.h"
 #include "platform/win32/TrayRecord.h"
+#include "platform/win32/Win32CommandButton.h"
 #include "platform/win32/Win32Form.h"
+#include "platform/win32/Win32Label.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/tests/BoxAnswerer.h"
 
@@ -28,6 +30,11 @@ namespace {
 using namespace platform;
 
 enum : int { kText, kButton, kFrame, kPicture, kLabel };
+
+// The port's HWND_TOPMOST and HWND_NOTOPMOST, names that <windows.h> takes for macros.
+constexpr auto kOnTop = static_cast<InsertAfter>(-1), kNotOnTop = static_cast<InsertAfter>(-2);
+// And its NIM_ADD and NIM_DELETE.
+constexpr auto kNimAdd = static_cast<NotifyMessage>(0), kNimDelete = static_cast<NotifyMessage>(2);
 
 FormDesign design(bool startup) {
     FormDesign f;
@@ -70,14 +77,15 @@ public:
     std::function<void(bool& cancel)> onQueryUnload;
     std::function<void()> onResize;
     float lastX = -1;
+    std::vector<MouseMessage> trayMessages;
 
     int count(const std::string& call) const {
         int n = 0;
         for (const auto& c : calls) n += c == call;
         return n;
     }
-    void Form_QueryUnload(bool& cancel, int mode) override {
-        calls.push_back("QueryUnload(" + std::to_string(mode) + ")");
+    void Form_QueryUnload(bool& cancel, UnloadMode mode) override {
+        calls.push_back("QueryUnload(" + std::to_string(static_cast<int>(mode)) + ")");
         if (onQueryUnload) onQueryUnload(cancel);
     }
     void Form_Unload() override { calls.push_back("Unload"); }
@@ -89,6 +97,10 @@ public:
     void Form_MouseMove(int, int, float x, float) override {
         calls.push_back("Form_MouseMove");
         lastX = x;
+    }
+    void Form_TrayIcon(MouseMessage message) override {
+        calls.push_back("Form_TrayIcon");
+        trayMessages.push_back(message);
     }
     void Click(int c) override {
         calls.push_back("Click(" + std::to_string(c) + ")");
@@ -136,19 +148,19 @@ TEST_F(FormTest, SetWindowPosMakesTheWindowTopmostAndBackWithoutShowingOrResizin
     const float tx = platform_.twipsPerPixelX(), ty = platform_.twipsPerPixelY();
     const int x = twipsToPixels(hidden.left(), tx), y = twipsToPixels(hidden.top(), ty);
     const int cx = twipsToPixels(hidden.width(), tx), cy = twipsToPixels(hidden.height(), ty);
-    EXPECT_EQ(platform_.setWindowPos(hidden.hWnd(), -1, x, y, cx, cy, 0), 1);
+    EXPECT_EQ(platform_.setWindowPos(hidden.hWnd(), kOnTop, x, y, cx, cy), 1);
     EXPECT_TRUE(topmost());
-    EXPECT_FALSE(IsWindowVisible(window)) << "flags 0 do not show a hidden window";
-    EXPECT_EQ(platform_.setWindowPos(hidden.hWnd(), -2, x, y, cx, cy, 0), 1);
+    EXPECT_FALSE(IsWindowVisible(window)) << "a hidden window stays hidden";
+    EXPECT_EQ(platform_.setWindowPos(hidden.hWnd(), kNotOnTop, x, y, cx, cy), 1);
     EXPECT_FALSE(topmost());
     platform_.doEvents();
     EXPECT_EQ(events.count("Resize"), 0) << "the same rectangle changes no size";
 
-    EXPECT_EQ(platform_.setWindowPos(hidden.hWnd(), -2, x, y, cx + 30, cy, 0), 1);
+    EXPECT_EQ(platform_.setWindowPos(hidden.hWnd(), kNotOnTop, x, y, cx + 30, cy), 1);
     platform_.doEvents();
     EXPECT_EQ(events.count("Resize"), 1);
     EXPECT_NEAR(hidden.width(), (cx + 30) * tx, 0.01);
-    EXPECT_EQ(platform_.setWindowPos(0x7EADBEEF, -1, x, y, cx, cy, 0), 0) << "not one of our windows";
+    EXPECT_EQ(platform_.setWindowPos(0x7EADBEEF, kOnTop, x, y, cx, cy), 0) << "not one of our windows";
 }
 
 TEST_F(FormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus) {
@@ -182,7 +194,7 @@ TEST_F(FormTest, TabOrderFollowsTheDesignAndTheFirstEnabledControlHasTheFocus) {
 
 TEST_F(FormTest, AKeyTheCoreSwallowsNeverReachesTheTextBox) {
     platform_.clipboardSetText(u"貼");
-    Control& text = form_->control(kText);
+    TextBox& text = form_->textBox(kText);
     BYTE keys[256] = {};
     ASSERT_TRUE(GetKeyboardState(keys));
     keys[VK_CONTROL] = 0x80;
@@ -229,7 +241,7 @@ void press(Win32Platform& platform, HWND window, WPARAM key, bool down = true, b
 // The core's setting of the memo is one step of the box's undo: Ctrl+Z right after it brings back what it
 // replaced, typing before it included, which is a step of its own.
 TEST_F(FormTest, SettingTheTextIsOneStepOfTheUndoThatCtrlZTakesBack) {
-    Control& text = form_->control(kText);
+    TextBox& text = form_->textBox(kText);
     struct Case {
         const char* what;
         std::u16string before;
@@ -292,7 +304,7 @@ struct TextReads {
 // The selection counts CR LF for every line break, and is asked of the control: near the start of a long
 // memo, only the text before the selection's end is read, never the whole memo.
 TEST_F(FormTest, TheSelectionCountsCrLfAndReadsNoMoreThanTheTextUpToIt) {
-    Control& text = form_->control(kText);
+    TextBox& text = form_->textBox(kText);
     std::u16string memo;
     for (int i = 0; i < 20000; ++i) memo += u"行\r\n";
     text.setText(memo);
@@ -490,7 +502,7 @@ TEST_F(FormTest, ALetterPressesAButtonOnlyWithAlt) {
         events.calls.clear();
         type(platform_, 'P', c.alt);
         EXPECT_EQ(events.count("Click(1)"), c.clicks) << c.what;
-        EXPECT_EQ(form.control(kText).text(), c.memo) << c.what;
+        EXPECT_EQ(form.textBox(kText).text(), c.memo) << c.what;
         EXPECT_EQ(GetFocus(), c.focused < 0 ? nullptr : form.win32Control(c.focused).window()) << c.what;
     }
 }
@@ -512,14 +524,15 @@ TEST_F(FormTest, WhenAMessageBoxClosesTheFocusGoesBackToTheControlThatHadIt) {
         {"the button, disabled by its click", kText, true, true, kText},
     };
     for (const Case& c : cases) {
-        form_->control(kButton).setEnabled(true);
+        form_->commandButton(kButton).setEnabled(true);
         SetFocus(child(c.focusedBefore));
         ASSERT_EQ(GetFocus(), child(c.focusedBefore)) << c.what;
         BoxAnswerer::press = IDOK;
         const auto showBox = [&] {
             ASSERT_NE(SetTimer(nullptr, 0, 50, &BoxAnswerer::tick), 0u);
-            platform_.msgBox(u"日付と時間、分、秒のファイル名で簡単保存しました。", 64, u"fennelpad");
-            if (c.disableButton) form_->control(kButton).setEnabled(false);
+            platform_.msgBox(u"日付と時間、分、秒のファイル名で簡単保存しました。", vbInformation, u"fennelpad",
+                             BoxLayer::OverProgram);
+            if (c.disableButton) form_->commandButton(kButton).setEnabled(false);
         };
         events_.onClick = [&](int) { showBox(); };
         if (c.fromClick)
@@ -620,13 +633,26 @@ TEST_F(FormTest, ALabelClicksOnALeftReleaseOverItAndReportsEveryRelease) {
     EXPECT_EQ(SendMessageW(label, WM_NCHITTEST, 0, 0), HTCLIENT) << "the label takes the mouse from its frame";
 }
 
-// The DPI tests (DpiTest.cpp) check the tray callback's X where twips per pixel are not whole.
-TEST_F(FormTest, TheTrayCallbackArrivesAsMouseMoveWithTheMouseMessageAsX) {
-    SendMessageW(window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-    EXPECT_EQ(events_.calls, std::vector<std::string>{"Form_MouseMove"});
-    EXPECT_FLOAT_EQ(events_.lastX, 513 * std::nearbyint(platform_.twipsPerPixelX()));
+// The DPI tests (DpiTest.cpp) check the tray icon's messages where twips per pixel are not whole.
+TEST_F(FormTest, TheTrayIconsMouseMessagesArriveAsTheyAreAndTheMouseOverTheFormAsMouseMove) {
+    const std::vector<std::pair<UINT, MouseMessage>> cases = {
+        {WM_LBUTTONDOWN, MouseMessage::LeftDown},
+        {WM_LBUTTONUP, MouseMessage::LeftUp},
+        {WM_LBUTTONDBLCLK, MouseMessage::LeftDoubleClick},
+        {WM_RBUTTONUP, MouseMessage::RightUp},
+        {WM_MOUSEMOVE, MouseMessage::Move},
+    };
+    for (const auto& [native, message] : cases) {
+        events_.calls.clear();
+        events_.trayMessages.clear();
+        SendMessageW(window(), kTrayCallbackMessage, 1, native);
+        EXPECT_EQ(events_.calls, std::vector<std::string>{"Form_TrayIcon"}) << native;
+        EXPECT_EQ(events_.trayMessages, std::vector<MouseMessage>{message}) << native;
+    }
+    events_.calls.clear();
     SendMessageW(window(), WM_MOUSEMOVE, 0, MAKELPARAM(40, 7));
-    EXPECT_FLOAT_EQ(events_.lastX, 40 * platform_.twipsPerPixelX()) << "the mouse over the form is another thing";
+    EXPECT_EQ(events_.calls, std::vector<std::string>{"Form_MouseMove"}) << "the mouse over the form is another thing";
+    EXPECT_FLOAT_EQ(events_.lastX, 40 * platform_.twipsPerPixelX());
 }
 
 // Windows sends WM_DPICHANGED, with the rectangle it suggests, when the window is dragged to a monitor of
@@ -659,7 +685,7 @@ LONG fontHeight(HWND window) {
 }
 
 TEST_F(FormTest, OnAMonitorOfOtherDpiTheControlsKeepTheirTwipsInItsPixelsWithFontsOfItsSize) {
-    Control& text = form_->control(kText);
+    TextBox& text = form_->textBox(kText);
     const float screenTpp = platform_.twipsPerPixelX();
     const int screenDpi = static_cast<int>(std::lround(1440.0 / screenTpp));
     const int dpi = screenDpi * 3 / 2;
@@ -688,13 +714,15 @@ TEST_F(FormTest, OnAMonitorOfOtherDpiTheControlsKeepTheirTwipsInItsPixelsWithFon
     EXPECT_EQ(fontHeight(child(kButton)), -std::lround(9.0 * dpi / 72.0)) << "a control's own font at its size";
     EXPECT_EQ(fontHeight(child(kLabel)), -std::lround(9.0 * dpi / 72.0)) << "the form's font on a label";
 
-    // The tray icon's message and the pixels the core hands SetWindowPos count as on the program's screen.
+    // The tray icon's press is the same there; the pixels the core hands SetWindowPos count as on the
+    // program's screen.
+    events_.trayMessages.clear();
     SendMessageW(window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-    EXPECT_FLOAT_EQ(events_.lastX, 513 * std::nearbyint(screenTpp));
+    EXPECT_EQ(events_.trayMessages, std::vector<MouseMessage>{MouseMessage::LeftDown});
     const float ty = platform_.twipsPerPixelY();
-    EXPECT_EQ(platform_.setWindowPos(form_->hWnd(), -1, twipsToPixels(form_->left(), screenTpp),
+    EXPECT_EQ(platform_.setWindowPos(form_->hWnd(), kOnTop, twipsToPixels(form_->left(), screenTpp),
                                      twipsToPixels(form_->top(), ty), twipsToPixels(form_->width(), screenTpp),
-                                     twipsToPixels(form_->height(), ty), 0),
+                                     twipsToPixels(form_->height(), ty)),
               1);
     RECT onTop{};
     GetWindowRect(window(), &onTop);
@@ -746,7 +774,7 @@ TEST_F(FormTest, AMinimisedOrMaximisedWindowTakenToAMonitorOfOtherDpiComesBackAt
     GetWindowRect(window(), &before);
     const int width = before.right - before.left, height = before.bottom - before.top;
     const int screenDpi = static_cast<int>(std::lround(1440.0 / platform_.twipsPerPixelX()));
-    for (const int state : {vbMinimized, vbMaximized}) {
+    for (const WindowState state : {vbMinimized, vbMaximized}) {
         SCOPED_TRACE(state == vbMinimized ? "minimised" : "maximised");
         form_->setWindowState(state);
         platform_.doEvents();
@@ -796,7 +824,8 @@ TEST_F(FormTest, AClickThatPutsTheWindowOnTopDoesSoAtOnceAndTheNextTakesItBack) 
         onTop = !onTop;
         RECT r{};
         GetWindowRect(window(), &r);
-        platform_.setWindowPos(form_->hWnd(), onTop ? -1 : -2, r.left, r.top, r.right - r.left, r.bottom - r.top, 0);
+        platform_.setWindowPos(form_->hWnd(), onTop ? kOnTop : kNotOnTop, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top);
     };
     ASSERT_TRUE(IsWindowVisible(window()));
     ASSERT_FALSE(topmost());
@@ -827,24 +856,23 @@ TEST_F(FormTest, TheTipsWindowGoesWithTheForm) {
     EXPECT_FALSE(IsWindow(otherTips));
 }
 
+// The icon the core asks for: its window, id 1, the callback message, the icon and the tip.
+TrayIconRequest trayRequest(const Form& form) {
+    return TrayIconRequest{.window = form.hWnd(),
+                           .id = 1,
+                           .flags = kNifMessage | kNifIcon | kNifTip,
+                           .callbackMessage = WM_MOUSEMOVE,
+                           .icon = form.iconHandle(),
+                           .tip = "fennelpad"};
+}
+
 TEST_F(FormTest, TheTrayIconIsAddedAndDeletedForOurWindowOnly) {
-    TrayRecord record{};
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put(0, 89);
-    put(4, form_->hWnd());
-    put(8, 1);
-    put(12, 7);
-    put(16, 512);
-    put(20, form_->iconHandle());
-    const char tip[] = "fennelpad";
-    std::copy(tip, tip + sizeof tip, record.begin() + 24);
-    EXPECT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1) << "the system's notification area took it";
-    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 1);
-    EXPECT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 0) << "deleted already";
-    put(4, 0x7EADBEEF);
-    EXPECT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 0);
+    TrayIconRequest request = trayRequest(*form_);
+    EXPECT_EQ(platform_.shellNotifyIcon(kNimAdd, request), 1) << "the system's notification area took it";
+    EXPECT_EQ(platform_.shellNotifyIcon(kNimDelete, request), 1);
+    EXPECT_EQ(platform_.shellNotifyIcon(kNimDelete, request), 0) << "deleted already";
+    request.window = 0x7EADBEEF;
+    EXPECT_EQ(platform_.shellNotifyIcon(kNimAdd, request), 0);
 }
 
 // A structured exception ends the process instead (HandlerFaultTest.cpp).
@@ -853,18 +881,8 @@ TEST_F(FormTest, TheTrayIconIsAddedAndDeletedForOurWindowOnly) {
 TEST_F(FormTest, AfterExplorerStartsAgainTheIconThatWasShownIsAddedAgain) {
     Recorder events;
     Win32Form startup(platform_, design(true), events);
-    TrayRecord record{};
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put(0, 89);
-    put(4, startup.hWnd());
-    put(8, 1);
-    put(12, 7);
-    put(16, 512);
-    put(20, startup.iconHandle());
+    const TrayIconRequest request = trayRequest(startup);
     const char tip[] = "fennelpad";
-    std::copy(tip, tip + sizeof tip, record.begin() + 24);
     NOTIFYICONDATAA data{};
     data.cbSize = sizeof data;
     data.hWnd = startup.window();
@@ -874,9 +892,9 @@ TEST_F(FormTest, AfterExplorerStartsAgainTheIconThatWasShownIsAddedAgain) {
     const auto shown = [&] { return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE; };
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     for (const bool deletedByTheCore : {false, true}) {
-        ASSERT_EQ(platform_.shellNotifyIcon(NIM_ADD, record), 1);
+        ASSERT_EQ(platform_.shellNotifyIcon(kNimAdd, request), 1);
         if (deletedByTheCore) {
-            ASSERT_EQ(platform_.shellNotifyIcon(NIM_DELETE, record), 1);
+            ASSERT_EQ(platform_.shellNotifyIcon(kNimDelete, request), 1);
         }
         // The restart: the icon is gone behind the program's back, then every window hears of it.
         Shell_NotifyIconA(NIM_DELETE, &data);
@@ -949,7 +967,7 @@ TEST(LabelFit, ALabelReachesDownAsFarAsItsLinesNeedAndTheRoomBelowItAllows) {
     for (const int index : {0, 1, 2}) EXPECT_FLOAT_EQ(form.control(index).height(), pixelsToTwips(designed, tpp));
 
     // A caption that fits takes the design's height again.
-    form.control(0).setCaption(u"短い");
+    form.label(0).setCaption(u"短い");
     EXPECT_EQ(height(0), designed);
 }
 
@@ -1052,7 +1070,7 @@ std::vector<POINT> differences(const Picture& a, const Picture& b) {
 }
 
 TEST_F(FormTest, AButtonIsWhiteInsideTheSystemsFrameWithABlackCaptionGreyWhileDisabled) {
-    Win32Control& button = form_->win32Control(kButton);
+    auto& button = dynamic_cast<Win32CommandButton&>(form_->win32Control(kButton));
     // In the system's visual style, and without one (the classic look).
     for (const bool styled : {true, false}) {
         if (!styled) SetWindowTheme(button.window(), L" ", L" ");
@@ -1087,7 +1105,7 @@ TEST_F(FormTest, ADoubleClickOnAButtonClicksItTwice) {
 
 // The button's own drawing in each state it is asked for.
 TEST_F(FormTest, AButtonShowsItsFocusAndItsAccessKeyUnlessTheKeyboardCuesAreHidden) {
-    Win32Control& button = form_->win32Control(kButton);
+    auto& button = dynamic_cast<Win32CommandButton&>(form_->win32Control(kButton));
     RECT area{};
     GetClientRect(button.window(), &area);
     auto drawn = [&](UINT state) {
@@ -1099,7 +1117,7 @@ TEST_F(FormTest, AButtonShowsItsFocusAndItsAccessKeyUnlessTheKeyboardCuesAreHidd
             item.rcItem = area;
             item.itemAction = ODA_DRAWENTIRE;
             item.itemState = state;
-            button.drawButton(item);
+            EXPECT_TRUE(button.drawItem(item)) << "the button draws itself";
         });
     };
     const Picture plain = drawn(0), focused = drawn(ODS_FOCUS), noCues = drawn(ODS_NOACCEL);
@@ -1136,7 +1154,7 @@ TEST_F(FormTest, TheNoticesAdvertisingTextShowsAllThreeSentencesEachOnLinesOfIts
     Recorder events;
     Win32Form notice(platform_, fennelpad::frmOshiraseDesign(), events);
     notice.show();
-    Win32Control& label = notice.win32Control(fennelpad::oshirase::Label2);
+    auto& label = dynamic_cast<Win32Label&>(notice.win32Control(fennelpad::oshirase::Label2));
     const std::u16string text = label.caption();
     std::vector<std::u16string> sentences;
     for (std::size_t start = 0; start < text.size();) {
@@ -1191,7 +1209,7 @@ TEST_F(FormTest, ATransparentLabelLetsTheFramesEdgeBeneathItShow) {
     notice.show();
     platform_.doEvents();
     HWND frame = notice.win32Control(fennelpad::oshirase::Frame1).window();
-    Win32Control& label = notice.win32Control(fennelpad::oshirase::Label3);
+    auto& label = dynamic_cast<Win32Label&>(notice.win32Control(fennelpad::oshirase::Label3));
     const RECT frameArea = areaIn(notice.window(), frame), labelArea = areaIn(notice.window(), label.window());
     RECT client{};
     GetClientRect(notice.window(), &client);
@@ -1218,6 +1236,44 @@ TEST_F(FormTest, ATransparentLabelLetsTheFramesEdgeBeneathItShow) {
             for (int x = labelArea.left; x < labelArea.right; ++x) ink += window.at(x, y) != 0xFFFFFF;
         EXPECT_EQ(ink == 0, caption[0] == 0) << "the caption, and only the caption, below the edge";
     }
+}
+
+// A frame is the system's group box, in its design's colour (white, on the form's grey), and what the
+// controls inside it tell their parent reaches the form: a button in it draws itself and clicks.
+TEST_F(FormTest, AFrameIsAGroupBoxInItsColourAndItsControlsTalkToTheForm) {
+    FormDesign framed = design(false);
+    ControlDesign inner{.kind = ControlKind::CommandButton,
+                        .name = "Command2",
+                        .left = 4200,
+                        .top = 1200,
+                        .width = 1200,
+                        .height = 495};
+    inner.caption = u"中(&I)";
+    inner.container = kFrame;
+    framed.controls.push_back(inner);
+    const int kInner = static_cast<int>(framed.controls.size()) - 1;
+    ASSERT_NE(framed.backColor, framed.controls[kFrame].backColor) << "the form is another colour";
+    Recorder events;
+    Win32Form form(platform_, framed, events);
+    form.show();
+    platform_.doEvents();
+    const HWND frame = form.win32Control(kFrame).window(), button = form.win32Control(kInner).window();
+    ASSERT_EQ(GetParent(button), frame);
+
+    wchar_t name[32] = {};
+    ASSERT_TRUE(GetClassNameW(frame, name, 32));
+    EXPECT_EQ(std::wstring(name), L"Button");
+    EXPECT_EQ(GetWindowLongPtrW(frame, GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+
+    // Inside the frame, right of the banner and below the button.
+    const Picture inside = onScreen(platform_, form.window(), areaIn(form.window(), frame));
+    const int x = twipsToPixels(4500, form.twipsPerPixelX()), y = twipsToPixels(2400, form.twipsPerPixelY());
+    EXPECT_EQ(inside.at(x, y), 0xFFFFFFu) << "the frame's own white";
+    EXPECT_LT(faceInk(onScreen(platform_, form.window(), areaIn(form.window(), button))), 40)
+        << "the button inside is drawn";
+
+    SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(events.count("Click(" + std::to_string(kInner) + ")"), 1);
 }
 
 TEST_F(FormTest, AHiddenWindowKeepsItsStateAndShowsInIt) {

@@ -2,6 +2,7 @@
 // the code page's refusals, the clipboard without text, the message boxes as the user sees them.
 #include "platform/FileEndRoom.h"
 #include "platform/cp932/Cp932.h"
+#include "platform/win32/TrayRecord.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32Platform.h"
@@ -286,34 +287,35 @@ TEST(Platform, ASecondStartHandsItsFileToTheFirstInstanceWhichOpensItOnItsStartu
 
 TEST(Platform, MessageBoxesShowTheGivenTextsAndButtonsAndAnswerAsWindowsDoes) {
     Win32Platform platform(L"Local\\fennelpad.test-box");
+    using platform::BoxLayer;
     struct Case {
-        int style;
+        platform::MsgBoxStyle style;
+        BoxLayer layer;
         int press;
         std::vector<int> buttons;
-        bool topmost = false;  // above every window of every program
     };
     const std::vector<Case> cases = {
-        {48, IDOK, {IDOK}},
-        {64, IDOK, {IDOK}},
-        {35, IDNO, {IDCANCEL, IDYES, IDNO}},
-        {35, IDYES, {IDCANCEL, IDYES, IDNO}},
-        {35, IDCANCEL, {IDCANCEL, IDYES, IDNO}},
-        {48 | MB_TOPMOST, IDOK, {IDOK}, true},
-        {48 | MB_SETFOREGROUND, IDOK, {IDOK}},
-        {48 | MB_TOPMOST | MB_SETFOREGROUND, IDOK, {IDOK}, true},
+        {platform::vbWarning, BoxLayer::OverProgram, IDOK, {IDOK}},
+        {platform::vbInformation, BoxLayer::OverProgram, IDOK, {IDOK}},
+        {platform::vbQuestion, BoxLayer::OverProgram, IDNO, {IDCANCEL, IDYES, IDNO}},
+        {platform::vbQuestion, BoxLayer::OverProgram, IDYES, {IDCANCEL, IDYES, IDNO}},
+        {platform::vbQuestion, BoxLayer::OverProgram, IDCANCEL, {IDCANCEL, IDYES, IDNO}},
+        {platform::vbWarning, BoxLayer::AboveAll, IDOK, {IDOK}},
+        {platform::vbQuestion, BoxLayer::AboveAll, IDNO, {IDCANCEL, IDYES, IDNO}},
     };
     for (const Case& c : cases) {
+        const bool aboveAll = c.layer == BoxLayer::AboveAll;
         BoxAnswerer::press = c.press;
         BoxAnswerer::caption.clear();
         ASSERT_NE(SetTimer(nullptr, 0, 50, &BoxAnswerer::tick), 0u);
-        const int answer = platform.msgBox(u"簡単保存しますか？", c.style, u"fennelpad");
-        EXPECT_EQ(answer, c.press) << c.style;
+        const int answer = platform.msgBox(u"簡単保存しますか？", c.style, u"fennelpad", c.layer);
+        EXPECT_EQ(answer, c.press) << c.style << " " << aboveAll;
         EXPECT_EQ(BoxAnswerer::caption, L"fennelpad");
         EXPECT_EQ(BoxAnswerer::text, L"簡単保存しますか？");
-        EXPECT_EQ(BoxAnswerer::buttons, c.buttons) << c.style;
-        EXPECT_EQ(BoxAnswerer::topmost, c.topmost) << c.style;
+        EXPECT_EQ(BoxAnswerer::buttons, c.buttons) << c.style << " " << aboveAll;
+        EXPECT_EQ(BoxAnswerer::topmost, aboveAll) << c.style << ": above every window of every program";
         // A box above every window is in front as well.
-        if (c.style & (MB_SETFOREGROUND | MB_TOPMOST)) {
+        if (aboveAll) {
             EXPECT_TRUE(BoxAnswerer::foreground) << c.style;
         }
     }
@@ -385,7 +387,7 @@ struct Ticking : platform::FormEvents {
     int ticks = 0;
     int trayCallbacks = 0;
     void Timer(int) override { ++ticks; }
-    void Form_MouseMove(int, int, float, float) override { ++trayCallbacks; }
+    void Form_TrayIcon(platform::MouseMessage) override { ++trayCallbacks; }
 };
 
 platform::FormDesign tickingDesign() {
@@ -428,23 +430,23 @@ TEST(Platform, AWaitingYieldBlocksUntilTheCoreHasAnEventThenReturns) {
 
     // The tray icon's callback from another thread while the yield waits.
     start = GetTickCount();
-    postLater(form.window(), 512, 1, WM_LBUTTONDOWN);
+    postLater(form.window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
     platform.doEventsWaiting(20000);
     EXPECT_EQ(ticking.trayCallbacks, 1);
     EXPECT_LT(GetTickCount() - start, 10000u);
 
     // A Timer control's tick.
     start = GetTickCount();
-    form.control(0).setEnabled(true);
+    form.timer(0).setEnabled(true);
     platform.doEventsWaiting(20000);
-    form.control(0).setEnabled(false);
+    form.timer(0).setEnabled(false);
     EXPECT_EQ(ticking.ticks, 1);
     EXPECT_LT(GetTickCount() - start, 10000u);
 
     // An event already waiting, and no time to wait at all.
     for (const int limit : {20000, 0, -5}) {
         start = GetTickCount();
-        PostMessageW(form.window(), 512, 1, WM_LBUTTONDOWN);
+        PostMessageW(form.window(), kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
         const int before = ticking.trayCallbacks;
         platform.doEventsWaiting(limit);
         EXPECT_EQ(ticking.trayCallbacks, before + 1) << limit;

@@ -1,5 +1,5 @@
-// The adapter's conversions that need no window: text positions, the dialog filter, the tray record, the
-// lines of a label.
+// The adapter's conversions that need no window: text positions, the dialog filter, the tray icon's
+// record, the lines of a label.
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/Dialogs.h"
 #include "platform/win32/LabelLayout.h"
@@ -110,19 +110,10 @@ TEST(DialogFilter, PairsBecomeNulSeparatedAndTheEndDoubleNul) {
     for (const auto& c : cases) EXPECT_EQ(dialogFilter(c.filter), c.native);
 }
 
-platform::TrayRecord record(std::uint32_t window, std::uint32_t icon, std::uint32_t flags, const std::string& tip) {
-    platform::TrayRecord r{};
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put(0, 89);
-    put(4, window);
-    put(8, 1);
-    put(12, flags);
-    put(16, 512);
-    put(20, icon);
-    for (std::size_t i = 0; i < tip.size() && i < 65; ++i) r[24 + i] = static_cast<std::uint8_t>(tip[i]);
-    return r;
+// What the core asks for its icon: the callback message is a mouse move.
+platform::TrayIconRequest request(std::uint32_t window, std::uint32_t icon, std::uint32_t flags,
+                                  const std::string& tip) {
+    return platform::TrayIconRequest{window, 1, flags, WM_MOUSEMOVE, icon, tip};
 }
 
 class Tray : public ::testing::Test {
@@ -133,9 +124,9 @@ protected:
                          [this](std::uint32_t h) { return h == 0x9876 ? icon_ : nullptr; }};
 };
 
-TEST_F(Tray, TheRecordsHandlesAreLookedUpAndItsFieldsCarriedOver) {
+TEST_F(Tray, TheRequestsHandlesAreLookedUpAndItsFieldsCarriedOver) {
     NOTIFYICONDATAA data{};
-    ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x9876, 7, std::string("fennelpad", 10)), handles_, data));
+    ASSERT_TRUE(nativeTrayData(request(0xABCD, 0x9876, 7, "fennelpad"), handles_, data));
     EXPECT_EQ(data.cbSize, sizeof(NOTIFYICONDATAA));
     EXPECT_EQ(data.hWnd, window_);
     EXPECT_EQ(data.uID, 1u);
@@ -147,31 +138,33 @@ TEST_F(Tray, TheRecordsHandlesAreLookedUpAndItsFieldsCarriedOver) {
 
 TEST_F(Tray, AnUnknownWindowMakesNoCallAndUnknownIconsOrFlagsAreNotPassedOn) {
     NOTIFYICONDATAA data{};
-    EXPECT_FALSE(nativeTrayData(record(0x1111, 0x9876, 7, "x"), handles_, data));
+    EXPECT_FALSE(nativeTrayData(request(0x1111, 0x9876, 7, "x"), handles_, data));
     // Flags beyond the record's three name fields it does not have.
-    ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x2222, 0xFF, "x"), handles_, data));
+    ASSERT_TRUE(nativeTrayData(request(0xABCD, 0x2222, 0xFF, "x"), handles_, data));
     EXPECT_EQ(data.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
     EXPECT_EQ(data.hIcon, nullptr);
-    ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x9876, NIF_MESSAGE, "x"), handles_, data));
+    ASSERT_TRUE(nativeTrayData(request(0xABCD, 0x9876, NIF_MESSAGE, "x"), handles_, data));
     EXPECT_EQ(data.hIcon, nullptr) << "no icon without NIF_ICON";
 }
 
 TEST_F(Tray, AnyOtherCallbackMessageIsPassedOnAsItIs) {
-    platform::TrayRecord other = record(0xABCD, 0x9876, 7, "x");
-    other[16] = 0x01;  // 513
-    other[17] = 0x02;
+    platform::TrayIconRequest other = request(0xABCD, 0x9876, 7, "x");
+    other.callbackMessage = 513;
     NOTIFYICONDATAA data{};
     ASSERT_TRUE(nativeTrayData(other, handles_, data));
     EXPECT_EQ(data.uCallbackMessage, 513u);
 }
 
-TEST_F(Tray, ATipWithoutAZeroByteIsTakenWhole) {
+TEST_F(Tray, TheRecordsLongestTipIsTakenWholeAndALongerOneCutToWhatTheNativeRecordHolds) {
     const std::string full(65, 'T');
     NOTIFYICONDATAA data{};
-    ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x9876, 7, full), handles_, data));
+    ASSERT_TRUE(nativeTrayData(request(0xABCD, 0x9876, 7, full), handles_, data));
     EXPECT_EQ(std::string(data.szTip), full);
-    ASSERT_TRUE(nativeTrayData(record(0xABCD, 0x9876, 7, "\x83\x81\x83\x82"), handles_, data));
+    ASSERT_TRUE(nativeTrayData(request(0xABCD, 0x9876, 7, "\x83\x81\x83\x82"), handles_, data));
     EXPECT_EQ(std::string(data.szTip), "\x83\x81\x83\x82") << "ANSI bytes pass unchanged";
+    const std::string longer(sizeof(data.szTip) + 40, 'L');
+    ASSERT_TRUE(nativeTrayData(request(0xABCD, 0x9876, 7, longer), handles_, data));
+    EXPECT_EQ(std::string(data.szTip), longer.substr(0, sizeof(data.szTip) - 1)) << "with its zero byte";
 }
 
 }  // namespace

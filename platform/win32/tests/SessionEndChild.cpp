@@ -40,15 +40,16 @@ void CALLBACK endTheSession(HWND, UINT, UINT_PTR timer, DWORD) {
 
 class Events : public platform::FormEvents {
 public:
-    void Form_QueryUnload(bool& cancel, int mode) override {
-        std::printf("QueryUnload(%d)\n", mode);
+    void Form_QueryUnload(bool& cancel, platform::UnloadMode mode) override {
+        std::printf("QueryUnload(%d)\n", static_cast<int>(mode));
         if (mode == platform::vbAppWindows) {
             cancel = situation == L"refused";
             return;
         }
         if (mode == platform::vbFormControlMenu && situation == L"question") {
             SetTimer(nullptr, 0, 200, &endTheSession);
-            const int answer = program->msgBox(u"簡単保存しますか？", 35, u"fennelpad");
+            const int answer = program->msgBox(u"簡単保存しますか？", platform::vbQuestion, u"fennelpad",
+                                               platform::BoxLayer::OverProgram);
             std::printf("resumed with %d\n", answer);
         }
     }

@@ -53,7 +53,7 @@ int wmain(int argc, wchar_t** argv) {
     memo.reserve((line.size() + 2) * count);
     for (unsigned long i = 0; i < count; ++i) memo += line + u"\r\n";
     const std::uint64_t before = workingSet();
-    form.control(0).setText(memo);
+    form.textBox(0).setText(memo);
     platform.doEvents();
     std::printf("%llu\n", static_cast<unsigned long long>(workingSet() - before));
     return 0;

@@ -42,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
     win32::Win32Form form(platform, frmMainDesign(), events);
     form.show();
     platform.doEvents();
-    platform::Control& memo = form.control(Text1);
+    platform::TextBox& memo = form.textBox(Text1);
     const HWND window = form.window();
     std::printf("| memo | units | lines | fill (open) | empty (reset) | Ctrl+Z | cut all |\n");
     for (int i = 1; i < argc; ++i) {

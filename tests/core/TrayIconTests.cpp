@@ -1,10 +1,10 @@
-#include "platform/TrayRecordReader.h"
+#include "window/TrayIcon.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace fennelpad::qt {
+namespace fennelpad::test {
 namespace {
 
 void put(platform::TrayRecord& record, std::size_t offset, std::uint32_t value) {
@@ -12,7 +12,7 @@ void put(platform::TrayRecord& record, std::size_t offset, std::uint32_t value) 
         record[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-TEST(TrayRecord, FieldsAreLittleEndianAtTheirOffsets) {
+TEST(TrayIconRecord, FieldsAreReadLittleEndianAtTheirOffsets) {
     platform::TrayRecord record{};
     put(record, 0, 89);
     put(record, 4, 0x00010203);
@@ -22,8 +22,7 @@ TEST(TrayRecord, FieldsAreLittleEndianAtTheirOffsets) {
     put(record, 20, 0xA1B2C3D4);
     std::memcpy(record.data() + 24, "fennelpad", 10);
 
-    const platform::TrayRecordFields request = platform::readTrayRecord(record);
-    EXPECT_EQ(request.size, 89u);
+    const platform::TrayIconRequest request = ReadTrayIcon(record);
     EXPECT_EQ(request.window, 0x00010203u);
     EXPECT_EQ(request.id, 1u);
     EXPECT_EQ(request.flags, 7u);
@@ -32,14 +31,14 @@ TEST(TrayRecord, FieldsAreLittleEndianAtTheirOffsets) {
     EXPECT_EQ(request.tip, "fennelpad");
 }
 
-TEST(TrayRecord, TheTipEndsAtItsZeroByteOrFillsAll65Bytes) {
+TEST(TrayIconRecord, TheTipEndsAtItsZeroByteOrFillsAll65Bytes) {
     platform::TrayRecord record{};
     std::memcpy(record.data() + 24, "\x83\x81\x83\x82\0tail", 9);
-    EXPECT_EQ(platform::readTrayRecord(record).tip, "\x83\x81\x83\x82");
+    EXPECT_EQ(ReadTrayIcon(record).tip, "\x83\x81\x83\x82");
 
     for (std::size_t i = 24; i < record.size(); ++i) record[i] = 'x';
-    EXPECT_EQ(platform::readTrayRecord(record).tip, std::string(65, 'x'));
+    EXPECT_EQ(ReadTrayIcon(record).tip, std::string(65, 'x'));
 }
 
 }  // namespace
-}  // namespace fennelpad::qt
+}  // namespace fennelpad::test
