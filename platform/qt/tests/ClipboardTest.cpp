@@ -352,8 +352,11 @@ public:
         folder_ = pattern;
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, 3);
+        // Without -noreset the server resets whenever its last client leaves, as each owner does, and the
+        // next owner that connects in that moment is refused.
+        server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                                   "640x480x24", "-nolisten", "tcp", "-noreset"},
+                                          3);
         const std::optional<std::string> number = server_->line(30s);
         ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", (":" + *number).c_str(), 1);
