@@ -1,6 +1,7 @@
 // The file system through the Win32 API, on a private temporary folder.
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Wide.h"
+#include "platform/win32/tests/RemoveTree.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -32,28 +33,6 @@ protected:
         }
     }
     void TearDown() override { removeTree(folder_); }
-    static void removeTree(const std::wstring& folder) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                // The long path form: some names in the tests are too long for the short one.
-                const std::wstring full = L"\\\\?\\" + folder + L"\\" + name;
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                    removeTree(folder + L"\\" + name);
-                else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(full.c_str());
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
     std::u16string path(const std::u16string& name) const { return utf16(folder_) + u"\\" + name; }
     std::vector<std::wstring> entries() const {
         std::vector<std::wstring> names;
