@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -89,6 +90,16 @@ bool windowManagerCaughtUp(QtPlatform& platform) {
     marker.resize(20, 20);
     marker.show();
     return settle(platform, [&] { return mapped(&marker); });
+}
+
+// Returns once the toolkit has handled every event the X server sent it before: the server sends events in
+// order and the toolkit handles them in order, so by the time a new window's exposure has reached the
+// toolkit, everything sent before it has.
+bool toolkitCaughtUp(QtPlatform& platform) {
+    QWidget marker;
+    marker.resize(20, 20);
+    marker.show();
+    return settle(platform, [&] { return marker.windowHandle() && marker.windowHandle()->isExposed(); });
 }
 
 // A framed native window as the X server has it: the client's size and place on the screen, and the
@@ -290,6 +301,87 @@ TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
     EXPECT_EQ(events.count("Resize"), 1) << "what the window manager passed through on the way is not the user's";
     EXPECT_EQ(tray->windowState(), vbNormal);
     EXPECT_TRUE(tray->visible());
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager says of a window: its WM_STATE, and whether it is hidden (_NET_WM_STATE), each
+// deleted when not given. The toolkit hears of it as of the window manager's own.
+void sayOfWindow(QWidget* window, std::optional<std::uint32_t> wmState, bool hidden) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection() && window->windowHandle());
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
+    const xcb_atom_t netWmState = atomNamed(connection, "_NET_WM_STATE");
+    if (hidden) {
+        const xcb_atom_t states[] = {atomNamed(connection, "_NET_WM_STATE_HIDDEN")};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, 1, states);
+    } else {
+        xcb_delete_property(connection, id, netWmState);
+    }
+    const xcb_atom_t wmStateAtom = atomNamed(connection, "WM_STATE");
+    if (wmState) {
+        const std::uint32_t values[] = {*wmState, XCB_WINDOW_NONE};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, wmStateAtom, wmStateAtom, 32, 2, values);
+    } else {
+        xcb_delete_property(connection, id, wmStateAtom);
+    }
+    xcb_flush(connection);
+}
+
+TEST_F(DesktopTest, AShownWindowTakenIntoTheTrayComesBackNormalWhateverTheWindowManagerSaidMeanwhile) {
+    // A tray that appears after start-up takes the shown window: in one handler the core minimises it and
+    // hides it behind the icon. The window manager minimises it and then lets go of the hidden window. A
+    // toolkit that reads the window's properties once between the two and once after both takes the hidden
+    // window for normal again, while the native window still asks to be mapped minimised. Here the test
+    // tells the toolkit so itself, once the window manager is through.
+    QWidget* w = window();
+    const auto wmState = [&] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
+                                             QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")});
+    };
+    ASSERT_TRUE(settle(platform_, [&] { return wmState().contains(QStringLiteral("Normal")) && mapped(w); }));
+    catchUp(platform_);
+    events_.calls.clear();
+
+    form_->setWindowState(vbMinimized);
+    form_->setVisible(false);
+    ASSERT_TRUE(settle(platform_, [&] { return wmState().count(QStringLiteral("not found")) == 2; }))
+        << "the window manager let go of the window";
+    ASSERT_TRUE(windowManagerCaughtUp(platform_));
+    // Minimised, then normal with no word of being hidden; then nothing, as a window manager leaves a
+    // window it no longer manages (a deletion changes nothing for the toolkit).
+    sayOfWindow(w, 3, true);  // IconicState
+    ASSERT_TRUE(toolkitCaughtUp(platform_));
+    sayOfWindow(w, 1, false);  // NormalState
+    ASSERT_TRUE(toolkitCaughtUp(platform_));
+    sayOfWindow(w, std::nullopt, false);
+    ASSERT_EQ(wmState().count(QStringLiteral("not found")), 2);
+    ASSERT_TRUE(toolkitCaughtUp(platform_));
+    ASSERT_FALSE(w->windowState() & Qt::WindowMinimized) << "the toolkit took the hidden window for normal";
+    EXPECT_EQ(form_->windowState(), vbMinimized) << "hidden as the core left it";
+    EXPECT_FALSE(form_->visible());
+
+    // A click on the icon: shown, and made normal when it is not (window/Tray.cpp).
+    form_->setVisible(true);
+    if (form_->windowState() != vbNormal) form_->setWindowState(vbNormal);
+    QString managed;
+    ASSERT_TRUE(settle(platform_, [&] {
+        managed = wmState();
+        return managed.contains(QStringLiteral("Normal")) || managed.contains(QStringLiteral("Iconic"));
+    })) << "the window manager took the window on again";
+    ASSERT_TRUE(managed.contains(QStringLiteral("Normal"))) << managed.toStdString();
+    EXPECT_TRUE(settle(platform_, [&] { return mapped(w); })) << "on the screen";
+    catchUp(platform_);
+    EXPECT_EQ(form_->windowState(), vbNormal);
+    EXPECT_TRUE(form_->visible());
+    EXPECT_EQ(events_.count("Resize"), 2) << "the setters' own, none for what the window manager said";
 }
 
 TEST_F(DesktopTest, ANeverShownWindowComesUpAtTheOuterSizeTheCoreSetAndLaidOutFor) {
