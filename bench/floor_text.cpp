@@ -5,34 +5,22 @@
 //                              writes the text back to SAVED with a CR LF at its end
 // Once it is done its window title reads "floor_text ready".
 
+#include "FloorFile.h"
+#include "FloorIcon.h"
+
 #include "platform/cp932/Cp932.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <string>
 
 namespace {
 
-std::string readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-    file.read(bytes.data(), static_cast<qint64>(bytes.size()));
-    return bytes;
-}
-
 void load(QPlainTextEdit& edit, const QString& from, const QString& to) {
-    {
-        const std::u16string text = fennelpad::cp932::decode(readAll(from));
-        edit.setPlainText(
-            QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
-    }
+    fennelpad::bench::loadCp932(edit, from);
     edit.show();
     {
         const QString text = edit.toPlainText();
@@ -51,11 +39,7 @@ void load(QPlainTextEdit& edit, const QString& from, const QString& to) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QPixmap picture(16, 16);
-    picture.fill(QColor(0x30, 0x80, 0x30));
-    QSystemTrayIcon icon{QIcon(picture)};
-    icon.setToolTip(QStringLiteral("floor_text"));
-    icon.show();
+    const fennelpad::bench::FloorIcon icon(QStringLiteral("floor_text"));
 
     QPlainTextEdit edit;
     edit.resize(649, 321);

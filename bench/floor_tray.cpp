@@ -1,17 +1,12 @@
 // The start-up floor: the least a Qt program does to show an icon in the notification area.
 
+#include "FloorIcon.h"
+
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
-#include <QSystemTrayIcon>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QPixmap picture(16, 16);
-    picture.fill(QColor(0x30, 0x80, 0x30));
-    QSystemTrayIcon icon{QIcon(picture)};
-    icon.setToolTip(QStringLiteral("floor_tray"));
-    icon.show();
+    const fennelpad::bench::FloorIcon icon(QStringLiteral("floor_tray"));
     return QApplication::exec();
 }

@@ -38,8 +38,6 @@ public:
     virtual std::string readAll(const std::u16string& path) = 0;
     // At most maxBytes from the start of the file; the rest is never read.
     virtual std::string readStart(const std::u16string& path, std::size_t maxBytes) = 0;
-    // Creates the file or empties it, writes the bytes, closes it. What was written stays on failure.
-    virtual void writeFile(const std::u16string& path, std::string_view bytes) = 0;
     // Makes a new file under a name nothing holds yet, whole or not at all: the bytes are written and
     // flushed to the disk first, and the file takes the name only then, in one step that never replaces
     // anything, so a full disk, a failure or a kill leaves no file under the name, and a failure nothing

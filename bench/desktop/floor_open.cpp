@@ -2,10 +2,9 @@
 // Ctrl+O opens Qt's own file dialog (as the program's open does); the chosen code page 932 file is read,
 // decoded with the program's tables and put into the edit. The window is titled "floor_open".
 
-#include "platform/cp932/Cp932.h"
+#include "../FloorFile.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QKeySequence>
@@ -17,14 +16,6 @@
 
 namespace {
 
-std::string readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-    file.read(bytes.data(), static_cast<qint64>(bytes.size()));
-    return bytes;
-}
-
 void open(QPlainTextEdit& edit) {
     QPointer<QFileDialog> dialog = new QFileDialog(&edit);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -33,9 +24,7 @@ void open(QPlainTextEdit& edit) {
     const QString path = chosen ? dialog->selectedFiles().first() : QString();
     delete dialog;
     if (!chosen) return;
-    const std::u16string text = fennelpad::cp932::decode(readAll(path));
-    edit.setPlainText(
-        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+    fennelpad::bench::loadCp932(edit, path);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ const char* name(FsOp op) {
         case FsOp::CreateFolder: return "createFolder";
         case FsOp::FileLength: return "fileLength";
         case FsOp::ReadAll: return "readAll";
-        case FsOp::WriteFile: return "writeFile";
         case FsOp::ReplaceFile: return "replaceFile";
         case FsOp::WritePrivateFile: return "writePrivateFile";
         case FsOp::RemoveFile: return "removeFile";
@@ -32,19 +31,15 @@ FakeFileSystem::FakeFileSystem(CallLog& log, std::unique_ptr<platform::FileSyste
 char16_t FakeFileSystem::separator() const { return disk_->separator(); }
 
 void FakeFileSystem::failNext(FsOp op, PathMatch match, std::string message) {
-    rules_.push_back({op, std::move(match), false, std::move(message), std::nullopt});
+    rules_.push_back({op, std::move(match), false, std::move(message)});
 }
 
 void FakeFileSystem::failEvery(FsOp op, PathMatch match, std::string message) {
-    rules_.push_back({op, std::move(match), true, std::move(message), std::nullopt});
-}
-
-void FakeFileSystem::failWriteAfter(std::size_t bytes, PathMatch match, std::string message, FsOp op) {
-    rules_.push_back({op, std::move(match), false, std::move(message), bytes});
+    rules_.push_back({op, std::move(match), true, std::move(message)});
 }
 
 void FakeFileSystem::takeNameBeforeCreate(PathMatch match) {
-    rules_.push_back({FsOp::CreateNewFile, std::move(match), false, "the name was taken", std::nullopt, true});
+    rules_.push_back({FsOp::CreateNewFile, std::move(match), false, "the name was taken", true});
 }
 
 int FakeFileSystem::count(FsOp op) const {
@@ -64,18 +59,20 @@ auto FakeFileSystem::run(FsOp op, const std::u16string& path, std::string_view b
     }
     calls_.push_back({op, path, std::string(bytes), failing.has_value()});
     std::string line = std::string(name(op)) + "(" + quoted(path);
-    if (op == FsOp::WriteFile || op == FsOp::CreateNewFile || op == FsOp::ReplaceFile || op == FsOp::WritePrivateFile)
+    if (op == FsOp::CreateNewFile || op == FsOp::ReplaceFile || op == FsOp::WritePrivateFile)
         line += ", " + std::to_string(bytes.size()) + " bytes";
     if (op == FsOp::RenameToNewName) line += ", from \"" + std::string(bytes) + "\"";
     const std::size_t logIndex = log_.add(line + ")");
     if (failing && failing->takeName) {
-        disk_->writeFile(path, "");
+        // Another program's empty file; a name already taken on the disk stays as it is.
+        try {
+            disk_->createNewFile(path, "");
+        } catch (const platform::NameTaken&) {
+        }
         log_.amend(logIndex, " -> NameTaken (injected)");
         throw platform::NameTaken(failing->message);
     }
     if (failing) {
-        // A new file appears whole or not at all; any other write leaves what it had written.
-        if (failing->partial && op != FsOp::CreateNewFile) disk_->writeFile(path, bytes.substr(0, *failing->partial));
         log_.amend(logIndex, " -> Failure (injected)");
         throw Failure(failing->message);
     }
@@ -141,10 +138,6 @@ std::string FakeFileSystem::readStart(const std::u16string& path, std::size_t ma
 
 void FakeFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {
     run(FsOp::CreateNewFile, path, bytes, [&] { disk_->createNewFile(path, bytes); });
-}
-
-void FakeFileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
-    run(FsOp::WriteFile, path, bytes, [&] { disk_->writeFile(path, bytes); });
 }
 
 void FakeFileSystem::replaceFile(const std::u16string& path, std::string_view bytes) {

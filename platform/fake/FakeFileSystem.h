@@ -22,7 +22,6 @@ enum class FsOp {
     FileLength,
     ReadAll,
     ReadStart,
-    WriteFile,
     CreateNewFile,
     ReplaceFile,
     WritePrivateFile,
@@ -35,7 +34,7 @@ const char* name(FsOp op);
 struct FsCall {
     FsOp op;
     std::u16string path;
-    std::string bytes;  // what writeFile, createNewFile, replaceFile and writePrivateFile were given;
+    std::string bytes;  // what createNewFile, replaceFile and writePrivateFile were given;
                         // the path renamed from for renameToNewName (whose path is the new name), as UTF-8
     bool failed = false;
 };
@@ -62,7 +61,6 @@ public:
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
-    void writeFile(const std::u16string& path, std::string_view bytes) override;
     void createNewFile(const std::u16string& path, std::string_view bytes) override;
     void replaceFile(const std::u16string& path, std::string_view bytes) override;
     void writePrivateFile(const std::u16string& path, std::string_view bytes) override;
@@ -73,10 +71,6 @@ public:
     void failNext(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
     // Every matching call of `op` fails until stopFailures().
     void failEvery(FsOp op, PathMatch match = {}, std::string message = "injected file system failure");
-    // The next matching writeFile or createNewFile writes only the first `bytes` bytes, then fails: what
-    // writeFile wrote stays, and createNewFile leaves no file, as the disk's does.
-    void failWriteAfter(std::size_t bytes, PathMatch match = {}, std::string message = "injected failure while writing",
-                        FsOp op = FsOp::WriteFile);
     // The next matching createNewFile finds the name taken after all, as when another program made the
     // file between the name test and the creation: the file is made on disk and NameTaken is thrown.
     void takeNameBeforeCreate(PathMatch match = {});
@@ -92,7 +86,6 @@ private:
         PathMatch match;
         bool every;
         std::string message;
-        std::optional<std::size_t> partial;
         bool takeName = false;
     };
     // Records the call, applies the failure rules, then runs `real` on the disk; a failure of the disk

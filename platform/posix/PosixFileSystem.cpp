@@ -61,36 +61,6 @@ private:
     int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
-    // Single writes stay below what Linux transfers at once, so a short count means a real stop.
-    constexpr std::size_t chunk = 1 << 30;
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left < chunk ? left : chunk);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write", path, errno);
-        }
-        if (written == 0) {
-            fail("cannot write", path, EIO);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
-// Files are opened with O_NONBLOCK so that a FIFO without a reader fails instead of waiting; the
-// writes themselves must block.
-void clearNonblocking(int fd, const std::string& path) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        fail("cannot open", path, errno);
-    }
-}
-
 mode_t currentUmask() {
     // Reading the mask through umask() means setting it for a moment, which another thread creating
     // a file would see; the kernel reports it without that since Linux 4.7.
@@ -486,19 +456,6 @@ std::string PosixFileSystem::readAll(const std::u16string& path) { return readUp
 
 std::string PosixFileSystem::readStart(const std::u16string& path, std::size_t maxBytes) {
     return readUpTo(toNative(path), maxBytes);
-}
-
-void PosixFileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
-    const std::string native = toNative(path);
-    Descriptor fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (!fd.valid()) {
-        fail("cannot open", native, errno);
-    }
-    clearNonblocking(fd.get(), native);
-    writeAll(fd.get(), bytes, native);
-    if (fd.close() != 0) {
-        fail("cannot write", native, errno);
-    }
 }
 
 void PosixFileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {

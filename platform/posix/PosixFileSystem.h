@@ -35,7 +35,6 @@ public:
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
-    void writeFile(const std::u16string& path, std::string_view bytes) override;
     // Without a name first (O_TMPFILE), where the file system has such files: a kill then leaves nothing.
     void createNewFile(const std::u16string& path, std::string_view bytes) override;
     // The room for an in-place write is reserved with fallocate, keeping the length; in a sticky folder

@@ -12,6 +12,8 @@
 
 namespace fennelpad::qt {
 
+using platform::InstanceLockState;
+
 namespace {
 
 class Descriptor {

@@ -7,19 +7,16 @@
 // /tmp/fennelpad-<uid>; neither the environment (XDG_RUNTIME_DIR, TMPDIR, HOME) nor the program's folder
 // moves them.
 
+#include "platform/InstanceLock.h"
+
 #include <QString>
 
 namespace fennelpad::qt {
 
-enum class InstanceLockState {
-    Taken,          // this process holds it now, until it ends
-    HeldByAnother,  // a live process of this user holds it
-    NotToBeHad,     // no folder that only this user controls: the program runs unguarded
-};
-
-// Takes this user's instance lock for the rest of the process's life, without waiting. A process that
-// holds it already and asks again is told that another holds it.
-InstanceLockState takeInstanceLock();
+// Takes this user's instance lock for the rest of the process's life, without waiting: Taken, HeldByAnother
+// when a live process of this user's holds it, NotToBeHad when no folder is the user's alone. A process
+// that holds it already and asks again is told that another holds it.
+platform::InstanceLockState takeInstanceLock();
 
 // The first of the folders whose locks count for this user, made where they are missing; empty when none
 // can be trusted.

@@ -5,6 +5,7 @@
 #include "platform/Geometry.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/FrameExtents.h"
+#include "platform/qt/InitialState.h"
 #include "platform/qt/TextMapping.h"
 #include "platform/qt/TrayHostWatch.h"
 
@@ -188,6 +189,10 @@ void QtForm::showNow() {
         hiddenState_ = platform::vbMinimized;
         minimisedUnseen_ = false;
     }
+    // A window minimised and then hidden still asks the window manager to take it on minimised. The toolkit
+    // takes that back only on its way out of the minimised state, which it may believe it has left already
+    // from what the window manager said of the hidden window, and then only after mapping the window.
+    if (wasHidden && windowState() != platform::vbMinimized) askToBeMappedNormal(window_->windowHandle());
     if (wasHidden && hiddenState_) {
         Qt::WindowStates states = window_->windowState();
         leftMinimised = (states & Qt::WindowMinimized) && *hiddenState_ != platform::vbMinimized;
@@ -244,6 +249,9 @@ void QtForm::setVisible(bool on) {
     }
     showPending_ = false;
     if (!window_) return;
+    // A hidden window keeps the state the core saw it in: what the window manager reports about a window
+    // it no longer manages is not the user's doing.
+    if (window_->isVisible()) hiddenState_ = windowState();
     window_->hide();
     // A form hidden before it was ever shown (the main window behind its tray icon) gets ready for its
     // first showing once start-up is through, so that the first restore costs what a later one does.

@@ -168,7 +168,8 @@ private:
     bool minimisedUnseen_ = false;
     QPointer<QWindow> watched_;
     platform::ResizeEcho echo_;
-    // The state that the core gave the window while it was hidden, for the native window when shown.
+    // The state that the core saw the window in when it hid it, or gave it while it was hidden, for the
+    // native window when shown.
     std::optional<platform::WindowState> hiddenState_;
     // A window state that a setter asked for and the window manager has not yet confirmed.
     static constexpr int kStateSettleMs = 1500;

@@ -1,6 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
 #include "platform/Geometry.h"
+#include "platform/InstanceLock.h"
 #include "platform/cp932/Cp932.h"
 #include "platform/posix/LocalTime.h"
 #include "platform/posix/Memory.h"
@@ -550,10 +551,8 @@ std::int32_t QtPlatform::setWindowPos(std::uint32_t hWnd, platform::InsertAfter 
 QIcon QtPlatform::trayIconPicture() { return trayPicture(); }
 
 bool QtPlatform::previousInstance() {
-    // Only a live instance of this user counts; without a folder that only the user controls the program
-    // runs unguarded rather than not at all.
     if (!previousInstance_) {
-        previousInstance_ = takeInstanceLock() == InstanceLockState::HeldByAnother;
+        previousInstance_ = platform::anotherInstanceRuns(takeInstanceLock());
         // The instance that runs takes the files that later starts hand over.
         if (!*previousInstance_) takeHandedFiles();
     }

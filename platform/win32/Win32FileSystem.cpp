@@ -63,28 +63,10 @@ public:
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    // The handle is gone afterwards whatever CloseHandle says.
-    bool close() {
-        const BOOL closed = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed != FALSE;
-    }
 
 private:
     HANDLE handle_;
 };
-
-void writeAll(HANDLE file, std::string_view bytes, const std::wstring& path) {
-    constexpr std::size_t kChunk = 1u << 30;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD part = static_cast<DWORD>(std::min(bytes.size() - done, kChunk));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, part, &written, nullptr)) fail("cannot write", path, GetLastError());
-        if (written == 0) fail("cannot write", path, ERROR_WRITE_FAULT);
-        done += written;
-    }
-}
 
 bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
@@ -665,20 +647,6 @@ std::string Win32FileSystem::readAll(const std::u16string& path) {
 
 std::string Win32FileSystem::readStart(const std::u16string& path, std::size_t maxBytes) {
     return readUpTo(native(path), maxBytes);
-}
-
-void Win32FileSystem::writeFile(const std::u16string& path, std::string_view bytes) {
-    const std::wstring name = native(path);
-    // The system refuses to open a read-only file for writing; Wine run by root would not, so the
-    // attribute is honoured here as well.
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        fail("cannot open", name, ERROR_ACCESS_DENIED);
-    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (!file.valid()) fail("cannot open", name, GetLastError());
-    writeAll(file.get(), bytes, name);
-    if (!file.close()) fail("cannot write", name, GetLastError());
 }
 
 void Win32FileSystem::createNewFile(const std::u16string& path, std::string_view bytes) {

@@ -52,7 +52,6 @@ public:
     std::uint64_t fileLength(const std::u16string& path) override;
     std::string readAll(const std::u16string& path) override;
     std::string readStart(const std::u16string& path, std::size_t maxBytes) override;
-    void writeFile(const std::u16string& path, std::string_view bytes) override;
     // The temporary takes the name with MoveFileExW without replacing, which follows no reparse point there.
     void createNewFile(const std::u16string& path, std::string_view bytes) override;
     // The temporary takes the old file's place with ReplaceFileW, which keeps its attributes and security

@@ -2,8 +2,10 @@
 
 #include "platform/FileEndRoom.h"
 #include "platform/Geometry.h"
+#include "platform/InstanceLock.h"
 #include "platform/cp932/Cp932.h"
 #include "platform/win32/Dialogs.h"
+#include "platform/win32/InstanceLock.h"
 #include "platform/win32/ResourceIds.h"
 #include "platform/win32/TextMapping.h"
 #include "platform/win32/TrayRecord.h"
@@ -413,9 +415,7 @@ bool Win32Platform::previousInstance() {
     if (previousInstance_) return *previousInstance_;
     // The mutex lives as long as the process; the system releases it when the process ends in any way.
     instanceMutex_ = CreateMutexW(nullptr, FALSE, instanceName_.c_str());
-    const DWORD error = GetLastError();
-    // A mutex that cannot be made at all lets the program run rather than refuse.
-    previousInstance_ = instanceMutex_ != nullptr && error == ERROR_ALREADY_EXISTS;
+    previousInstance_ = platform::anotherInstanceRuns(instanceLockState(instanceMutex_, GetLastError()));
     if (!*previousInstance_) SetWindowTextW(messageWindow_, instanceName_.c_str());
     return *previousInstance_;
 }

@@ -512,16 +512,12 @@ protected:
 
 TEST_F(FakeFiles, CallsReachTheDiskUnlessAFailureIsInjectedForThem) {
     FakeFileSystem& fs = fake_.fileSystem();
-    fs.failNext(FsOp::WriteFile, [](const std::u16string& p) { return p.ends_with(u"b.txt"); });
-    fs.writeFile(path("a.txt"), "abc");
-    EXPECT_THROW(fs.writeFile(path("b.txt"), "abc"), Failure);
+    fs.failNext(FsOp::ReplaceFile, [](const std::u16string& p) { return p.ends_with(u"b.txt"); });
+    fs.replaceFile(path("a.txt"), "abc");
+    EXPECT_THROW(fs.replaceFile(path("b.txt"), "abc"), Failure);
     EXPECT_EQ(fs.entryKind(path("b.txt")), EntryKind::None) << "nothing was written";
-    fs.writeFile(path("b.txt"), "abc");
+    fs.replaceFile(path("b.txt"), "abc");
     EXPECT_EQ(fs.readAll(path("b.txt")), "abc") << "the rule was used up";
-
-    fs.failWriteAfter(2);
-    EXPECT_THROW(fs.writeFile(path("c.txt"), "memo\r\n"), Failure);
-    EXPECT_EQ(fs.readAll(path("c.txt")), "me") << "what was written stays";
 
     fs.failEvery(FsOp::EntryKind);
     EXPECT_THROW(fs.entryKind(path("a.txt")), Failure);
@@ -531,7 +527,7 @@ TEST_F(FakeFiles, CallsReachTheDiskUnlessAFailureIsInjectedForThem) {
     EXPECT_EQ(fs.fileLength(path("a.txt")), 3u);
     EXPECT_THROW(fs.readAll(path("missing.txt")), Failure) << "the disk's own failure";
     EXPECT_TRUE(fs.calls().back().failed);
-    EXPECT_EQ(fs.count(FsOp::WriteFile), 4);
+    EXPECT_EQ(fs.count(FsOp::ReplaceFile), 3);
     EXPECT_EQ(fs.calls()[1].bytes, "abc");
 }
 

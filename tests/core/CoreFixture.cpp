@@ -46,6 +46,14 @@ void CoreTest::startQuietly(const std::string& settings) {
     start();
 }
 
+void CoreTest::duringQuickSaveSearch(std::function<void()> during) {
+    fs::create_directories(hozon());
+    writeBytes(hozon() / "2024-05-01-13-45-09.txt", "x");
+    fake.pushTime(platform::LocalTime{2024, 5, 1, 13, 45, 9});
+    fake.post(std::move(during));
+    app->frmMain.Command2_Click();
+}
+
 std::vector<std::string> CoreTest::prompts() const {
     std::vector<std::string> out;
     for (const auto& call : const_cast<fake::FakePlatform&>(fake).msgBoxes().calls()) out.push_back(utf8(call.prompt));

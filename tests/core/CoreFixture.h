@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -55,6 +56,9 @@ protected:
     int promptCount(const std::string& prompt) const;
     std::filesystem::path settingsFile() const { return folder / "fennelpad.txt"; }
     std::filesystem::path hozon() const { return folder / "HozonData"; }
+    // Holds Busy as the quick save does while it looks past the taken name 2024-05-01-13-45-09.txt, running
+    // `during` in its yield.
+    void duringQuickSaveSearch(std::function<void()> during);
 
     std::filesystem::path folder;  // the program's folder
     fake::FakePlatform fake;

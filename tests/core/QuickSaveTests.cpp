@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, QuickSaveFailures,
 
 TEST_F(QuickSaveTest, WriteFailingHalfWayLeavesNoFile) {
     ctl(Text1).setText(u"abcdef");
-    fake.fileSystem().failWriteAfter(3, {}, "no space left", fake::FsOp::CreateNewFile);
+    fake.fileSystem().failNext(fake::FsOp::CreateNewFile, {}, "no space left");
     fake.pushTime(k134509);
     press();
     EXPECT_EQ(lastPrompt(), kFailed);

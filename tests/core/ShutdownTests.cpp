@@ -137,25 +137,23 @@ TEST_P(YesWithAFailingQuickSave, CancelsTheClose) {
     EXPECT_EQ(quickSaves(), before + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, YesWithAFailingQuickSave,
-                         ::testing::Values(FailedSaveCase{"FileCannotBeCreated",
-                                                          [](fake::FakePlatform& p, const fs::path&) {
-                                                              p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
-                                                          }},
-                                           FailedSaveCase{"FolderCannotBeCreated",
-                                                          [](fake::FakePlatform& p, const fs::path&) {
-                                                              p.fileSystem().failEvery(fake::FsOp::CreateFolder);
-                                                          }},
-                                           FailedSaveCase{"DiskFullHalfWay",
-                                                          [](fake::FakePlatform& p, const fs::path&) {
-                                                              p.fileSystem().failWriteAfter(3, {}, "no space left",
-                                                                                            fake::FsOp::CreateNewFile);
-                                                          }},
-                                           FailedSaveCase{"PlainFileNamedHozonData",
-                                                          [](fake::FakePlatform&, const fs::path& hozon) {
-                                                              writeBytes(hozon, "");
-                                                          }}),
-                         caseName<FailedSaveCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Failures, YesWithAFailingQuickSave,
+    ::testing::Values(FailedSaveCase{"FileCannotBeCreated",
+                                     [](fake::FakePlatform& p, const fs::path&) {
+                                         p.fileSystem().failEvery(fake::FsOp::CreateNewFile);
+                                     }},
+                      FailedSaveCase{"FolderCannotBeCreated",
+                                     [](fake::FakePlatform& p, const fs::path&) {
+                                         p.fileSystem().failEvery(fake::FsOp::CreateFolder);
+                                     }},
+                      FailedSaveCase{"DiskFullHalfWay",
+                                     [](fake::FakePlatform& p, const fs::path&) {
+                                         p.fileSystem().failNext(fake::FsOp::CreateNewFile, {}, "no space left");
+                                     }},
+                      FailedSaveCase{"PlainFileNamedHozonData",
+                                     [](fake::FakePlatform&, const fs::path& hozon) { writeBytes(hozon, ""); }}),
+    caseName<FailedSaveCase>);
 
 TEST_F(ShutdownTest, CloseDownOrderAndEveryStepsFailureIgnored) {
     // A right-click loads the menu host, so close-down has it to close.

@@ -30,16 +30,6 @@ protected:
     void click() { ASSERT_TRUE(main().userClicks(Command7)); }
     std::string caption() { return utf8(ctl(Command7).caption()); }
     const std::vector<fake::SetWindowPosCall>& positions() { return fake.shell().setWindowPosCalls(); }
-    // Holds Busy as the quick save does while it looks for a free name, running `during` in its yield.
-    void duringQuickSaveSearch(std::function<void()> during) {
-        ctl(Text1).setText(u"memo");
-        fs::create_directories(hozon());
-        writeBytes(hozon() / "2024-05-01-13-45-09.txt", "x");
-        fake.pushTime(LocalTime{2024, 5, 1, 13, 45, 9});
-        fake.post(std::move(during));
-        app->frmMain.Command2_Click();
-        ASSERT_TRUE(fs::exists(hozon() / "2024-05-01-13-45-090001.txt"));
-    }
 };
 
 TEST_F(StayOnTopTest, ClickTogglesAndTwoClicksBringBackTheStart) {
@@ -172,11 +162,13 @@ TEST_F(StayOnTopTest, ClickWhileBusyChangesNothingButTheTooltipStillFollows) {
     shown();
     int busyThen = -1;
     bool clicked = false;
+    ctl(Text1).setText(u"memo");
     duringQuickSaveSearch([&] {
         busyThen = app->state.Busy;
         clicked = main().userClicks(Command7);
         ASSERT_TRUE(main().userMovesMouse(Command7, 0, 0, 10, 10));
     });
+    ASSERT_TRUE(fs::exists(hozon() / "2024-05-01-13-45-090001.txt"));
     ASSERT_EQ(busyThen, 1);
     ASSERT_TRUE(clicked);
     EXPECT_EQ(caption(), kOnTop);

@@ -37,6 +37,16 @@ protected:
         return countFrom(fake.log(), "event frmMain.Timer(Timer1)", from);
     }
     std::size_t layoutsSince(std::size_t from) const { return countFrom(fake.log(), "frmMain.Text1.setLeft", from); }
+    // Where adding the icon ends: behind the icon, or shown and normal; the retries stopped and the guard
+    // given back either way.
+    void expectSettled(bool inTray) {
+        EXPECT_EQ(app->state.InTray, inTray ? 1 : 0);
+        EXPECT_EQ(main().visible(), !inTray);
+        EXPECT_EQ(main().windowState(), inTray ? vbMinimized : vbNormal);
+        EXPECT_EQ(app->state.TrayWaitSeconds, 0);
+        EXPECT_FALSE(ctl(Timer1).enabled());
+        EXPECT_EQ(app->state.Busy, 0);
+    }
 };
 
 TEST_F(TrayTest, RecordHandedToTheShellByteForByte) {
@@ -88,12 +98,7 @@ TEST_F(TrayTest, StartUpEndsInTheTrayWhenTheFirstAddSucceeds) {
     ASSERT_EQ(fake.shell().trayCalls().size(), 1u);
     EXPECT_EQ(fake.shell().trayCalls()[0].message, NIM_ADD);
     EXPECT_TRUE(fake.shell().trayIconShown());
-    EXPECT_FALSE(main().visible());
-    EXPECT_EQ(main().windowState(), vbMinimized);
-    EXPECT_EQ(app->state.InTray, 1);
-    EXPECT_EQ(app->state.TrayWaitSeconds, 0);
-    EXPECT_EQ(app->state.Busy, 0);
-    EXPECT_FALSE(ctl(Timer1).enabled());
+    expectSettled(true);
     EXPECT_EQ(fake.yields(), 0);
     EXPECT_EQ(ticksSince(0), 0u);
     // Hidden at once: nothing yields between the add and hiding the window.
@@ -157,12 +162,7 @@ TEST_P(TrayAddCases, MinimiseAddsTheIconOrGivesUp) {
         EXPECT_EQ(static_cast<std::size_t>(counterAtYield.back()), c.ticks - 1);
     }
 
-    EXPECT_EQ(app->state.InTray, c.inTray ? 1 : 0);
-    EXPECT_EQ(main().visible(), !c.inTray);
-    EXPECT_EQ(main().windowState(), c.inTray ? vbMinimized : vbNormal);
-    EXPECT_EQ(app->state.TrayWaitSeconds, 0);
-    EXPECT_FALSE(ctl(Timer1).enabled());
-    EXPECT_EQ(app->state.Busy, 0);
+    expectSettled(c.inTray);
     EXPECT_EQ(layoutsSince(from), 0u);
     EXPECT_FLOAT_EQ(ctl(Text1).width(), widthBefore);
     EXPECT_TRUE(fake.loop().escaped().empty());
@@ -289,12 +289,7 @@ TEST_P(TrayFailures, TakeTheSingleErrorPathInItsOrder) {
     EXPECT_EQ(atWarning.counter, 0);
     EXPECT_FALSE(atWarning.timer);
 
-    EXPECT_TRUE(main().visible());
-    EXPECT_EQ(main().windowState(), vbNormal);
-    EXPECT_EQ(app->state.InTray, 0);
-    EXPECT_EQ(app->state.Busy, 0);
-    EXPECT_EQ(app->state.TrayWaitSeconds, 0);
-    EXPECT_FALSE(ctl(Timer1).enabled());
+    expectSettled(false);
     EXPECT_TRUE(main().loaded());
     EXPECT_FALSE(fake.programEnded());
     EXPECT_TRUE(fake.loop().escaped().empty());
@@ -341,12 +336,7 @@ TEST_P(TrayWhileBusy, MinimiseLeavesTheWindowOnTheTaskBarWithoutAnIcon) {
         fake.fileDialogs().whileOpen([&](const fake::DialogCall&) { minimise(); });
         app->frmMain.Command3_Click();
     } else {
-        const LocalTime t{2024, 5, 1, 13, 45, 9};
-        fs::create_directories(hozon());
-        writeBytes(hozon() / "2024-05-01-13-45-09.txt", "x");
-        fake.pushTime(t);
-        fake.post(minimise);
-        app->frmMain.Command2_Click();
+        duringQuickSaveSearch(minimise);
         ASSERT_TRUE(fs::exists(hozon() / "2024-05-01-13-45-090001.txt"));
     }
     ASSERT_TRUE(minimised);
@@ -567,15 +557,11 @@ TEST_F(TrayTest, PressIgnoresBusy) {
     shown();
     ctl(Text1).setText(u"memo");
     const std::size_t calls = fake.shell().trayCalls().size();
-    fs::create_directories(hozon());
-    writeBytes(hozon() / "2024-05-01-13-45-09.txt", "x");
-    fake.pushTime(LocalTime{2024, 5, 1, 13, 45, 9});
     int busyThen = -1;
-    fake.post([&] {
+    duringQuickSaveSearch([&] {
         busyThen = app->state.Busy;
         main().userMovesMouseOnForm(0, 0, 7695, 0);
     });
-    app->frmMain.Command2_Click();
     EXPECT_EQ(busyThen, 1);
     ASSERT_EQ(trayCallsSince(calls), 1u);
     EXPECT_EQ(fake.shell().trayCalls().back().message, NIM_DELETE);
@@ -676,14 +662,9 @@ protected:
     }
     // Behind its icon, as after a start-up with a host.
     void expectInTray() {
-        EXPECT_EQ(app->state.InTray, 1);
-        EXPECT_FALSE(main().visible());
-        EXPECT_EQ(main().windowState(), vbMinimized);
+        expectSettled(true);
         EXPECT_TRUE(fake.shell().trayIconShown());
         EXPECT_EQ(fake.shell().trayOwner(), main().hWnd());
-        EXPECT_FALSE(ctl(Timer1).enabled());
-        EXPECT_EQ(app->state.TrayWaitSeconds, 0);
-        EXPECT_EQ(app->state.Busy, 0);
     }
     // Shown as it was, no icon added, and the next minimise uses the host.
     void expectLeftForTheNextMinimise(int state) {
@@ -885,16 +866,12 @@ TEST_F(TrayHostTest, WithTheNoticeOpenAnArrivalEndsAsAFirstStartWithAHost) {
 TEST_F(TrayHostTest, AnArrivalWhileAGuardedHandlerRunsLeavesTheWindowShown) {
     startWithoutHost();
     ctl(Text1).setText(u"memo");
-    fs::create_directories(hozon());
-    writeBytes(hozon() / "2024-05-01-13-45-09.txt", "x");
-    fake.pushTime(LocalTime{2024, 5, 1, 13, 45, 9});
     int busyThen = -1;
-    fake.post([&] {
+    duringQuickSaveSearch([&] {
         busyThen = app->state.Busy;
         fake.pushTime(LocalTime{2024, 5, 1, 8, 59, 20});
         fake.trayHostAppears();
     });
-    app->frmMain.Command2_Click();  // the quick save's search for a free name yields
     ASSERT_EQ(busyThen, 1);
     EXPECT_TRUE(main().visible());
     EXPECT_EQ(main().windowState(), vbNormal) << "the Resize's guard would leave it minimised without an icon";

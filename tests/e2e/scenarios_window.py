@@ -7,6 +7,7 @@ its window-manager state and frame (xprop), the stacking order, and which window
 import os
 import re
 import signal
+import sys
 import time
 
 from desktop import ToolError
@@ -211,18 +212,51 @@ def settled_tray_icon(program, what):
 
 def restore_from_tray(program):
     """Clicks the tray icon once and waits for the main window on screen with the icon gone."""
-    click_at_centre(program.desktop, icon_rectangle(settled_tray_icon(program, "the icon to click")))
+    icon = settled_tray_icon(program, "the icon to click")
+    panel = program.desktop.tray_panel()
+    click_at_centre(program.desktop, icon_rectangle(icon))
 
     def probe():
         assert_alive(program)
         shown = [info for info in main_windows(program) if info.viewable]
         return shown[0] if shown and not tray_icons(program) else None
 
-    window = wait_until(probe, 20, "a left click on the tray icon to show the window and remove the icon",
-                        interval=0.2)
+    try:
+        window = wait_until(probe, 20, "a left click on the tray icon to show the window and remove the icon",
+                            interval=0.2)
+    except WaitTimeout:
+        print(f"clicked {icon} in {panel}\n{tray_report(program)}", file=sys.stderr)
+        raise
     hidden = wm_states(program.desktop, window.window) & {"_NET_WM_STATE_HIDDEN"}
     assert not hidden, f"the restored window is still marked {hidden}"
     return window
+
+
+def tray_report(program):
+    """What the X server holds now of the trayer panel, the windows below it and every window of the
+    program: where each is, whether it is mapped, its parent, and what it asks of the window manager."""
+    desktop = program.desktop
+
+    def tree(window):  # a window may go between the search and the look
+        try:
+            return tree_lines(desktop, window)
+        except ToolError:
+            return []
+
+    lines = [f"panel: {desktop.tray_panel()}"]
+    for window in desktop.search("--class", "^trayer$"):
+        lines.append(f"trayer window: {desktop.window_info(window)}")
+        for line in tree(window):
+            match = re.match(r"\s+(0x[0-9a-f]+)\s", line)
+            if match:
+                child = int(match.group(1), 16)
+                lines.append(f"    {line.strip()}: {desktop.window_info(child)} {map_state(desktop, child)}")
+    for window in desktop.search("--pid", str(program.pid)):
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", "\n".join(tree(window)))
+        asks = xprop_text(desktop, window, "WM_STATE", "_NET_WM_STATE", "WM_HINTS", "_XEMBED_INFO")
+        lines.append(f"program window: {desktop.window_info(window)} {map_state(desktop, window)}"
+                     f" parent {parent.group(1) if parent else None}: {' '.join(asks.split())}")
+    return "\n".join(lines)
 
 
 def icon_rectangle(icon):

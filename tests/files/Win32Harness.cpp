@@ -7,6 +7,7 @@
 
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Wide.h"
+#include "platform/win32/tests/RemoveTree.h"
 
 #include <windows.h>
 
@@ -47,28 +48,6 @@ std::string toUtf8(const std::wstring& text) {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kShownAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-void removeTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring full = folder + L"\\" + name;
-            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                removeTree(full);
-            else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveDirectoryW(full.c_str());
-            else
-                DeleteFileW(full.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 class Win32Harness : public Harness {
 public:
     Win32Harness() : script_(win32::win32Primitives(), allocatedOf), files_(script_) {
@@ -83,7 +62,7 @@ public:
                 throw std::runtime_error("cannot make the test's folder");
         }
     }
-    ~Win32Harness() override { removeTree(folder_); }
+    ~Win32Harness() override { win32::removeTree(folder_); }
 
     platform::FileSystem& files() override { return files_; }
     ScriptedPrimitives& script() override { return script_; }

@@ -472,69 +472,6 @@ TEST(PosixFileSystemHugeFile, ReadAllFailsWhereReadStartReadsOnlyTheStart) {
     ::rmdir(folder.c_str());
 }
 
-// ---- writeFile ----
-
-TEST_F(PosixFileSystemTest, WriteFileCreatesOrEmptiesTheFile) {
-    const ScopedUmask mask(027);
-    fs_.writeFile(path(u"new"), bytesOfEveryValue());
-    EXPECT_EQ(contents(native("new")), bytesOfEveryValue());
-    EXPECT_EQ(modeOf(native("new")), 0640u);
-
-    put(native("old"), std::string(10000, 'o'), 0604);
-    fs_.writeFile(path(u"old"), "short");
-    EXPECT_EQ(contents(native("old")), "short");
-    EXPECT_EQ(modeOf(native("old")), 0604u);
-
-    fs_.writeFile(path(u"old"), "");
-    EXPECT_EQ(contents(native("old")), "");
-    EXPECT_TRUE(std::filesystem::exists(native("old")));
-}
-
-TEST_F(PosixFileSystemTest, WriteFileFailures) {
-    std::filesystem::create_directory(native("folder"));
-    put(native("file"), "x");
-    ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0644), 0);
-    const struct {
-        std::u16string path;
-        int error;
-    } cases[] = {
-        {path(u"folder"), EISDIR},
-        {path(u"missing/new"), ENOENT},
-        {path(u"file/new"), ENOTDIR},
-        {u"/dev/full", ENOSPC},
-        // A FIFO without a reader fails rather than leaving the program waiting.
-        {path(u"fifo"), ENXIO},
-    };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(failsWith(outcome([&] { fs_.writeFile(c.path, "bytes"); }), reasonOf(c.error)))
-            << std::string(c.path.begin(), c.path.end());
-    }
-    EXPECT_EQ(entries(), (std::set<std::string>{"fifo", "file", "folder"}));
-}
-
-TEST_F(PosixFileSystemTest, WriteFileKeepsWhatWasWrittenWhenAWriteFails) {
-    const std::string bytes = bytesOfEveryValue() + std::string(20000, 'z');
-    const std::string said =
-        withFileSizeLimit(4096, [&] { return outcome([&] { fs_.writeFile(path(u"partial"), bytes); }); });
-    EXPECT_TRUE(failsWith(said, reasonOf(EFBIG)));
-    EXPECT_EQ(contents(native("partial")), bytes.substr(0, 4096));
-}
-
-TEST_F(PosixFileSystemUnprivilegedTest, WriteFileFailsOnAReadOnlyFileAndInAReadOnlyFolder) {
-    put(native("readonly"), "keep me", 0444);
-    std::filesystem::create_directory(native("locked"));
-    ASSERT_EQ(::chmod(native("locked").c_str(), 0555), 0);
-    const std::string said = unprivileged([&] {
-        return outcome([&] { fs_.writeFile(path(u"readonly"), "new"); }) + "\n" +
-               outcome([&] { fs_.writeFile(path(u"locked/new"), "new"); });
-    });
-    const std::size_t split = said.find('\n');
-    EXPECT_TRUE(failsWith(said.substr(0, split), reasonOf(EACCES)));
-    EXPECT_TRUE(failsWith(said.substr(split + 1), reasonOf(EACCES)));
-    EXPECT_EQ(contents(native("readonly")), "keep me");
-    EXPECT_FALSE(std::filesystem::exists(native("locked/new")));
-}
-
 // ---- createNewFile ----
 
 TEST_F(PosixFileSystemTest, CreateNewFileWritesTheBytesWithTheUsualPermissions) {
@@ -1123,7 +1060,7 @@ TEST_F(PosixFileSystemTest, NamesReachTheDiskAsTheyAre) {
     for (const auto& c : cases) {
         const std::u16string file = widen(folder_) + fs_.separator() + c.name;
         const std::string label = printable(c.onDisk);
-        fs_.writeFile(file, "written");
+        put(native(c.onDisk), "written");
         EXPECT_EQ(fs_.readAll(file), "written") << label;
         EXPECT_EQ(fs_.readStart(file, 5), "writt") << label;
         fs_.replaceFile(file, "replaced " + label);
@@ -1165,7 +1102,6 @@ TEST_F(PosixFileSystemTest, PathsWithoutANativeFormFailAndTouchNothing) {
         EXPECT_TRUE(failsWith(outcome([&] { fs_.fileLength(file); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.readAll(file); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.readStart(file, 1); }), "the path")) << label;
-        EXPECT_TRUE(failsWith(outcome([&] { fs_.writeFile(file, "x"); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.createNewFile(file, "x"); }), "the path")) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.replaceFile(file, "x"); }), "the path")) << label;
     }
@@ -1225,7 +1161,6 @@ TEST_F(PosixFileSystemTest, PathsLongerThanTheKernelTakesFailWithItsReason) {
         EXPECT_TRUE(failsWith(outcome([&] { fs_.fileLength(file); }), reason)) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.readAll(file); }), reason)) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.readStart(file, 1); }), reason)) << label;
-        EXPECT_TRUE(failsWith(outcome([&] { fs_.writeFile(file, "x"); }), reason)) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.createNewFile(file, "x"); }), reason)) << label;
         EXPECT_TRUE(failsWith(outcome([&] { fs_.replaceFile(file, "x"); }), reason)) << label;
     }

@@ -2,24 +2,18 @@
 // not: one that drips its text, one that never ends it, one that sends more than the reader takes. This
 // test program starts its own Xvfb; each owner is a qt_clipboard_owner process, which says when the reader
 // has gone away in the middle of a transfer and how much it had sent by then.
+#include "PrivateDesktop.h"
+
 #include "platform/qt/X11Clipboard.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -40,81 +34,28 @@ namespace {
 
 using namespace std::chrono_literals;
 using fennelpad::qt::X11Clipboard;
+using fennelpad::qt::test::Pipe;
+using fennelpad::qt::test::PrivateDesktop;
+using fennelpad::qt::test::Process;
+using fennelpad::qt::test::readLine;
 
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * kKiB;
 // Long enough that only what an owner does ends a reading, never a slow machine.
 constexpr auto kGenerous = 20s;
 
-// A child process with its output on a pipe, read line by line; ended with SIGTERM by the destructor,
-// and by the kernel should the test die first.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& argv, int outputFd = 1) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        out_ = fds[0];
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            ::dup2(fds[1], outputFd);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The next line of its output; nothing when none comes within `bound` or the output ends.
-    std::optional<std::string> line(std::chrono::milliseconds bound = 10s) {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        for (;;) {
-            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (out_ < 0 || left.count() <= 0) return std::nullopt;
-            pollfd fd{out_, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return std::nullopt;
-            if (fd.revents == 0) continue;
-            char chunk[256];
-            const ssize_t got = ::read(out_, chunk, sizeof chunk);
-            if (got == 0) return std::nullopt;
-            if (got > 0) buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-};
-
-// An owner that holds the clipboard from its construction on.
+// An owner that holds the clipboard from its construction on: a qt_clipboard_owner process, whose output
+// is read line by line.
 class Owner {
 public:
-    explicit Owner(std::vector<std::string> args) : process_(withProgram(std::move(args))) {
-        ready_ = process_.line(20s) == "ready";
+    explicit Owner(std::vector<std::string> args) : process_(withProgram(std::move(args)), {.output = output_.write}) {
+        output_.closeWrite();
+        ready_ = readLine(output_.read, 20s) == "ready";
     }
     bool ready() const { return ready_; }
 
     // What the owner says next about a transfer in parts: "sent N" or "gone N".
-    std::optional<std::string> report() { return process_.line(); }
+    std::optional<std::string> report() { return readLine(output_.read, 10s); }
 
     // The bytes it had sent when the reader went away; nothing when it says something else.
     std::optional<std::uint64_t> goneAfter() {
@@ -128,7 +69,8 @@ private:
         args.insert(args.begin(), FENNELPAD_CLIPBOARD_OWNER);
         return args;
     }
-    Child process_;
+    Pipe output_;
+    Process process_;
     bool ready_ = false;
 };
 
@@ -347,16 +289,9 @@ TEST(X11Clipboard, WithoutALimitMemoryDecides) {
 class Display : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fennelpad-clipboard-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder_ = pattern;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, 3);
-        const std::optional<std::string> number = server_->line(30s);
-        ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
-        ::setenv("DISPLAY", (":" + *number).c_str(), 1);
+        desktop_ = std::make_unique<PrivateDesktop>("clipboard");
+        ASSERT_TRUE(desktop_->startX({"-screen", "0", "640x480x24"})) << "Xvfb did not start";
+        desktop_->useInThisProcess();
         // A reading whose limit is broken ends in this test's failure, not the machine's.
         rlimit data{};
         ::getrlimit(RLIMIT_DATA, &data);
@@ -364,15 +299,10 @@ public:
         if (data.rlim_cur == RLIM_INFINITY || data.rlim_cur > bound) data.rlim_cur = bound;
         ::setrlimit(RLIMIT_DATA, &data);
     }
-    void TearDown() override {
-        server_.reset();
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { desktop_.reset(); }
 
 private:
-    std::string folder_;
-    std::unique_ptr<Child> server_;
+    std::unique_ptr<PrivateDesktop> desktop_;
 };
 
 }  // namespace
@@ -380,7 +310,7 @@ private:
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
+        if (fennelpad::qt::test::missingProgram({"Xvfb"})) {
             std::fprintf(stderr, "qt_clipboard_tests: Xvfb is missing (scripts/deps.sh test installs it)\n");
             return 1;
         }

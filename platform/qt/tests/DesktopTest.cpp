@@ -2,6 +2,7 @@
 // its clicks, stay-on-top, the frame, the window manager's own minimise and close, and the clipboard of
 // other programs.
 #include "DesktopHelpers.h"
+#include "PrivateDesktop.h"
 #include "TestSupport.h"
 
 #include "platform/Geometry.h"
@@ -24,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -90,38 +92,28 @@ bool windowManagerCaughtUp(QtPlatform& platform) {
     return settle(platform, [&] { return mapped(&marker); });
 }
 
-// The outer size of the native window as the X server has it: its size plus the frame that the window
-// manager put around it (_NET_FRAME_EXTENTS); nothing while the window is not framed.
-std::optional<QSize> outerSizeOnScreen(QWidget* window) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle() || !mapped(window)) return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
-    const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
-    const char name[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-    xcb_get_property_reply_t* extents =
-        atom ? xcb_get_property_reply(connection,
-                                      xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
-             : nullptr;
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
-    std::optional<QSize> outer;
-    if (extents && geometry && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
-        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
-        outer =
-            QSize(geometry->width + static_cast<int>(v[0] + v[1]), geometry->height + static_cast<int>(v[2] + v[3]));
-    }
-    std::free(atom);
-    std::free(extents);
-    std::free(geometry);
-    return outer;
+// Returns once the toolkit has handled every event the X server sent it before: the server sends events in
+// order and the toolkit handles them in order, so by the time a new window's exposure has reached the
+// toolkit, everything sent before it has.
+bool toolkitCaughtUp(QtPlatform& platform) {
+    QWidget marker;
+    marker.resize(20, 20);
+    marker.show();
+    return settle(platform, [&] { return marker.windowHandle() && marker.windowHandle()->isExposed(); });
 }
 
-// Where the X server has the frame around a window: the client's place on the screen less the frame's
-// left and top (_NET_FRAME_EXTENTS); nothing while the window is not framed.
-std::optional<QPoint> framePlaceOnScreen(QWidget* window) {
+// A framed native window as the X server has it: the client's size and place on the screen, and the
+// frame that the window manager put around it (_NET_FRAME_EXTENTS).
+struct Framed {
+    QSize size;
+    QPoint place;
+    int left, right, top, bottom;
+};
+
+// Nothing while the window is not framed.
+std::optional<Framed> framedOnScreen(QWidget* window) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle() || !mapped(window->windowHandle())) return std::nullopt;
+    if (!x11 || !window->windowHandle() || !mapped(window)) return std::nullopt;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -132,17 +124,39 @@ std::optional<QPoint> framePlaceOnScreen(QWidget* window) {
         atom ? xcb_get_property_reply(connection,
                                       xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
              : nullptr;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
     xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, id, screen->root, 0, 0), nullptr);
-    std::optional<QPoint> frame;
-    if (extents && place && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+    std::optional<Framed> framed;
+    if (extents && geometry && place && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
         const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
-        frame = QPoint(place->dst_x - static_cast<int>(v[0]), place->dst_y - static_cast<int>(v[2]));
+        framed = Framed{QSize(geometry->width, geometry->height),
+                        QPoint(place->dst_x, place->dst_y),
+                        static_cast<int>(v[0]),
+                        static_cast<int>(v[1]),
+                        static_cast<int>(v[2]),
+                        static_cast<int>(v[3])};
     }
     std::free(atom);
     std::free(extents);
+    std::free(geometry);
     std::free(place);
-    return frame;
+    return framed;
+}
+
+// The outer size of the native window: its size plus the frame; nothing while the window is not framed.
+std::optional<QSize> outerSizeOnScreen(QWidget* window) {
+    const std::optional<Framed> w = framedOnScreen(window);
+    if (!w) return std::nullopt;
+    return QSize(w->size.width() + w->left + w->right, w->size.height() + w->top + w->bottom);
+}
+
+// Where the X server has the frame around a window: the client's place on the screen less the frame's
+// left and top; nothing while the window is not framed.
+std::optional<QPoint> framePlaceOnScreen(QWidget* window) {
+    const std::optional<Framed> w = framedOnScreen(window);
+    if (!w) return std::nullopt;
+    return QPoint(w->place.x() - w->left, w->place.y() - w->top);
 }
 
 // Asks the window manager to close the window, as its close box, a task bar or a pager does
@@ -150,23 +164,9 @@ std::optional<QPoint> framePlaceOnScreen(QWidget* window) {
 void askWindowManagerToClose(QWidget* window) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(x11 && x11->connection());
-    xcb_connection_t* connection = x11->connection();
-    const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window->winId());
-    message.type = atom->atom;
-    message.data.data32[0] = XCB_CURRENT_TIME;
-    message.data.data32[1] = 2;  // a request from a pager or a task bar, that is from the user
-    std::free(atom);
-    xcb_send_event(connection, 0, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // 2: a request from a pager or a task bar, that is from the user.
+    ASSERT_TRUE(askWindowManager(x11->connection(), static_cast<xcb_window_t>(window->winId()), "_NET_CLOSE_WINDOW",
+                                 XCB_CURRENT_TIME, 2));
 }
 
 // Asks the window manager to minimise the window, as a task bar, a pager or xdotool windowminimize does
@@ -174,22 +174,8 @@ void askWindowManagerToClose(QWidget* window) {
 void askWindowManagerToMinimise(QWidget* window) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(x11 && x11->connection() && window->windowHandle());
-    xcb_connection_t* connection = x11->connection();
-    const char name[] = "WM_CHANGE_STATE";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window->windowHandle()->winId());
-    message.type = atom->atom;
-    message.data.data32[0] = 3;  // IconicState
-    std::free(atom);
-    xcb_send_event(connection, 0, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    ASSERT_TRUE(askWindowManager(x11->connection(), static_cast<xcb_window_t>(window->windowHandle()->winId()),
+                                 "WM_CHANGE_STATE", 3));  // IconicState
 }
 
 TrayIconRequest trayRequest(std::uint32_t hWnd, std::uint32_t hIcon, const std::string& tip) {
@@ -309,6 +295,87 @@ TEST_F(DesktopTest, AWindowBroughtBackFromTheTrayStaysNormal) {
     EXPECT_EQ(events.count("Resize"), 1) << "what the window manager passed through on the way is not the user's";
     EXPECT_EQ(tray->windowState(), vbNormal);
     EXPECT_TRUE(tray->visible());
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager says of a window: its WM_STATE, and whether it is hidden (_NET_WM_STATE), each
+// deleted when not given. The toolkit hears of it as of the window manager's own.
+void sayOfWindow(QWidget* window, std::optional<std::uint32_t> wmState, bool hidden) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection() && window->windowHandle());
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
+    const xcb_atom_t netWmState = atomNamed(connection, "_NET_WM_STATE");
+    if (hidden) {
+        const xcb_atom_t states[] = {atomNamed(connection, "_NET_WM_STATE_HIDDEN")};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, 1, states);
+    } else {
+        xcb_delete_property(connection, id, netWmState);
+    }
+    const xcb_atom_t wmStateAtom = atomNamed(connection, "WM_STATE");
+    if (wmState) {
+        const std::uint32_t values[] = {*wmState, XCB_WINDOW_NONE};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, wmStateAtom, wmStateAtom, 32, 2, values);
+    } else {
+        xcb_delete_property(connection, id, wmStateAtom);
+    }
+    xcb_flush(connection);
+}
+
+TEST_F(DesktopTest, AShownWindowTakenIntoTheTrayComesBackNormalWhateverTheWindowManagerSaidMeanwhile) {
+    // A tray that appears after start-up takes the shown window: in one handler the core minimises it and
+    // hides it behind the icon. The window manager minimises it and then lets go of the hidden window. A
+    // toolkit that reads the window's properties once between the two and once after both takes the hidden
+    // window for normal again, while the native window still asks to be mapped minimised. Here the test
+    // tells the toolkit so itself, once the window manager is through.
+    QWidget* w = window();
+    const auto wmState = [&] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->windowHandle()->winId()),
+                                             QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")});
+    };
+    ASSERT_TRUE(settle(platform_, [&] { return wmState().contains(QStringLiteral("Normal")) && mapped(w); }));
+    catchUp(platform_);
+    events_.calls.clear();
+
+    form_->setWindowState(vbMinimized);
+    form_->setVisible(false);
+    ASSERT_TRUE(settle(platform_, [&] { return wmState().count(QStringLiteral("not found")) == 2; }))
+        << "the window manager let go of the window";
+    ASSERT_TRUE(windowManagerCaughtUp(platform_));
+    // Minimised, then normal with no word of being hidden; then nothing, as a window manager leaves a
+    // window it no longer manages (a deletion changes nothing for the toolkit).
+    sayOfWindow(w, 3, true);  // IconicState
+    ASSERT_TRUE(toolkitCaughtUp(platform_));
+    sayOfWindow(w, 1, false);  // NormalState
+    ASSERT_TRUE(toolkitCaughtUp(platform_));
+    sayOfWindow(w, std::nullopt, false);
+    ASSERT_EQ(wmState().count(QStringLiteral("not found")), 2);
+    ASSERT_TRUE(toolkitCaughtUp(platform_));
+    ASSERT_FALSE(w->windowState() & Qt::WindowMinimized) << "the toolkit took the hidden window for normal";
+    EXPECT_EQ(form_->windowState(), vbMinimized) << "hidden as the core left it";
+    EXPECT_FALSE(form_->visible());
+
+    // A click on the icon: shown, and made normal when it is not (window/Tray.cpp).
+    form_->setVisible(true);
+    if (form_->windowState() != vbNormal) form_->setWindowState(vbNormal);
+    QString managed;
+    ASSERT_TRUE(settle(platform_, [&] {
+        managed = wmState();
+        return managed.contains(QStringLiteral("Normal")) || managed.contains(QStringLiteral("Iconic"));
+    })) << "the window manager took the window on again";
+    ASSERT_TRUE(managed.contains(QStringLiteral("Normal"))) << managed.toStdString();
+    EXPECT_TRUE(settle(platform_, [&] { return mapped(w); })) << "on the screen";
+    catchUp(platform_);
+    EXPECT_EQ(form_->windowState(), vbNormal);
+    EXPECT_TRUE(form_->visible());
+    EXPECT_EQ(events_.count("Resize"), 2) << "the setters' own, none for what the window manager said";
 }
 
 TEST_F(DesktopTest, ANeverShownWindowComesUpAtTheOuterSizeTheCoreSetAndLaidOutFor) {

@@ -4,6 +4,7 @@
 // itself, on a connection and thread of its own; no XEmbed tray exists, so an icon that shows took the
 // D-Bus path. A watcher that comes only after the program started is played in the same way, to a process
 // of this test program started with --watch on a session bus of the test's own.
+#include "PrivateDesktop.h"
 #include "TestSupport.h"
 
 #include "platform/qt/Application.h"
@@ -22,22 +23,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fennelpad::qt::test {
 namespace {
@@ -204,75 +198,7 @@ TEST(StatusNotifierTrayIcon, TheHostGetsTheIconDrawnAtEachTraySize) {
     EXPECT_EQ(platform.shellNotifyIcon(platform::NIM_DELETE, record), 1);
 }
 
-// Starts a program that says, on descriptor `fd` of its own, a line once it is ready.
-pid_t spawnReporting(std::vector<std::string> arguments, int fd, const std::string& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_adddup2(&actions, fd, 3);
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : pid;
-}
-
-// The first line a started program writes to the pipe; empty if it ends first.
-std::string readLine(int fd) {
-    std::string line;
-    char c = 0;
-    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-struct Session;
-Session* theSession = nullptr;
-
-struct Session {
-    std::vector<pid_t> started;
-    std::string folder;
-
-    ~Session() {
-        for (auto it = started.rbegin(); it != started.rend(); ++it) {
-            ::kill(*it, SIGTERM);
-            ::waitpid(*it, nullptr, 0);
-        }
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-
-    // A display and a session bus of this test's own, in the environment for the toolkit.
-    bool start() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fennelpad-sni-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return false;
-        folder = pattern;
-        const std::string log = folder + "/session.log";
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        const auto report = [&](std::vector<std::string> arguments) {
-            int ready[2];
-            if (::pipe2(ready, O_CLOEXEC) != 0) return std::string();
-            const pid_t pid = spawnReporting(std::move(arguments), ready[1], log);
-            ::close(ready[1]);
-            if (pid) started.push_back(pid);
-            std::string line = pid ? readLine(ready[0]) : std::string();
-            ::close(ready[0]);
-            return line;
-        };
-        const std::string display =
-            report({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (display.empty()) return false;
-        ::setenv("DISPLAY", (":" + display).c_str(), 1);
-        const std::string bus = report(
-            {"dbus-daemon", "--session", "--nofork", "--print-address=3", "--address=unix:path=" + folder + "/bus"});
-        if (bus.empty()) return false;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        return true;
-    }
-};
+PrivateDesktop* theDesktop = nullptr;
 
 // --- a watcher that comes later ---------------------------------------------------------------------
 
@@ -304,21 +230,6 @@ int watch(int argc, char** argv) {
     }
 }
 
-// A line from a started program within `limit`; "nothing" if none came.
-std::string lineWithin(int fd, std::chrono::seconds limit) {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (char c = 0;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return "nothing";
-        if (::read(fd, &c, 1) != 1) return "nothing";
-        if (c == '\n') return line;
-        line += c;
-    }
-}
-
 // Waits for the watcher to have read an item's pictures `count` times.
 bool picturesRead(Watcher& watcher, int count) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -333,41 +244,17 @@ bool picturesRead(Watcher& watcher, int count) {
 // use one. The program asks nothing of Qt before a host is there: a watcher that comes later is told, the
 // icon goes to it, the icon goes with it, and a watcher that comes again takes the next icon.
 TEST(StatusNotifierTrayIcon, AWatcherThatComesAfterTheProgramIsToldAndTakesTheIcon) {
-    Session& session = *theSession;
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    const pid_t daemon = spawnReporting({"dbus-daemon", "--session", "--nofork", "--print-address=3",
-                                         "--address=unix:path=" + session.folder + "/later"},
-                                        ready[1], session.folder + "/session.log");
-    ::close(ready[1]);
-    ASSERT_NE(daemon, 0);
-    session.started.push_back(daemon);
-    const std::string address = readLine(ready[0]);
-    ::close(ready[0]);
+    const std::string address = theDesktop->startOtherBus("later");
     ASSERT_FALSE(address.empty());
+    Pipe output;
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const std::unique_ptr<Process> watching =
+        theDesktop->start({self, "--watch"}, {.output = output.write}, {"DBUS_SESSION_BUS_ADDRESS=" + address});
+    output.closeWrite();
+    ASSERT_TRUE(watching->started());
+    const auto nextLine = [&] { return readLine(output.read, std::chrono::seconds(30)).value_or("nothing"); };
 
-    int output[2];
-    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (std::string(*variable).rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) environment.emplace_back(*variable);
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    std::string mode = "--watch";
-    char* argv[] = {self.data(), mode.data(), nullptr};
-    pid_t watching = 0;
-    ASSERT_EQ(posix_spawn(&watching, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    session.started.push_back(watching);
-
-    EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "absent");
+    EXPECT_EQ(nextLine(), "absent");
     QThread thread;
     Watcher late;
     late.moveToThread(&thread);
@@ -380,17 +267,16 @@ TEST(StatusNotifierTrayIcon, AWatcherThatComesAfterTheProgramIsToldAndTakesTheIc
             &late, [&] { watchingBus = late.start(bus, QStringLiteral("late-watcher")); },
             Qt::BlockingQueuedConnection);
         ASSERT_TRUE(watchingBus);
-        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "changed present");
-        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "added 1");
+        EXPECT_EQ(nextLine(), "changed present");
+        EXPECT_EQ(nextLine(), "added 1");
         EXPECT_TRUE(picturesRead(late, round)) << "the icon never reached the watcher over the bus";
         QMetaObject::invokeMethod(
             &late, [&] { late.stop(); }, Qt::BlockingQueuedConnection);
-        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "changed absent");
-        EXPECT_EQ(lineWithin(output[0], std::chrono::seconds(30)), "icon gone");
+        EXPECT_EQ(nextLine(), "changed absent");
+        EXPECT_EQ(nextLine(), "icon gone");
     }
     thread.quit();
     thread.wait();
-    ::close(output[0]);
 }
 
 }  // namespace
@@ -401,12 +287,13 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--watch") return watch(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    Session session;
-    theSession = &session;
-    if (!session.start()) {
+    PrivateDesktop desktop("sni");
+    theDesktop = &desktop;
+    if (!desktop.startX({"-screen", "0", "640x480x24"}) || !desktop.startBus()) {
         std::fprintf(stderr, "qt_status_notifier_tests: Xvfb or dbus-daemon did not start\n");
         return 1;
     }
+    desktop.useInThisProcess();
     int result = 0;
     {
         fennelpad::qt::Application application(argc, argv);

@@ -1,6 +1,7 @@
 // The file system through the Win32 API, on a private temporary folder.
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Wide.h"
+#include "platform/win32/tests/RemoveTree.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -32,28 +33,6 @@ protected:
         }
     }
     void TearDown() override { removeTree(folder_); }
-    static void removeTree(const std::wstring& folder) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                // The long path form: some names in the tests are too long for the short one.
-                const std::wstring full = L"\\\\?\\" + folder + L"\\" + name;
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                    removeTree(folder + L"\\" + name);
-                else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(full.c_str());
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
     std::u16string path(const std::u16string& name) const { return utf16(folder_) + u"\\" + name; }
     std::vector<std::wstring> entries() const {
         std::vector<std::wstring> names;
@@ -101,16 +80,25 @@ std::string readBack(const std::u16string& file) {
     return bytes;
 }
 
+// A file the test finds there, made without the code under test.
+void put(const std::u16string& file, const std::string& bytes) {
+    HANDLE h =
+        CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                written == bytes.size());
+    CloseHandle(h);
+}
+
 TEST_F(FileSystem, WritesReadsAndTellsFilesFromFolders) {
     const std::string bytes("\x83\x81\x83\x82\r\n\0end", 9);
     const std::u16string file = path(u"メモ.txt");
     EXPECT_EQ(files_.entryKind(file), EntryKind::None);
-    files_.writeFile(file, bytes);
+    files_.createNewFile(file, bytes);
     EXPECT_EQ(files_.entryKind(file), EntryKind::File);
     EXPECT_EQ(files_.fileLength(file), bytes.size());
     EXPECT_EQ(files_.readAll(file), bytes);
-    files_.writeFile(file, "x");
-    EXPECT_EQ(files_.readAll(file), "x") << "writing empties the file first";
 
     files_.createFolder(path(u"HozonData"));
     EXPECT_EQ(files_.entryKind(path(u"HozonData")), EntryKind::Folder);
@@ -118,7 +106,6 @@ TEST_F(FileSystem, WritesReadsAndTellsFilesFromFolders) {
     EXPECT_THROW(files_.createFolder(path(u"HozonData")), platform::Failure) << "it exists";
     EXPECT_THROW(files_.fileLength(path(u"HozonData")), platform::Failure);
     EXPECT_THROW(files_.readAll(path(u"nothing.txt")), platform::Failure);
-    EXPECT_THROW(files_.writeFile(path(u"missing\\a.txt"), "x"), platform::Failure);
     EXPECT_THROW(files_.entryKind(std::u16string(u"a\0b", 3)), platform::Failure) << "a NUL cuts no path short";
 }
 
@@ -127,8 +114,8 @@ TEST_F(FileSystem, WritesReadsAndTellsFilesFromFolders) {
 // folder of another; scripts/test-windows.sh runs this test again as an ordinary user, with a folder that
 // user may only read in FENNELPAD_READ_ONLY_FOLDER.
 TEST_F(FileSystem, CanWriteTriesAFileInAFolderAndAsksAFileItself) {
-    files_.writeFile(path(u"memo.txt"), "memo");
-    files_.writeFile(path(u"locked.txt"), "memo");
+    put(path(u"memo.txt"), "memo");
+    put(path(u"locked.txt"), "memo");
     ASSERT_TRUE(SetFileAttributesW(wide(path(u"locked.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
     files_.createFolder(path(u"HozonData"));
     const std::vector<std::wstring> before = sortedEntries();
@@ -216,7 +203,7 @@ TEST_F(FileSystem, EveryCallTakesANameBesideADeepFolderPastMaxPath) {
     files_.replaceFile(name, "replaced\r\n");
     EXPECT_EQ(files_.readAll(name), "replaced\r\n");
     files_.writePrivateFile(utf16(deep) + u"\\fennelpad.recovery.txt", "copy");
-    files_.writeFile(utf16(deep) + u"\\fennelpad.txt", "1\r\n");
+    files_.replaceFile(utf16(deep) + u"\\fennelpad.txt", "1\r\n");
     std::u16string slashed = utf16(deep) + u"/HozonData/../fennelpad.txt";
     EXPECT_EQ(files_.readAll(slashed), "1\r\n") << "forward slashes and .. as a short path has them";
     const std::u16string renamed = hozon + u"\\2027-01-03-12-34-56-2.txt";
@@ -229,17 +216,16 @@ TEST_F(FileSystem, EveryCallTakesANameBesideADeepFolderPastMaxPath) {
 
 TEST_F(FileSystem, AReadOnlyTargetRefusesEveryWriteAndStaysAsItWas) {
     const std::u16string file = path(u"locked.txt");
-    files_.writeFile(file, "old");
+    put(file, "old");
     ASSERT_TRUE(SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_THROW(files_.replaceFile(file, "new"), platform::Failure);
-    EXPECT_THROW(files_.writeFile(file, "new"), platform::Failure);
     EXPECT_EQ(files_.readAll(file), "old");
     EXPECT_EQ(entries(), std::vector<std::wstring>{L"locked.txt"});
     EXPECT_THROW(files_.replaceFile(path(u"missing\\x.txt"), "x"), platform::Failure);
 }
 
 TEST_F(FileSystem, NameKindTellsWhatTheNameItselfIsAndEntryKindWhatItLeadsTo) {
-    files_.writeFile(path(u"memo.txt"), "x");
+    put(path(u"memo.txt"), "x");
     files_.createFolder(path(u"HozonData"));
     struct Case {
         std::u16string name;
@@ -265,7 +251,7 @@ TEST_F(FileSystem, NameKindTellsWhatTheNameItselfIsAndEntryKindWhatItLeadsTo) {
 
 TEST_F(FileSystem, ReadStartReadsNoMoreThanItIsAllowed) {
     const std::u16string file = path(u"long.txt");
-    files_.writeFile(file, std::string("0123456789", 10));
+    put(file, "0123456789");
     struct Case {
         std::size_t maxBytes;
         std::string expected;
@@ -308,7 +294,7 @@ TEST_F(FileSystem, CreateNewFileMakesOnlyNewNamesAndTellsATakenOne) {
 // file itself.
 TEST_F(FileSystem, ReplaceFileWritesInPlaceWhereTheNameCannotLetGoOfTheFile) {
     const std::u16string held = path(u"held.txt");
-    files_.writeFile(held, "old bytes");
+    put(held, "old bytes");
     HANDLE holder = CreateFileW(wide(held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -343,8 +329,8 @@ TEST_F(FileSystem, WritePrivateFilePutsANewFileInPlaceOfTheNameAndLeavesNothingB
 
 // Whatever stops the write, the name keeps what it held and no temporary is left.
 TEST_F(FileSystem, AFailedWritePrivateFileLeavesTheOldFileWholeAndNoTemporary) {
-    files_.writeFile(path(u"held.txt"), "old held");
-    files_.writeFile(path(u"locked.txt"), "old locked");
+    put(path(u"held.txt"), "old held");
+    put(path(u"locked.txt"), "old locked");
     ASSERT_TRUE(SetFileAttributesW(wide(path(u"locked.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
     files_.createFolder(path(u"folder"));
     // Another program has the file open and does not let its name go.
@@ -374,7 +360,7 @@ TEST_F(FileSystem, AFailedWritePrivateFileLeavesTheOldFileWholeAndNoTemporary) {
 }
 
 TEST_F(FileSystem, RemoveFileRemovesAFileAndTakesANameThatHoldsNothingAsDone) {
-    files_.writeFile(path(u"fennelpad.recovery.txt"), "copy");
+    put(path(u"fennelpad.recovery.txt"), "copy");
     files_.createFolder(path(u"folder"));
     files_.removeFile(path(u"fennelpad.recovery.txt"));
     EXPECT_EQ(files_.nameKind(path(u"fennelpad.recovery.txt")), EntryKind::None);
@@ -454,7 +440,7 @@ TEST_F(FileSystem, WhileCreateNewFileWritesTheNameHoldsNothingOrTheWholeFile) {
 // The owner of a name against this user; what everyone may do in a folder, from its access list (Wine
 // keeps only the entries for Everyone, as the Unix folder's permissions for others).
 TEST_F(FileSystem, OwnedByUserAndWritableByEveryoneReadTheNamesSecurity) {
-    files_.writeFile(path(u"mine.txt"), "x");
+    put(path(u"mine.txt"), "x");
     EXPECT_TRUE(files_.ownedByUser(path(u"mine.txt")));
     EXPECT_TRUE(files_.ownedByUser(path(u"nothing.txt"))) << "nothing there";
     EXPECT_FALSE(files_.writableByEveryone(utf16(folder_)));

@@ -1,7 +1,8 @@
 // The adapter's conversions that need no window: text positions, the dialog filter, the tray icon's
-// record, the lines of a label.
+// record, the lines of a label, the instance mutex's answer.
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/Dialogs.h"
+#include "platform/win32/InstanceLock.h"
 #include "platform/win32/LabelLayout.h"
 #include "platform/win32/TextMapping.h"
 #include "platform/win32/TrayRecord.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,6 +200,41 @@ TEST(CommandLine, TheFileNamedAfterTheProgramIsTakenAbsolute) {
             EXPECT_EQ(wide(*file), *c.file);
         }
     }
+}
+
+// Each answer CreateMutexW may give as the lock it means: first as the system may give them, then as it
+// gives them for a new name, for that name again and for a name in a namespace that does not exist.
+TEST(InstanceLock, CreateMutexsAnswerIsTheLockItGives) {
+    using platform::InstanceLockState;
+    const HANDLE some = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x1234));
+    const struct {
+        const char* what;
+        HANDLE mutex;
+        DWORD error;
+        InstanceLockState lock;
+    } cases[] = {
+        {"a new mutex", some, ERROR_SUCCESS, InstanceLockState::Taken},
+        {"a new mutex, the error left from an earlier call", some, ERROR_FILE_NOT_FOUND, InstanceLockState::Taken},
+        {"a mutex that existed", some, ERROR_ALREADY_EXISTS, InstanceLockState::HeldByAnother},
+        {"no handle: the mutex is not this user's to open", nullptr, ERROR_ACCESS_DENIED,
+         InstanceLockState::NotToBeHad},
+        {"no handle: the name is refused", nullptr, ERROR_PATH_NOT_FOUND, InstanceLockState::NotToBeHad},
+        {"no handle, whatever the error says", nullptr, ERROR_ALREADY_EXISTS, InstanceLockState::NotToBeHad},
+    };
+    for (const auto& c : cases) EXPECT_EQ(instanceLockState(c.mutex, c.error), c.lock) << c.what;
+
+    const std::wstring name = L"Local\\fennelpad.test-lock-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE first = CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD firstError = GetLastError();
+    const HANDLE second = CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD secondError = GetLastError();
+    const HANDLE refused = CreateMutexW(nullptr, FALSE, L"NoSuchNamespace\\fennelpad.test-lock");
+    const DWORD refusedError = GetLastError();
+    EXPECT_EQ(instanceLockState(first, firstError), InstanceLockState::Taken);
+    EXPECT_EQ(instanceLockState(second, secondError), InstanceLockState::HeldByAnother);
+    EXPECT_EQ(instanceLockState(refused, refusedError), InstanceLockState::NotToBeHad) << refusedError;
+    for (const HANDLE mutex : {first, second, refused})
+        if (mutex) CloseHandle(mutex);
 }
 
 }  // namespace
