@@ -539,7 +539,10 @@ TEST_F(FormTest, WhenAMessageBoxClosesTheFocusGoesBackToTheControlThatHadIt) {
             SendMessageW(child(kButton), BM_CLICK, 0, 0);
         else
             showBox();
-        platform_.doEvents();
+        // Under Wine the owner is activated again once the X server has told it so, a moment after the box
+        // went: wait for that activation, for at most 5 s.
+        for (const DWORD start = GetTickCount(); GetFocus() == nullptr && GetTickCount() - start < 5000;)
+            platform_.doEventsWaiting(50);
         EXPECT_EQ(GetFocus(), child(c.focusedAfter)) << c.what;
         EXPECT_EQ(form_->focusedChild(), child(c.focusedAfter)) << c.what;
     }
