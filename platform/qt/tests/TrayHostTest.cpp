@@ -187,6 +187,36 @@ public:
     void Form_TrayIcon(fennelpad::platform::MouseMessage message) override { messages.push_back(message); }
 };
 
+// Whether the window that the X server would give a click at this point of the screen is one of this
+// process's: the deepest window under the pointer there, and its _NET_WM_PID.
+bool ownWindowAt(QPoint point) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, static_cast<std::int16_t>(point.x()),
+                     static_cast<std::int16_t>(point.y()));
+    xcb_window_t window = root;
+    for (;;) {
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr);
+        const xcb_window_t child = pointer ? pointer->child : XCB_NONE;
+        std::free(pointer);
+        if (child == XCB_NONE) break;
+        window = child;
+    }
+    const char name[] = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom) return false;
+    xcb_get_property_reply_t* property =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::free(atom);
+    const bool own =
+        property && xcb_get_property_value_length(property) == 4 &&
+        *static_cast<const std::uint32_t*>(xcb_get_property_value(property)) == static_cast<std::uint32_t>(::getpid());
+    std::free(property);
+    return own;
+}
+
 int press(int argc, char** argv) {
     using namespace fennelpad::platform;
     fennelpad::qt::Application application(argc, argv);
@@ -205,9 +235,17 @@ int press(int argc, char** argv) {
         std::cout << "not embedded" << std::endl;
         return 1;
     }
-    const QPoint centre = icon->geometry().center();
-    const std::string click =
-        "xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) + " click 1";
+    // A user clicks an icon the panel shows: one that the panel has mapped where it stays, and that is
+    // the icon's window for good (the toolkit may replace the first one as it hears from the panel).
+    QPoint centre;
+    if (!runUntil(platform, [&] {
+            centre = icon->geometry().center();
+            return ownWindowAt(centre);
+        })) {
+        std::cout << "not shown" << std::endl;
+        return 1;
+    }
+    const std::string click = "xdotool click 1";
     if (std::system(click.c_str()) != 0 || !runUntil(platform, [&] { return !events.messages.empty(); })) {
         std::cout << "not pressed" << std::endl;
         return 1;
