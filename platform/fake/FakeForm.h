@@ -154,7 +154,7 @@ private:
     void raiseResize();
     void focusOnShow();
     bool closeWith(platform::UnloadMode unloadMode);
-    // The control, logged as a call; one of another kind than asked is a Failure.
+    // The control of that index; one of another kind than asked is a Failure.
     FakeControl& ofKind(int index, platform::ControlKind kind);
     bool reachable() const;
     bool reachable(int control) const;
